@@ -1,0 +1,52 @@
+#include "headless_search.h"
+
+#include <cstdio>
+#include <map>
+
+#include "discovery/device_search.h"
+#include "res/strings.h"
+
+namespace app {
+namespace {
+
+class ConsoleSearchView final : public discovery::SearchView {
+public:
+    explicit ConsoleSearchView(std::u16string password) : password_(std::move(password)) {}
+
+    std::u16string searchPassword() override { return password_; }
+    void clearSerialPorts() override {}
+    void clearDeviceRows() override { rows_.clear(); }
+    void clearSelectedDevice() override {}
+    void insertDeviceRow(int row, const std::string& ipText) override { rows_[row].first = ipText; }
+    void setDeviceRowMac(int row, const std::string& macText) override {
+        rows_[row].second = macText;
+    }
+    void showMessage(int stringId) override {
+        failed_ = true;
+        const char* text = res::loadString(stringId);
+        std::fprintf(stderr, "%s\n", text ? text : "");
+    }
+
+    void print() const {
+        for (const auto& [row, texts] : rows_)
+            std::printf("%s\t%s\n", texts.first.c_str(), texts.second.c_str());
+        std::fflush(stdout);
+    }
+    bool failed() const { return failed_; }
+
+private:
+    std::u16string password_;
+    std::map<int, std::pair<std::string, std::string>> rows_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+int runHeadlessSearch(const std::u16string& password) {
+    ConsoleSearchView view(password);
+    discovery::searchDevices(view, discovery::systemSearchNetwork());
+    view.print();
+    return view.failed() ? 1 : 0;
+}
+
+}  // namespace app

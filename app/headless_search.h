@@ -1,0 +1,13 @@
+// `vxnl48 --search`: one device search without a window, rows printed as IP<TAB>MAC.
+#pragma once
+
+#include <string>
+
+namespace app {
+
+// Runs the search with the given password and prints the rows to standard output.
+// Returns the process exit status: 0 after a search, 1 when sockets cannot be used
+// (the message text then goes to standard error).
+int runHeadlessSearch(const std::u16string& password);
+
+}  // namespace app

@@ -1,0 +1,43 @@
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "headless_search.h"
+#include "platform/utf.h"
+
+namespace {
+
+void printVersion() {
+    std::printf("vxnl48 2.0.0.0\nFileVersion 2.0.0.0\nProductVersion 2.0.0.0 (R040926)\n");
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: vxnl48                       open the program's window\n"
+                 "       vxnl48 --search [--password-stdin]\n"
+                 "       vxnl48 --version\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], "--version") == 0) {
+        printVersion();
+        return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "--search") == 0) {
+        std::u16string password;
+        if (argc == 3 && std::strcmp(argv[2], "--password-stdin") == 0) {
+            std::string line;
+            std::getline(std::cin, line);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            password = platform::utf8ToUtf16(line);
+        } else if (argc != 2) {
+            return usage();
+        }
+        return app::runHeadlessSearch(password);
+    }
+    return usage();
+}

@@ -1,0 +1,50 @@
+# Helpers for tests that open sockets. Every such test runs inside a network namespace
+# made for it, so nothing it sends can reach the machine's real interfaces.
+
+# Re-runs the calling script inside a fresh user and network namespace unless it already
+# runs in one made for it.
+enter_private_netns() {
+    if [ "${VX_PRIVATE_NETNS:-}" != 1 ]; then
+        VX_PRIVATE_NETNS=1 exec unshare --net --map-root-user --kill-child bash "$0" "$@"
+    fi
+    ip link set lo up
+}
+
+# add_peer N HOST_ADDR PEER_ADDR: a namespace of its own behind a veth pair, reachable as
+# PEER_ADDR from this namespace's HOST_ADDR (both /24). Sets PEER_PID to a process that
+# holds the peer's namespace; run commands there with `in_peer`.
+add_peer() {
+    local n=$1 host=$2 peer=$3
+    unshare --net sleep 600 &
+    PEER_PID=$!
+    BACKGROUND_PIDS="${BACKGROUND_PIDS:-} $PEER_PID"
+    # Wait until the child has its own namespace.
+    while [ "$(readlink /proc/$PEER_PID/ns/net)" = "$(readlink /proc/self/ns/net)" ]; do sleep 0.01; done
+    ip link add "h$n" type veth peer name "d$n"
+    ip link set "d$n" netns "$PEER_PID"
+    ip addr add "$host/24" dev "h$n"
+    ip link set "h$n" up
+    nsenter -t "$PEER_PID" -n sh -c "ip link set lo up; ip addr add $peer/24 dev d$n; ip link set d$n up"
+}
+
+in_peer() { local pid=$1; shift; nsenter -t "$pid" -n "$@"; }
+
+# in_background OUTFILE COMMAND...: starts a command that cleanup_netns will end.
+in_background() {
+    local out=$1; shift
+    "$@" > "$out" 2>&1 &
+    BACKGROUND_PIDS="${BACKGROUND_PIDS:-} $!"
+}
+
+# wait_for_line FILE TEXT: until FILE holds TEXT (at most 5 s).
+wait_for_line() {
+    for _ in $(seq 500); do grep -q "$2" "$1" 2>/dev/null && return 0; sleep 0.01; done
+    echo "timed out waiting for '$2' in $1" >&2
+    return 1
+}
+
+cleanup_netns() {
+    [ -n "${BACKGROUND_PIDS:-}" ] && kill $BACKGROUND_PIDS 2>/dev/null
+    wait 2>/dev/null
+    return 0
+}

@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# A real search over loopback and two veth links, each with a simulated device in a
+# namespace of its own. Usage: search_in_namespaces.sh VXNL48 DEVSIM
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/netns_lib.sh"
+enter_private_netns "$@"
+vxnl48=$1 devsim=$2
+work=$(mktemp -d)
+trap 'cleanup_netns; rm -rf "$work"' EXIT
+
+add_peer 1 192.0.2.1 192.0.2.2
+pid1=$PEER_PID
+add_peer 2 198.51.100.1 198.51.100.2
+pid2=$PEER_PID
+
+printf 'secret\n' > "$work/password"
+in_background "$work/dev1.log" in_peer "$pid1" "$devsim" --mac 02:00:00:00:00:01 --kind 2
+in_background "$work/dev2.log" in_peer "$pid2" "$devsim" --mac 02:00:00:00:00:02 \
+    --prefix 0102ff --password-file "$work/password"
+wait_for_line "$work/dev1.log" listening
+wait_for_line "$work/dev2.log" listening
+
+fail=0
+check() { if [ "$1" != "$2" ]; then echo "FAIL: $3: got [$1] want [$2]"; fail=1; fi; }
+
+start=$(date +%s.%N)
+rows=$(printf 'secret\n' | "$vxnl48" --search --password-stdin)
+end=$(date +%s.%N)
+usable=$(ip -4 -o addr show up | wc -l)
+echo "search with password over $usable usable addresses took $(awk "BEGIN{printf \"%.2f\", $end - $start}") s"
+check "$rows" $'192.0.2.2\t02:00:00:00:00:01\n198.51.100.2\t02:00:00:00:00:02' "rows in address order"
+
+# Each device got exactly one request, from the address of the interface facing it.
+check "$(grep -c 'request from' "$work/dev1.log")" 1 "requests at device 1"
+check "$(grep -c 'request from 192.0.2.1:.* answered' "$work/dev1.log")" 1 "device 1 request source"
+check "$(grep -c 'request from 198.51.100.1:.* answered' "$work/dev2.log")" 1 "device 2 request source"
+
+# A wrong password: the device that checks it stays silent.
+rows=$("$vxnl48" --search)
+check "$rows" $'192.0.2.2\t02:00:00:00:00:01' "rows with an empty password"
+check "$(grep -c 'wrong password' "$work/dev2.log")" 1 "device 2 refused the empty password"
+
+# An interface that is down takes no part.
+ip link set h2 down
+rows=$(printf 'secret\n' | "$vxnl48" --search --password-stdin)
+check "$rows" $'192.0.2.2\t02:00:00:00:00:01' "rows with the second link down"
+check "$(grep -c 'request from' "$work/dev2.log")" 2 "no request over a link that is down"
+
+[ $fail = 0 ] && echo "search in namespaces: ok"
+exit $fail
