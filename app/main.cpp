@@ -1,15 +1,19 @@
+#include <QApplication>
+
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
+#include "app.h"
 #include "headless_search.h"
 #include "platform/utf.h"
 
 namespace {
 
 void printVersion() {
-    std::printf("vxnl48 2.0.0.0\nFileVersion 2.0.0.0\nProductVersion 2.0.0.0 (R040926)\n");
+    std::printf("vxnl48 2.0.0.0\nFileVersion 2.0.0.0\nProductVersion 2.0.0.0 (R040926)\n"
+                "FileDescription VX-NL48 通信サンプルプログラム\n");
 }
 
 int usage() {
@@ -39,5 +43,12 @@ int main(int argc, char** argv) {
         }
         return app::runHeadlessSearch(password);
     }
-    return usage();
+    if (argc != 1) return usage();
+
+    QApplication application(argc, argv);
+    // Message boxes carry the executable's name as their caption.
+    QApplication::setApplicationName(QString::fromStdString(executableName()));
+    CVXNL48App theApp;
+    theApp.InitInstance();
+    return 0;
 }

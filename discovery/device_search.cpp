@@ -43,6 +43,9 @@ void receiveReplies(SearchNetwork& network, int socket, const platform::Ipv4& in
 }  // namespace
 
 std::uint32_t searchDevices(SearchView& view, SearchNetwork& network) {
+    // The password is taken before the list is emptied: emptying it may change the
+    // selection, and a selection change empties the password.
+    const std::u16string password = view.searchPassword();
     view.clearSerialPorts();
     view.clearDeviceRows();
     view.clearSelectedDevice();
@@ -55,7 +58,7 @@ std::uint32_t searchDevices(SearchView& view, SearchNetwork& network) {
 
     // A password that has no byte form sends no request: the list stays empty.
     SearchRequest request;
-    const bool requestUsable = buildSearchRequest(view.searchPassword(), request);
+    const bool requestUsable = buildSearchRequest(password, request);
 
     for (const auto& entry : requestUsable ? network.addresses()
                                            : std::vector<platform::InterfaceAddress>{}) {

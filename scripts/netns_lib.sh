@@ -48,3 +48,15 @@ cleanup_netns() {
     wait 2>/dev/null
     return 0
 }
+
+# start_demo_devices WORKDIR DEVSIM: two simulated devices behind two links,
+# 192.0.2.10 and 198.51.100.20.
+start_demo_devices() {
+    local work=$1 devsim=$2
+    add_peer 1 192.0.2.1 192.0.2.10
+    in_background "$work/dev1.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:5E:00:00:01
+    add_peer 2 198.51.100.1 198.51.100.20
+    in_background "$work/dev2.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:5E:00:00:02 --kind 2
+    wait_for_line "$work/dev1.log" listening
+    wait_for_line "$work/dev2.log" listening
+}

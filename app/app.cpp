@@ -1,0 +1,53 @@
+#include "app.h"
+
+#include <QCoreApplication>
+#include <QSocketNotifier>
+
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+
+#include "platform/instance_lock.h"
+#include "ui/main_dialog.h"
+
+std::string executableName() {
+    char path[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    std::string name = n > 0 ? std::string(path, n) : std::string("vxnl48");
+    name = name.substr(name.find_last_of('/') + 1);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+        name.erase(dot);
+    return name;
+}
+
+bool CVXNL48App::InitInstance() {
+    // Where per-user settings would live; the program stores none.
+    QCoreApplication::setOrganizationName(QStringLiteral("MIVOK"));
+
+    platform::InstanceLock lock(executableName());
+    if (lock.heldElsewhere()) {
+        lock.askFirstCopyToRaise();
+        return false;
+    }
+
+    CVXNL48Dlg dialog;
+    std::unique_ptr<QSocketNotifier> raiseRequests;
+    if (lock.listenFd() >= 0) {
+        raiseRequests = std::make_unique<QSocketNotifier>(lock.listenFd(), QSocketNotifier::Read);
+        QObject::connect(raiseRequests.get(), &QSocketNotifier::activated, [&] {
+            if (!lock.takeRaiseRequest() || !dialog.isVisible()) return;
+            dialog.raise();
+            dialog.activateWindow();
+        });
+    }
+    dialog.DoModal();
+
+    // A search worker still running (its progress dialog was closed early) ends with the
+    // process, as the window it works for has gone.
+    if (dialog.searchWorkerAlive()) {
+        std::fflush(nullptr);
+        ::_exit(0);
+    }
+    return false;
+}

@@ -1,0 +1,36 @@
+#include "message_box.h"
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include "res/strings.h"
+#include "ui_thread.h"
+
+namespace framework {
+namespace {
+std::function<void(int)>& capture() {
+    static std::function<void(int)> c;
+    return c;
+}
+}  // namespace
+
+void setMessageBoxCapture(std::function<void(int)> c) { capture() = std::move(c); }
+
+void AfxMessageBox(int stringId) {
+    // A message met on a worker thread is shown by the user-interface thread, which owns
+    // every window; the worker waits for OK as it would for its own box.
+    runOnUiThread([stringId] {
+        if (capture()) {
+            capture()(stringId);
+            return;
+        }
+        const char* text = res::loadString(stringId);
+        QWidget* owner = QApplication::activeModalWidget();
+        if (!owner) owner = QApplication::activeWindow();
+        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+                        QString::fromUtf8(text ? text : ""), QMessageBox::Ok, owner);
+        box.exec();
+    });
+}
+
+}  // namespace framework

@@ -1,0 +1,54 @@
+// Dialog templates: the windows' controls, texts and geometry in dialog units.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace res {
+
+enum class ControlKind { PushButton, Edit, Static, GroupBox, ListView, ComboBox };
+
+// The styles that change what a control does; the names follow the usual dialog styles.
+enum ControlStyle : std::uint32_t {
+    kTabStop = 1u << 0,
+    kDefaultButton = 1u << 1,   // BS_DEFPUSHBUTTON
+    kReadOnly = 1u << 2,        // ES_READONLY
+    kPassword = 1u << 3,        // ES_PASSWORD
+    kCenter = 1u << 4,          // ES_CENTER / SS_CENTER
+    kMultiLine = 1u << 5,       // ES_MULTILINE
+    kWantReturn = 1u << 6,      // ES_WANTRETURN
+    kVScroll = 1u << 7,         // WS_VSCROLL
+    kBorder = 1u << 8,          // WS_BORDER
+    kReportView = 1u << 9,      // LVS_REPORT
+    kShowSelAlways = 1u << 10,  // LVS_SHOWSELALWAYS
+    kDropDownList = 1u << 11,   // CBS_DROPDOWNLIST
+    kSort = 1u << 12,           // CBS_SORT
+    kAutoHScroll = 1u << 13,    // ES_AUTOHSCROLL
+    kAutoVScroll = 1u << 14,    // ES_AUTOVSCROLL
+};
+
+struct ControlTemplate {
+    int id;  // -1 for controls that code never addresses
+    ControlKind kind;
+    const char* text;  // UTF-8
+    int x, y, width, height;
+    std::uint32_t style;
+};
+
+struct DialogTemplate {
+    int id;
+    const char* caption;  // UTF-8
+    int width, height;    // dialog units; every template here opens centred
+    const char* fontFace;
+    int pointSize;
+    bool visibleAtCreation;  // WS_VISIBLE
+    bool appWindow;          // WS_EX_APPWINDOW: a taskbar entry of its own
+    std::vector<ControlTemplate> controls;  // template order, which is the tab order
+};
+
+const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138
+
+enum DialogId : int { IDD_MAIN = 102, IDD_PASSWORD = 132, IDD_SCAN = 135, IDD_TERMINAL = 138 };
+enum : int { IDOK = 1, IDCANCEL = 2 };
+
+}  // namespace res

@@ -1,0 +1,76 @@
+// The main window: the found devices, the selected device, the serial ports and the two
+// connect buttons. It starts a search sequence when it opens and on every rescan.
+#pragma once
+
+#include <QComboBox>
+#include <QIcon>
+#include <QString>
+#include <QTreeWidget>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "discovery/device_search.h"
+#include "framework/cdialog.h"
+
+// Private messages of the main window, posted by the search worker.
+constexpr int WM_SEARCH_STARTED = framework::WM_APP + 3;
+constexpr int WM_SEARCH_FINISHED = framework::WM_APP + 4;
+
+class CVXNL48Dlg : public framework::CDialog {
+    Q_OBJECT
+public:
+    CVXNL48Dlg();
+    ~CVXNL48Dlg() override;
+
+    // What the device search and the serial-port list use of the window.
+    QString searchPassword;
+    QString selectedDevice;
+    QTreeWidget* deviceList = nullptr;  // control 1082
+    QComboBox* serialPortBox = nullptr;  // control 1032
+
+    QString selectedItemText(int column);
+    void updateControlStates();
+    void onRescan();
+
+    // Run on the search worker; they reach the controls through the user-interface thread.
+    void searchDevices();
+    void listSerialPorts();
+
+    // True while a search worker runs (its mark is set).
+    bool searchRunning() const { return searchThread != nullptr; }
+    // True when a worker has been started and has not yet returned.
+    bool searchWorkerAlive() const { return searchThread && !workerDone_; }
+
+    // Where the search and the port list look; tests point them elsewhere.
+    static discovery::SearchNetwork* searchNetwork;
+    static std::function<std::vector<std::string>()> serialPortNames;
+    // Runs the terminal window; linkMode 0 is TCP, 1 is serial.
+    static std::function<void(CVXNL48Dlg&, int linkMode)> runTerminal;
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(framework::DataExchange& dx) override;
+
+private:
+    friend void searchWorker(CVXNL48Dlg* window);
+    void onDeviceListItemChanged();
+    void onConnectTcp();
+    void onConnectSerial();
+    long onSearchStarted();
+    long onSearchFinished();
+
+    QIcon windowIcon;
+    std::unique_ptr<std::thread> searchThread;  // the mark of the running search worker
+    std::atomic<bool> workerDone_{false};
+};
+
+// The one main window, set when it initialises and never cleared.
+extern CVXNL48Dlg* mainDialog;
+
+// The search worker's thread procedure.
+void searchWorker(CVXNL48Dlg* window);
