@@ -2,7 +2,9 @@
 // with a clock that moves only when the search sleeps or receives.
 #pragma once
 
+#include <chrono>
 #include <deque>
+#include <thread>
 #include <map>
 #include <optional>
 #include <string>
@@ -29,6 +31,7 @@ public:
     int broadcastFailsAtSocket = -1;  // the broadcast option fails on the n-th socket
     int openFailsAtSocket = -1;    // the n-th socket (from 0) cannot be opened
     bool endlessJunkFlood = false;  // every receive returns a datagram without the marker
+    int realSleepMs = 0;            // each sleep also takes this long in real time
 
     std::vector<SentRequest> sent;
     std::vector<platform::Ipv4> boundAddresses;
@@ -79,6 +82,7 @@ public:
         ++closesPerSocket[s];
     }
     void sleepMs(int ms) override {
+        if (realSleepMs) std::this_thread::sleep_for(std::chrono::milliseconds(realSleepMs));
         ++sleeps;
         clock += ms;
     }
