@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app.h"
+#include "headless_link.h"
 #include "headless_search.h"
 #include "platform/utf.h"
 
@@ -20,6 +21,9 @@ int usage() {
     std::fprintf(stderr,
                  "usage: vxnl48                       open the program's window\n"
                  "       vxnl48 --search [--password-stdin]\n"
+                 "       vxnl48 --tcp ADDRESS          standard input to port 5000 of ADDRESS,\n"
+                 "                                     what comes back to standard output\n"
+                 "       vxnl48 --serial NAME          the same through /dev/NAME\n"
                  "       vxnl48 --version\n");
     return 2;
 }
@@ -43,6 +47,8 @@ int main(int argc, char** argv) {
         }
         return app::runHeadlessSearch(password);
     }
+    if (argc == 3 && std::strcmp(argv[1], "--tcp") == 0) return app::runHeadlessTcp(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "--serial") == 0) return app::runHeadlessSerial(argv[2]);
     if (argc != 1) return usage();
 
     QApplication application(argc, argv);

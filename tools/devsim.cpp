@@ -1,11 +1,16 @@
 // vxnl48-devsim: a simulated device for tests and the demo. It answers search requests
 // on UDP port 5003 with a reply that carries "IAMI", its MAC address, its IPv4 address
-// and a kind byte.
+// and a kind byte; with --tcp it serves the data channel on TCP port 5000, and with --pty
+// it plays a device on the far side of a pseudo-terminal.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
+
+#include <cerrno>
 
 #include <chrono>
 #include <cstdio>
@@ -31,6 +36,10 @@ struct Options {
     std::vector<std::uint8_t> prefix;
     int delayMs = 0;
     int udpPort = discovery::kSearchPort;
+    std::string tcpMode;  // empty: no TCP server
+    int tcpPort = 5000;
+    bool pty = false;
+    std::string ptyMode = "echo";
 };
 
 int usage() {
@@ -45,7 +54,12 @@ int usage() {
                  "  --replies N         replies per request (default 1)\n"
                  "  --prefix HEX        bytes sent before the marker, e.g. 0102ff\n"
                  "  --delay MS          wait before answering\n"
-                 "  --udp-port N        port to listen on (default 5003)\n");
+                 "  --udp-port N        port to listen on (default 5003)\n"
+                 "  --tcp MODE          serve TCP: echo | reply:TEXT | stream:BYTES |\n"
+                 "                      close:MS (echo, then close) | silent\n"
+                 "  --tcp-port N        default 5000\n"
+                 "  --pty [MODE]        a device on a pseudo-terminal (echo | silent); prints\n"
+                 "                      'pty PATH' once it is ready\n");
     return 2;
 }
 
@@ -98,6 +112,15 @@ bool parseArgs(int argc, char** argv, Options& o) {
         } else if (arg == "--delay") {
             if (!takeValue()) return false;
             o.delayMs = std::atoi(value);
+        } else if (arg == "--tcp") {
+            if (!takeValue()) return false;
+            o.tcpMode = value;
+        } else if (arg == "--tcp-port") {
+            if (!takeValue()) return false;
+            o.tcpPort = std::atoi(value);
+        } else if (arg == "--pty") {
+            o.pty = true;
+            if (value && value[0] != '-') o.ptyMode = argv[++i];
         } else if (arg == "--udp-port") {
             if (!takeValue()) return false;
             o.udpPort = std::atoi(value);
@@ -133,18 +156,14 @@ bool localAddressTowards(const sockaddr_in& peer, std::uint8_t* out) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    Options o;
-    if (!parseArgs(argc, argv, o)) return usage();
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
-
+void answerSearches(const Options& o) {
     const int fd = platform::udpOpen();
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
     if (fd < 0 || !platform::udpEnableBroadcast(fd) ||
         !platform::udpBind(fd, {0, 0, 0, 0}, static_cast<std::uint16_t>(o.udpPort))) {
         std::perror("vxnl48-devsim: udp");
-        return 1;
+        std::exit(1);
     }
     std::printf("listening udp %d\n", o.udpPort);
 
@@ -180,4 +199,107 @@ int main(int argc, char** argv) {
         for (int k = 0; k < o.replies; ++k)
             platform::udpSendTo(fd, reply.data(), reply.size(), from, fromPort);
     }
+}
+
+namespace {
+
+// Line k of a stream: an eight-digit number and a fixed text, 64 bytes with its LF.
+std::string streamLine(std::size_t k) {
+    char line[65];
+    std::snprintf(line, sizeof line, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
+    return line;
+}
+
+void serveConnection(int c, const std::string& mode) {
+    if (mode.rfind("stream:", 0) == 0) {
+        std::size_t left = std::strtoull(mode.c_str() + 7, nullptr, 10);
+        std::string block;
+        for (std::size_t k = 0; left > 0;) {
+            block.clear();
+            while (block.size() < 65536 && block.size() < left) block += streamLine(k++);
+            block.resize(std::min(block.size(), left));
+            if (::send(c, block.data(), block.size(), MSG_NOSIGNAL) <= 0) break;
+            left -= block.size();
+        }
+        ::shutdown(c, SHUT_WR);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const int closeAfter = mode.rfind("close:", 0) == 0 ? std::atoi(mode.c_str() + 6) : -1;
+    for (;;) {
+        pollfd p{c, POLLIN, 0};
+        int wait = -1;
+        if (closeAfter >= 0) {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::steady_clock::now() - start).count();
+            wait = std::max<int>(0, closeAfter - static_cast<int>(spent));
+        }
+        if (::poll(&p, 1, wait) == 0) break;  // time to close
+        char buf[4096];
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        std::printf("tcp received %zd bytes:", n);
+        for (ssize_t i = 0; i < n; ++i) std::printf(" %02x", static_cast<unsigned char>(buf[i]));
+        std::printf("\n");
+        if (mode == "echo" || closeAfter >= 0) ::send(c, buf, n, MSG_NOSIGNAL);
+        else if (mode.rfind("reply:", 0) == 0) ::send(c, mode.c_str() + 6, mode.size() - 6, MSG_NOSIGNAL);
+    }
+    ::close(c);
+    std::printf("tcp closed\n");
+}
+
+void serveTcp(const Options& o) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int on = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(static_cast<std::uint16_t>(o.tcpPort));
+    if (::bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0 || ::listen(s, 4) != 0) {
+        std::perror("vxnl48-devsim: tcp");
+        std::exit(1);
+    }
+    std::printf("listening tcp %d\n", o.tcpPort);
+    for (;;) {
+        const int c = ::accept4(s, nullptr, nullptr, SOCK_CLOEXEC);
+        if (c < 0) continue;
+        std::printf("tcp connected\n");
+        std::thread(serveConnection, c, o.tcpMode).detach();
+    }
+}
+
+void servePty(const Options& o) {
+    const int m = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (m < 0 || ::grantpt(m) != 0 || ::unlockpt(m) != 0) {
+        std::perror("vxnl48-devsim: pty");
+        std::exit(1);
+    }
+    termios t{};
+    ::tcgetattr(m, &t);
+    ::cfmakeraw(&t);
+    ::tcsetattr(m, TCSANOW, &t);
+    std::printf("pty %s\n", ::ptsname(m));
+    for (;;) {
+        char buf[4096];
+        const ssize_t n = ::read(m, buf, sizeof buf);
+        if (n < 0 && errno == EIO) {  // nobody has the port open yet: wait for someone
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        if (n <= 0) continue;
+        std::printf("pty received %zd bytes:", n);
+        for (ssize_t i = 0; i < n; ++i) std::printf(" %02x", static_cast<unsigned char>(buf[i]));
+        std::printf("\n");
+        if (o.ptyMode == "echo") [[maybe_unused]] auto w = ::write(m, buf, n);
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (!parseArgs(argc, argv, o)) return usage();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (!o.tcpMode.empty()) std::thread(serveTcp, o).detach();
+    if (o.pty) std::thread(servePty, o).detach();
+    answerSearches(o);
 }

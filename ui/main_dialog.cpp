@@ -10,6 +10,7 @@
 #include "platform/serial_port_names.h"
 #include "res/strings.h"
 #include "res/vxnl48_icon.xpm"
+#include "terminal_dialog.h"
 
 CVXNL48Dlg* mainDialog = nullptr;
 
@@ -17,7 +18,11 @@ discovery::SearchNetwork* CVXNL48Dlg::searchNetwork = nullptr;
 std::function<std::vector<std::string>()> CVXNL48Dlg::serialPortNames = [] {
     return platform::listSerialPortNames();
 };
-std::function<void(CVXNL48Dlg&, int)> CVXNL48Dlg::runTerminal;
+std::function<void(CVXNL48Dlg&, int)> CVXNL48Dlg::runTerminal = [](CVXNL48Dlg& window, int mode) {
+    terminalDialog terminal(&window);
+    terminal.linkMode = mode;
+    terminal.DoModal();
+};
 
 namespace {
 

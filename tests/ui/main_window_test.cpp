@@ -35,6 +35,7 @@ struct ShowCounter : QObject {
 
 class MainWindow : public ::testing::Test {
 protected:
+    std::function<void(CVXNL48Dlg&, int)> savedRunTerminal = CVXNL48Dlg::runTerminal;
     void SetUp() override {
         net = ScriptedNetwork{};
         net.table = {{kAddress, true, "veth"}};
@@ -47,7 +48,7 @@ protected:
     }
     void TearDown() override {
         CVXNL48Dlg::searchNetwork = nullptr;
-        CVXNL48Dlg::runTerminal = nullptr;
+        CVXNL48Dlg::runTerminal = savedRunTerminal;
         framework::setMessageBoxCapture(nullptr);
     }
 

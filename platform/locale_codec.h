@@ -1,0 +1,35 @@
+// Text to and from the locale's character set (UTF-8 on most systems), the counterpart of
+// a thread's ANSI code page. The plain C locale names ASCII; UTF-8 is used then, as
+// current systems do.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+std::string localeCharset();
+
+// Bytes of the locale's character set to UTF-16. A character split between two calls is
+// kept back and completed by the next call, so a stream decodes the same in any pieces;
+// a byte that cannot begin a character becomes U+FFFD.
+class LocaleDecoder {
+public:
+    LocaleDecoder();
+    ~LocaleDecoder();
+    LocaleDecoder(const LocaleDecoder&) = delete;
+    LocaleDecoder& operator=(const LocaleDecoder&) = delete;
+
+    void decode(const std::uint8_t* data, std::size_t size, std::u16string& out);
+    void reset();  // forgets a partial character
+
+private:
+    void* cd_;
+    std::string pending_;
+};
+
+// UTF-16 to the locale's character set; a character without a mapping becomes '?'.
+std::string encodeToLocale(std::u16string_view text);
+
+}  // namespace platform

@@ -1,0 +1,148 @@
+// Helpers for the link tests: a window that records chunks, a TCP peer on loopback and a
+// device side on a pseudo-terminal.
+#pragma once
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "link/receive_handoff.h"
+
+namespace testing_support {
+
+// A window that takes every chunk at once, on the receive thread, as the real window
+// does on its own thread.
+class RecordingLinkWindow : public links::LinkWindow {
+public:
+    void postReceived() override {
+        std::string chunk;
+        links::receiveHandoff().take(chunk);
+        std::lock_guard lock(mutex_);
+        chunks_.push_back(chunk);
+        changed_.notify_all();
+    }
+    void postSendFailed() override {
+        std::lock_guard lock(mutex_);
+        ++sendFailures_;
+        changed_.notify_all();
+    }
+    // Waits until the chunks received so far hold at least `bytes` bytes (5 s at most).
+    std::string waitForBytes(std::size_t bytes) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return joinedLocked().size() >= bytes; });
+        return joinedLocked();
+    }
+    bool waitForSendFailure() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return sendFailures_ > 0; });
+    }
+    std::vector<std::string> chunks() {
+        std::lock_guard lock(mutex_);
+        return chunks_;
+    }
+    int sendFailures() {
+        std::lock_guard lock(mutex_);
+        return sendFailures_;
+    }
+
+private:
+    std::string joinedLocked() const {
+        std::string all;
+        for (const auto& c : chunks_) all += c;
+        return all;
+    }
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> chunks_;
+    int sendFailures_ = 0;
+};
+
+// A TCP listener on 127.0.0.1 that accepts one connection.
+class LoopbackPeer {
+public:
+    explicit LoopbackPeer(std::uint16_t port) {
+        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
+        int on = 1;
+        ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(port);
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        ::listen(listener_, 1);
+    }
+    ~LoopbackPeer() {
+        if (conn_ >= 0) ::close(conn_);
+        ::close(listener_);
+    }
+    int accept() { return conn_ = ::accept(listener_, nullptr, nullptr); }
+    // Reads what arrives within `ms` after the last byte.
+    std::string readFor(int ms) {
+        std::string got;
+        char buf[4096];
+        pollfd p{conn_, POLLIN, 0};
+        while (::poll(&p, 1, ms) > 0) {
+            const ssize_t n = ::recv(conn_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, n);
+        }
+        return got;
+    }
+    void send(const std::string& bytes) { ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    void close() {
+        ::close(conn_);
+        conn_ = -1;
+    }
+
+private:
+    int listener_ = -1, conn_ = -1;
+};
+
+// A pseudo-terminal: the port is its slave side (/dev/pts/N), the device its master side.
+class PtyDevice {
+public:
+    PtyDevice() {
+        char name[64];
+        ::openpty(&master_, &slave_, name, nullptr, nullptr);
+        path_ = name;
+        ::close(slave_);  // the link opens the port itself
+        slave_ = -1;
+    }
+    ~PtyDevice() { vanish(); }
+    std::string portName() const { return path_.substr(path_.rfind('/') + 1); }
+    std::string path() const { return path_; }
+    int master() const { return master_; }
+    std::string readFor(int ms) {
+        std::string got;
+        char buf[4096];
+        pollfd p{master_, POLLIN, 0};
+        while (::poll(&p, 1, ms) > 0 && (p.revents & POLLIN)) {
+            const ssize_t n = ::read(master_, buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, n);
+        }
+        return got;
+    }
+    void write(const std::string& bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
+    void vanish() {
+        if (master_ >= 0) ::close(master_);
+        master_ = -1;
+    }
+
+private:
+    int master_ = -1, slave_ = -1;
+    std::string path_;
+};
+
+}  // namespace testing_support

@@ -1,0 +1,164 @@
+// The serial link on pseudo-terminals: the port is the slave side, the device the master.
+#include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <fcntl.h>
+#include <termios.h>
+
+#include "link/serial_link.h"
+#include "link_fixtures.h"
+
+using namespace links;
+using testing_support::PtyDevice;
+using testing_support::RecordingLinkWindow;
+
+namespace {
+
+struct OpenPort {
+    PtyDevice device;
+    RecordingLinkWindow window;
+    ThreadMark reader;
+    SerialOpen result;
+    OpenPort() : result(openSerialLink(device.portName(), "/dev/pts")) {
+        if (result == SerialOpen::Ok) reader.start([this] { serialReadLoop(window, reader); });
+    }
+    ~OpenPort() { closeSerialLink(reader); }
+};
+
+double cpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+TEST(SerialLink, LineSettingsKeepTheParitySchemeAndTurnTheRestOff) {
+    termios t{};
+    t.c_cflag = PARENB | PARODD | CRTSCTS | CSTOPB | CS7;  // a port left at odd parity and more
+    t.c_iflag = INPCK | IXON | IXOFF | ICRNL | ISTRIP;
+    t.c_lflag = ICANON | ECHO | ISIG;
+    t.c_oflag = OPOST;
+    applyLineSettings(t);
+    EXPECT_EQ(cfgetospeed(&t), B115200);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), static_cast<tcflag_t>(PARENB | PARODD));
+    EXPECT_FALSE(t.c_cflag & (CSTOPB | CRTSCTS));
+    EXPECT_EQ(t.c_iflag, 0u);
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
+    EXPECT_FALSE(t.c_oflag & OPOST);
+}
+
+TEST(SerialLink, LineSettingsAsTheDeviceSideSeesThem) {
+    PtyDevice device;
+    termios before{};
+    ::tcgetattr(device.master(), &before);
+    before.c_cflag |= CRTSCTS | CSTOPB;
+    before.c_iflag |= INPCK | IXON | IXOFF;
+    ::tcsetattr(device.master(), TCSANOW, &before);
+
+    RecordingLinkWindow window;
+    ASSERT_EQ(openSerialLink(device.portName(), "/dev/pts"), SerialOpen::Ok);
+    termios t{};
+    ASSERT_EQ(::tcgetattr(device.master(), &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), B115200);
+    EXPECT_EQ(cfgetispeed(&t), B115200);
+    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
+    EXPECT_FALSE(t.c_cflag & CSTOPB);
+    EXPECT_FALSE(t.c_cflag & CRTSCTS);
+    EXPECT_FALSE(t.c_iflag & INPCK) << "parity checking is off";
+    EXPECT_FALSE(t.c_iflag & (IXON | IXOFF));
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
+    ThreadMark none;
+    closeSerialLink(none);
+    EXPECT_FALSE(serialLinkOpen());
+}
+
+TEST(SerialLink, TextGoesOutAsLowBytes) {
+    OpenPort port;
+    ASSERT_EQ(port.result, SerialOpen::Ok);
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {"abc", u"abc", "abc"},
+        {"two lines", u"a\r\nb", "a\r\nb"},
+        {"日本 as E5 2C", u"日本", "\xE5\x2C"},
+        {"あ as 42", u"あ", "\x42"},
+        {"a unit whose low byte is zero ends the text", u"a\u4E00b", "a"},
+        {"longer than the 2047-unit staging of old goes out whole", std::u16string(3000, u'q'), std::string(3000, 'q')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(sendSerialText(port.window, c.text)) << c.name;
+        EXPECT_EQ(port.device.readFor(300), c.bytes) << c.name;
+    }
+}
+
+TEST(SerialLink, SendsMadeWhileAWriteRunsAreNotLost) {
+    OpenPort port;
+    ASSERT_EQ(port.result, SerialOpen::Ok);
+    std::string expected;
+    for (int i = 0; i < 50; ++i) {
+        const std::string piece = "<" + std::to_string(i) + ">";
+        expected += piece;
+        EXPECT_TRUE(sendSerialText(port.window, std::u16string(piece.begin(), piece.end())));
+    }
+    std::string got;
+    while (got.size() < expected.size()) {
+        const std::string more = port.device.readFor(500);
+        if (more.empty()) break;
+        got += more;
+    }
+    EXPECT_EQ(got, expected);
+}
+
+TEST(SerialLink, ReceivedBytesWithoutZeroBytes) {
+    OpenPort port;
+    ASSERT_EQ(port.result, SerialOpen::Ok);
+    port.device.write(std::string("a\0b\0\0c", 6));
+    EXPECT_EQ(port.window.waitForBytes(3), "abc");
+    std::string big(5000, 'x');
+    port.device.write(big);
+    EXPECT_EQ(port.window.waitForBytes(3 + big.size()).size(), 3 + big.size());
+    for (const auto& c : port.window.chunks()) EXPECT_LE(c.size(), kReceiveBufferSize);
+}
+
+TEST(SerialLink, PortHeldByAnotherProgramCannotBeOpened) {
+    PtyDevice device;
+    const int other = ::open(device.path().c_str(), O_RDWR | O_NOCTTY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    EXPECT_EQ(openSerialLink(device.portName(), "/dev/pts"), SerialOpen::OpenFailed);
+    EXPECT_FALSE(serialLinkOpen());
+    ::close(other);
+    EXPECT_EQ(openSerialLink("no-such-port", "/dev"), SerialOpen::OpenFailed);
+    EXPECT_EQ(openSerialLink("..", "/dev/pts"), SerialOpen::OpenFailed);
+    EXPECT_EQ(openSerialLink("null", "/dev"), SerialOpen::SetupFailed);  // not a terminal
+}
+
+TEST(SerialLink, DeviceSideVanishingNeitherSpinsNorLooksLikeSuccess) {
+    OpenPort port;
+    ASSERT_EQ(port.result, SerialOpen::Ok);
+    port.device.vanish();
+    const double cpuBefore = cpuSeconds();
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_LT(cpuSeconds() - cpuBefore, 0.2) << "a thread spins after the device went away";
+
+    EXPECT_TRUE(sendSerialText(port.window, u"lost"));  // the port was still open
+    EXPECT_TRUE(port.window.waitForSendFailure());
+    EXPECT_FALSE(serialLinkOpen());
+    EXPECT_FALSE(sendSerialText(port.window, u"again")) << "a closed port cannot look like it sent";
+    EXPECT_EQ(port.window.sendFailures(), 1);
+}
+
+TEST(SerialLink, ClosingWhileTheReadThreadWaits) {
+    OpenPort port;
+    ASSERT_EQ(port.result, SerialOpen::Ok);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    closeSerialLink(port.reader);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
+    EXPECT_FALSE(serialLinkOpen());
+    EXPECT_FALSE(port.reader.joinable());
+}

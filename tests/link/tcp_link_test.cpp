@@ -1,0 +1,159 @@
+// The TCP link against peers on loopback and an address where nobody answers. Runs in a
+// network namespace of its own (see CMakeLists).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fcntl.h>
+
+#include "link/tcp_link.h"
+#include "link_fixtures.h"
+
+using namespace links;
+using testing_support::LoopbackPeer;
+using testing_support::RecordingLinkWindow;
+
+namespace {
+
+constexpr std::uint16_t kPort = 5000;
+
+// An open link with its receive thread, closed the way the window closes it.
+struct OpenLink {
+    RecordingLinkWindow window;
+    ThreadMark receiver;
+    void start() {
+        receiver.start([this] { tcpReceiveLoop(window, receiver); });
+    }
+    void close() {
+        receiver.clear();
+        shutdownTcpLink();
+        receiveHandoff().wakeWriters();
+        receiver.join();
+        closeTcpLink();
+    }
+    ~OpenLink() { close(); }
+};
+
+int fdCount() {
+    int n = 0;
+    for (int fd = 0; fd < 1024; ++fd) n += ::fcntl(fd, F_GETFD) != -1;
+    return n;
+}
+
+}  // namespace
+
+class TcpLink : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        // Loopback up, and a link where SYNs vanish: 198.51.100.9 has a fixed hardware
+        // address that nothing on the far end of the link answers to.
+        ASSERT_EQ(std::system("ip link set lo up && ip link add vh type veth peer name vp && "
+                              "ip link set vh up && ip link set vp up && "
+                              "ip addr add 198.51.100.1/24 dev vh && "
+                              "ip neigh add 198.51.100.9 lladdr 02:00:00:00:00:99 dev vh nud permanent"),
+                  0);
+    }
+    void SetUp() override { receiveHandoff().reset(); }
+};
+
+TEST_F(TcpLink, ExchangesExactBytes) {
+    LoopbackPeer peer(kPort);
+    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
+    ASSERT_GE(peer.accept(), 0);
+    OpenLink link;
+    link.start();
+
+    const struct {
+        const char* name;
+        std::u16string text;
+        std::string bytes;
+    } cases[] = {
+        {"abc with nothing added", u"abc", "abc"},
+        {"two lines keep their CR LF", u"a\r\nb", "a\r\nb"},
+        {"Japanese in the locale's UTF-8", u"日本", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"longer than 255 bytes goes out whole", std::u16string(1000, u'x'), std::string(1000, 'x')},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(sendTcpText(c.text), 0) << c.name;
+        EXPECT_EQ(peer.readFor(200), c.bytes) << c.name;
+    }
+
+    peer.send("hello");
+    EXPECT_EQ(link.window.waitForBytes(5), "hello");
+}
+
+TEST_F(TcpLink, ChunksOfAtMost2048BytesArriveWholeAndInOrder) {
+    LoopbackPeer peer(kPort);
+    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
+    ASSERT_GE(peer.accept(), 0);
+    OpenLink link;
+    link.start();
+    std::string stream;
+    for (int i = 0; stream.size() < 300000; ++i) stream += std::to_string(i) + ",";
+    peer.send(stream);
+    EXPECT_EQ(link.window.waitForBytes(stream.size()), stream);
+    for (const auto& c : link.window.chunks()) EXPECT_LE(c.size(), kReceiveBufferSize);
+
+    // A chunk that fills the buffer exactly has no zero byte behind it and is taken whole.
+    const std::string full(kReceiveBufferSize, 'z');
+    const std::size_t before = stream.size();
+    peer.send(full);
+    EXPECT_EQ(link.window.waitForBytes(before + full.size()).substr(before), full);
+}
+
+TEST_F(TcpLink, OpenFailures) {
+    struct Case {
+        const char* name;
+        std::u16string address;
+        int result;
+        double minSeconds, maxSeconds;
+    } cases[] = {
+        {"refused at once", u"127.0.0.1", kTcpRefused, 0, 1},
+        {"nobody answers within 3 s", u"198.51.100.9", kTcpTimedOut, 2.9, 4},
+        {"not an address", u"10.0.0.256x", kTcpFailed, 0, 1},
+        {"too long for an address", u"1111.2222.3333.4444", kTcpFailed, 0, 1},
+    };
+    const int fds = fdCount();
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(openTcpLink(c.address, kPort + 1), c.result) << c.name;
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_GE(s, c.minSeconds) << c.name;
+        EXPECT_LE(s, c.maxSeconds) << c.name;
+        EXPECT_FALSE(tcpLinkOpen()) << c.name;
+        EXPECT_EQ(fdCount(), fds) << c.name << ": nothing of the attempt stays open";
+    }
+}
+
+TEST_F(TcpLink, DeviceClosingEndsTheLoopAndLaterSendsFail) {
+    LoopbackPeer peer(kPort);
+    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
+    ASSERT_GE(peer.accept(), 0);
+    OpenLink link;
+    link.start();
+    peer.send("bye");
+    EXPECT_EQ(link.window.waitForBytes(3), "bye");
+    peer.close();
+    for (int i = 0; i < 200 && tcpLinkOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(tcpLinkOpen());
+    EXPECT_EQ(sendTcpText(u"x"), -1);
+    link.receiver.join();  // the loop has ended by itself
+}
+
+TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
+    LoopbackPeer peer(kPort);
+    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
+    ASSERT_GE(peer.accept(), 0);
+    const int fds = fdCount();
+    {
+        OpenLink link;
+        link.start();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));  // blocked in its receive
+        link.close();
+        EXPECT_FALSE(tcpLinkOpen());
+        EXPECT_EQ(fdCount(), fds - 1);  // the socket, once
+        link.close();  // a second close does nothing
+        EXPECT_EQ(fdCount(), fds - 1);
+    }
+    EXPECT_EQ(peer.readFor(200), "");  // the peer sees the end of the stream
+}

@@ -1,0 +1,142 @@
+#include "terminal_dialog.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTextCursor>
+
+#include "framework/message_box.h"
+#include "link/serial_link.h"
+#include "link/tcp_link.h"
+#include "main_dialog.h"
+#include "res/strings.h"
+
+std::string terminalDialog::serialDeviceDir = "/dev";
+std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
+
+terminalDialog::terminalDialog(QWidget* parent) : CDialog(res::IDD_TERMINAL, parent) {
+    onMessage(WM_TERM_RECEIVED, [this] { return onTermReceived(); });
+    onMessage(WM_TERM_SEND_FAILED, [this] { return onTermSendFailed(); });
+    onCommand(1002, [this] { onSend(); });
+    onCommand(1039, [this] { onClearReceived(); });
+    onCommand(1001, [this] { onDisconnect(); });
+}
+
+terminalDialog::~terminalDialog() { closeLinks(); }
+
+void terminalDialog::DoDataExchange(framework::DataExchange& dx) {
+    dx.text(1009, sendText);
+    dx.text(1007, receiveText);
+}
+
+bool terminalDialog::OnInitDialog() {
+    CDialog::OnInitDialog();
+    // Text goes into the send box without input-method composition.
+    GetDlgItem(1009)->setAttribute(Qt::WA_InputMethodEnabled, false);
+    links::receiveHandoff().reset();
+
+    if (linkMode == 0) {
+        if (mainDialog->deviceList->selectedItems().isEmpty()) {
+            framework::AfxMessageBox(res::IDS_SELECT_DEVICE);
+            EndDialog(framework::IDCANCEL);
+            return true;
+        }
+        setWindowTitle(QString::fromUtf8(res::loadString(res::IDS_TITLE_TCP)));
+        const QString address = mainDialog->selectedItemText(0);
+        if (links::openTcpLink(address.toStdU16String(), tcpPort) != links::kTcpConnected) {
+            framework::AfxMessageBox(res::IDS_CANNOT_START_CONNECTION);
+            EndDialog(framework::IDCANCEL);
+            return true;
+        }
+        tcpReceiveThread.start([this] { links::tcpReceiveLoop(*this, tcpReceiveThread); });
+    } else {
+        setWindowTitle(QString::fromUtf8(res::loadString(res::IDS_TITLE_SERIAL)));
+        const std::string port = mainDialog->serialPortBox->currentText().toStdString();
+        const links::SerialOpen result = links::openSerialLink(port, serialDeviceDir);
+        if (result != links::SerialOpen::Ok) {
+            framework::AfxMessageBox(result == links::SerialOpen::OpenFailed    ? res::IDS_COM_OPEN_FAILED
+                                     : result == links::SerialOpen::PurgeFailed ? res::IDS_COM_INIT_FAILED
+                                                                               : res::IDS_COM_SETUP_FAILED);
+            EndDialog(framework::IDCANCEL);
+            return true;
+        }
+        serialReadThread.start([this] { links::serialReadLoop(*this, serialReadThread); });
+    }
+    return true;
+}
+
+void terminalDialog::onSend() {
+    UpdateData(true);
+    if (sendText.isEmpty()) return;
+    if (linkMode == 1) {
+        // A port closed by a failed write cannot send: say so rather than drop the text.
+        if (!links::sendSerialText(*this, sendText.toStdU16String()))
+            framework::AfxMessageBox(res::IDS_SEND_FAILED);
+    } else if (links::sendTcpText(sendText.toStdU16String()) == -1) {
+        framework::AfxMessageBox(res::IDS_SEND_FAILED);
+    }
+    sendText.clear();
+    UpdateData(false);
+}
+
+long terminalDialog::onTermReceived() {
+    chunk_.clear();
+    links::receiveHandoff().take(chunk_);
+    std::u16string decoded;
+    decoder_.decode(reinterpret_cast<const std::uint8_t*>(chunk_.data()), chunk_.size(), decoded);
+    appendReceived(QString::fromStdU16String(decoded));
+    return 0;
+}
+
+void terminalDialog::appendReceived(const QString& text) {
+    // The box shows a line break for CR LF, for a lone CR and for a lone LF; the member
+    // keeps the box's own CR LF form.
+    QString shown;
+    shown.reserve(text.size());
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('\n') && lastWasCr_) {
+            lastWasCr_ = false;
+            continue;
+        }
+        lastWasCr_ = ch == QLatin1Char('\r');
+        shown.append(lastWasCr_ ? QChar(QLatin1Char('\n')) : ch);
+    }
+    QString member = shown;
+    member.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
+    receiveText.append(member);
+
+    // Appended at the end of the box, never rewriting what it holds; the caret follows.
+    auto* box = item<QPlainTextEdit>(1007);
+    QTextCursor cursor(box->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(shown);
+    box->setTextCursor(cursor);
+    box->ensureCursorVisible();
+}
+
+long terminalDialog::onTermSendFailed() {
+    framework::AfxMessageBox(res::IDS_SEND_FAILED);
+    return 0;
+}
+
+void terminalDialog::onClearReceived() {
+    receiveText.clear();
+    item<QPlainTextEdit>(1007)->clear();
+    lastWasCr_ = false;
+}
+
+void terminalDialog::onDisconnect() {
+    closeLinks();
+    OnOK();
+}
+
+void terminalDialog::closeLinks() {
+    if (serialReadThread.joinable() || links::serialLinkOpen()) links::closeSerialLink(serialReadThread);
+    if (tcpReceiveThread.joinable()) {
+        tcpReceiveThread.clear();
+        links::shutdownTcpLink();  // ends a pending receive
+        links::receiveHandoff().wakeWriters();
+        tcpReceiveThread.join();
+    }
+    links::closeTcpLink();
+}

@@ -1,0 +1,55 @@
+// The terminal window: a send box, a send button and a receive box for one device, over
+// the TCP link (linkMode 0) or the serial link (linkMode 1). It opens its link while it
+// initialises and closes it, with every thread of the link, whenever it ends.
+#pragma once
+
+#include <QString>
+
+#include <string>
+
+#include "framework/cdialog.h"
+#include "link/receive_handoff.h"
+#include "link/thread_mark.h"
+#include "platform/locale_codec.h"
+
+constexpr int WM_TERM_RECEIVED = framework::WM_APP + 1;
+constexpr int WM_TERM_SEND_FAILED = framework::WM_APP + 2;
+
+class terminalDialog : public framework::CDialog, public links::LinkWindow {
+    Q_OBJECT
+public:
+    explicit terminalDialog(QWidget* parent = nullptr);
+    ~terminalDialog() override;
+
+    QString sendText;
+    QString receiveText;
+    int linkMode = 0;  // 0: TCP, 1: serial
+
+    // Where serial ports live and which TCP port a device serves; tests point them elsewhere.
+    static std::string serialDeviceDir;
+    static std::uint16_t tcpPort;
+
+    void closeLinks();
+
+    // LinkWindow: called on the link's threads.
+    void postReceived() override { PostMessage(WM_TERM_RECEIVED); }
+    void postSendFailed() override { PostMessage(WM_TERM_SEND_FAILED); }
+
+protected:
+    bool OnInitDialog() override;
+    void DoDataExchange(framework::DataExchange& dx) override;
+
+private:
+    void onSend();
+    void onClearReceived();
+    void onDisconnect();
+    long onTermReceived();
+    long onTermSendFailed();
+    void appendReceived(const QString& text);
+
+    links::ThreadMark serialReadThread;
+    links::ThreadMark tcpReceiveThread;
+    platform::LocaleDecoder decoder_;
+    std::string chunk_;
+    bool lastWasCr_ = false;
+};
