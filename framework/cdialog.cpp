@@ -84,6 +84,8 @@ void CDialog::buildControls() {
                     e->setReadOnly(c.style & res::kReadOnly);
                     e->setLineWrapMode(QPlainTextEdit::NoWrap);
                     e->setTabChangesFocus(true);
+                    // Without "want return" the Enter key is the dialog's, not the box's.
+                    if (!(c.style & res::kWantReturn)) e->installEventFilter(this);
                     w = e;
                 } else {
                     auto* e = new QLineEdit(this);
@@ -257,6 +259,18 @@ void CDialog::keyPressEvent(QKeyEvent* e) {
         default:
             QDialog::keyPressEvent(e);
     }
+}
+
+bool CDialog::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            command(defaultButton_);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
 }
 
 void CDialog::closeEvent(QCloseEvent* e) {

@@ -73,6 +73,7 @@ protected:
     bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
     void reject() override { command(IDCANCEL); }
     void accept() override { command(IDOK); }
 

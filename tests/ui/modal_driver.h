@@ -11,9 +11,11 @@
 
 namespace testing_support {
 
+// Both return the polling timer; deleting it cancels an action that has not run.
+
 // Runs action once, as soon as the visible active modal dialog has the object name
 // (dialogNNN for template NNN).
-inline void whenShown(const QString& name, std::function<void(QWidget*)> action) {
+inline QTimer* whenShown(const QString& name, std::function<void(QWidget*)> action) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, name, action] {
         QWidget* modal = QApplication::activeModalWidget();
@@ -23,10 +25,11 @@ inline void whenShown(const QString& name, std::function<void(QWidget*)> action)
         action(modal);
     });
     timer->start(5);
+    return timer;
 }
 
 // Runs action once, when condition first holds (polled on the user-interface thread).
-inline void when(std::function<bool()> condition, std::function<void()> action) {
+inline QTimer* when(std::function<bool()> condition, std::function<void()> action) {
     auto* timer = new QTimer;
     QObject::connect(timer, &QTimer::timeout, [timer, condition, action] {
         if (!condition()) return;
@@ -35,6 +38,7 @@ inline void when(std::function<bool()> condition, std::function<void()> action) 
         action();
     });
     timer->start(5);
+    return timer;
 }
 
 }  // namespace testing_support

@@ -1,0 +1,217 @@
+// The real terminal window, offscreen, opened from the main window's connect buttons,
+// against a TCP peer on loopback and a device on a pseudo-terminal. Runs in a network
+// namespace of its own (see CMakeLists).
+#include <QLineEdit>
+#include <QPointer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "discovery/scripted_network.h"
+#include "framework/message_box.h"
+#include "link/serial_link.h"
+#include "link/tcp_link.h"
+#include "link_fixtures.h"
+#include "modal_driver.h"
+#include "res/strings.h"
+#include "ui/main_dialog.h"
+#include "ui/terminal_dialog.h"
+
+using testing_support::LoopbackPeer;
+using testing_support::PtyDevice;
+using testing_support::reply;
+using testing_support::ScriptedNetwork;
+using testing_support::when;
+using testing_support::whenShown;
+
+namespace {
+
+void click(QWidget* dialog, int id) {
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)), Qt::LeftButton);
+}
+QPlainTextEdit* box(QWidget* terminal, int id) {
+    return terminal->findChild<QPlainTextEdit*>(QStringLiteral("control%1").arg(id));
+}
+
+// Echoes everything a connection sends, and records it.
+struct EchoPeer {
+    LoopbackPeer peer{links::kTcpPort};
+    std::string received;
+    std::thread thread;
+    std::atomic<bool> closeNow{false};
+    void start() {
+        thread = std::thread([this] {
+            if (peer.accept() < 0) return;
+            while (!closeNow) {
+                const std::string got = peer.readFor(50);
+                received += got;
+                if (!got.empty()) peer.send(got);
+            }
+            peer.close();
+        });
+    }
+    ~EchoPeer() {
+        closeNow = true;
+        if (thread.joinable()) thread.join();
+    }
+};
+
+class TerminalWindow : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_EQ(std::system("ip link set lo up"), 0); }
+    void SetUp() override {
+        net.table = {{{127, 0, 0, 1}, true, "lo"}};
+        net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01)};
+        CVXNL48Dlg::searchNetwork = &net;
+        CVXNL48Dlg::serialPortNames = [this] { return std::vector<std::string>{device.portName()}; };
+        terminalDialog::serialDeviceDir = "/dev/pts";
+        framework::setMessageBoxCapture([this](int id) { messages.push_back(id); });
+    }
+    void TearDown() override {
+        CVXNL48Dlg::searchNetwork = nullptr;
+        framework::setMessageBoxCapture(nullptr);
+    }
+
+    // Opens the main window, confirms the prompt, selects the first row, presses the
+    // connect button, and hands the terminal window to `inTerminal`. Returns after the
+    // main window has ended.
+    void runTerminal(int connectButton, std::function<void(QWidget*)> inTerminal) {
+        net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01)};
+        CVXNL48Dlg dlg;
+        whenShown(QStringLiteral("dialog132"), [](QWidget* p) { click(p, 1); });
+        bool sequenceDone = false;
+        when([&] { return dlg.isVisible() && !dlg.searchRunning() && dlg.deviceList->topLevelItemCount() > 0; },
+             [&] {
+                 sequenceDone = true;
+                 dlg.deviceList->topLevelItem(0)->setSelected(true);
+                 terminalWatch = whenShown(QStringLiteral("dialog138"), [&](QWidget* t) {
+                     terminalShown = true;
+                     inTerminal(t);
+                 });
+                 click(&dlg, connectButton);  // returns when the terminal has ended
+                 dlg.EndDialog(framework::IDCANCEL);
+             });
+        QTimer watchdog;
+        watchdog.setSingleShot(true);
+        QObject::connect(&watchdog, &QTimer::timeout, [] {
+            ADD_FAILURE() << "timed out";
+            while (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget())) m->done(-1);
+        });
+        watchdog.start(20000);
+        dlg.DoModal();
+        delete terminalWatch;  // a terminal that never showed leaves its watch behind
+        EXPECT_TRUE(sequenceDone);
+    }
+
+    ScriptedNetwork net;
+    PtyDevice device;
+    std::vector<int> messages;
+    bool terminalShown = false;
+    QPointer<QTimer> terminalWatch;
+};
+
+// Types text into a box as the keyboard would, Return included.
+void type(QWidget* w, const QString& text) {
+    w->setFocus();
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('\n')) QTest::keyClick(w, Qt::Key_Return);
+        else QTest::keyClick(w, ch.toLatin1());
+    }
+}
+
+}  // namespace
+
+TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
+    EchoPeer peer;
+    peer.start();
+    runTerminal(1007, [&](QWidget* t) {
+        EXPECT_EQ(t->windowTitle(), QString::fromUtf8(res::loadString(res::IDS_TITLE_TCP)));
+        EXPECT_FALSE(box(t, 1009)->testAttribute(Qt::WA_InputMethodEnabled));
+        click(t, 1002);  // an empty send box sends nothing
+        type(box(t, 1009), "abc\nde");
+        click(t, 1002);
+        EXPECT_TRUE(box(t, 1009)->toPlainText().isEmpty());
+        when([t] { return box(t, 1007)->toPlainText() == "abc\nde"; }, [t, &peer] {
+            EXPECT_EQ(static_cast<terminalDialog*>(t)->receiveText, "abc\r\nde");
+            EXPECT_EQ(box(t, 1007)->textCursor().position(), 6);  // the caret at the end
+            click(t, 1039);
+            EXPECT_TRUE(box(t, 1007)->toPlainText().isEmpty());
+            peer.peer.send("x");  // the next chunk starts a new text
+            when([t] { return !box(t, 1007)->toPlainText().isEmpty(); }, [t] {
+                EXPECT_EQ(box(t, 1007)->toPlainText(), "x");
+                click(t, 1001);
+            });
+        });
+    });
+    EXPECT_TRUE(terminalShown);
+    EXPECT_EQ(peer.received, "abc\r\nde");
+    EXPECT_FALSE(links::tcpLinkOpen());
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TerminalWindow, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
+    std::atomic<bool> stop{false};
+    std::string atDevice;
+    std::thread echo([&] {
+        while (!stop) {
+            const std::string got = device.readFor(50);
+            atDevice += got;
+            if (!got.empty()) device.write(got);
+        }
+    });
+    runTerminal(1008, [&](QWidget* t) {
+        EXPECT_EQ(t->windowTitle(), QString::fromUtf8(res::loadString(res::IDS_TITLE_SERIAL)));
+        type(box(t, 1009), "hi");
+        click(t, 1002);
+        when([t] { return box(t, 1007)->toPlainText() == "hi"; }, [t] { click(t, 1001); });
+    });
+    stop = true;
+    echo.join();
+    EXPECT_EQ(atDevice, "hi");
+    EXPECT_FALSE(links::serialLinkOpen());
+}
+
+TEST_F(TerminalWindow, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
+    runTerminal(1007, [](QWidget*) {});  // nobody listens on port 5000
+    EXPECT_FALSE(terminalShown);
+    EXPECT_EQ(messages, std::vector<int>{res::IDS_CANNOT_START_CONNECTION});
+
+    messages.clear();
+    CVXNL48Dlg::serialPortNames = [] { return std::vector<std::string>{"no-such-port"}; };
+    runTerminal(1008, [](QWidget*) {});
+    EXPECT_FALSE(terminalShown);
+    EXPECT_EQ(messages, std::vector<int>{res::IDS_COM_OPEN_FAILED});
+}
+
+TEST_F(TerminalWindow, DeviceClosingLeavesTheWindowOpenAndLaterSendsShow157) {
+    EchoPeer peer;
+    peer.start();
+    runTerminal(1007, [&](QWidget* t) {
+        peer.closeNow = true;
+        when([] { return !links::tcpLinkOpen(); }, [t] {
+            type(box(t, 1009), "late");
+            click(t, 1002);
+            EXPECT_TRUE(box(t, 1009)->toPlainText().isEmpty());
+            QTest::keyClick(t, Qt::Key_Escape);
+        });
+    });
+    EXPECT_EQ(messages, std::vector<int>{res::IDS_SEND_FAILED});
+}
+
+TEST_F(TerminalWindow, EnterInTheReceiveBoxAndEscapeEndTheWindowAndCloseTheLink) {
+    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+        terminalShown = false;
+        EchoPeer peer;
+        peer.start();
+        runTerminal(1007, [key](QWidget* t) {
+            box(t, 1007)->setFocus();
+            QTest::keyClick(box(t, 1007), static_cast<Qt::Key>(key));
+        });
+        EXPECT_TRUE(terminalShown);
+        EXPECT_FALSE(links::tcpLinkOpen()) << key;
+    }
+}
