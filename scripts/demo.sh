@@ -1,18 +1,21 @@
 #!/usr/bin/env bash
 # The program against simulated devices, with no hardware: a network namespace of its
-# own with two links and a simulated device behind each (192.0.2.10, 198.51.100.20).
-# Nothing leaves the namespace.
+# own with two links and a simulated device behind each (192.0.2.10, 198.51.100.20), and
+# a simulated device on a pseudo-terminal shown as the serial port ttyVX0 in a mount
+# namespace of the demo's own. Nothing leaves the namespace.
 #   demo.sh             the window on this display; without a display, pictures of the
 #                       windows rendered under Xvfb, and where they are
 #   demo.sh --headless  one search without a window, rows printed
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 . "$root/scripts/netns_lib.sh"
-enter_private_netns "$@"
+VX_WITH_MOUNTNS=1 enter_private_netns "$@"
 work=$(mktemp -d)
-trap 'cleanup_netns; rm -rf "$work"' EXIT
+trap 'cleanup_netns; umount /sys/class/tty 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
 start_demo_devices "$work" "$root/build/vxnl48-devsim"
-echo "simulated devices: 192.0.2.10 and 198.51.100.20 (the search takes about 2 s per address)"
+add_demo_serial_port "$work" "$root/build/vxnl48-devsim"
+echo "simulated devices: 192.0.2.10 and 198.51.100.20, echoing on TCP port 5000;"
+echo "a simulated device on the serial port ttyVX0, echoing. The search takes about 2 s per address."
 
 if [ "${1:-}" = --headless ]; then
     "$root/build/vxnl48" --search

@@ -3,9 +3,12 @@
 
 # Re-runs the calling script inside a fresh user and network namespace unless it already
 # runs in one made for it.
+# With VX_WITH_MOUNTNS=1 it gets a mount namespace too (for add_demo_serial_port).
 enter_private_netns() {
     if [ "${VX_PRIVATE_NETNS:-}" != 1 ]; then
-        VX_PRIVATE_NETNS=1 exec unshare --net --map-root-user --kill-child bash "$0" "$@"
+        local mount=""
+        [ "${VX_WITH_MOUNTNS:-}" = 1 ] && mount=--mount
+        VX_PRIVATE_NETNS=1 exec unshare --net $mount --map-root-user --kill-child bash "$0" "$@"
     fi
     ip link set lo up
 }
@@ -54,9 +57,42 @@ cleanup_netns() {
 start_demo_devices() {
     local work=$1 devsim=$2
     add_peer 1 192.0.2.1 192.0.2.10
-    in_background "$work/dev1.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:5E:00:00:01
+    in_background "$work/dev1.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:5E:00:00:01 --tcp echo
     add_peer 2 198.51.100.1 198.51.100.20
-    in_background "$work/dev2.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:5E:00:00:02 --kind 2
-    wait_for_line "$work/dev1.log" listening
-    wait_for_line "$work/dev2.log" listening
+    in_background "$work/dev2.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:5E:00:00:02 --kind 2 --tcp echo
+    wait_for_line "$work/dev1.log" "listening tcp"
+    wait_for_line "$work/dev2.log" "listening tcp"
+}
+
+# add_demo_serial_port WORKDIR DEVSIM: a simulated device on a pseudo-terminal that this
+# mount namespace shows as the serial port ttyVX0: a tty class entry with a device, and
+# /dev/ttyVX0 on a private /dev. Needs VX_WITH_MOUNTNS=1.
+#
+# The private /dev is built on a fresh tmpfs from bind mounts of single entries and then
+# moved over /dev, so no folder of WORKDIR ever holds a mount of the real /dev.
+add_demo_serial_port() {
+    local work=$1 devsim=$2
+    mkdir -p "$work/tty/ttyVX0"
+    ln -s / "$work/tty/ttyVX0/device"
+    mount --bind "$work/tty" /sys/class/tty
+
+    in_background "$work/serial.log" "$devsim" --udp-port 5099 --pty echo
+    wait_for_line "$work/serial.log" "^pty "
+    local pty stage f
+    pty=$(sed -n 's/^pty //p' "$work/serial.log")
+    stage=$(mktemp -d /tmp/vxnl48-dev.XXXXXX)
+    mount -t tmpfs tmpfs "$stage"
+    for f in null zero full random urandom tty; do
+        touch "$stage/$f"
+        mount --bind "/dev/$f" "$stage/$f"
+    done
+    touch "$stage/ttyVX0"
+    mount --bind "$pty" "$stage/ttyVX0"
+    mkdir "$stage/pts" "$stage/shm"
+    mount --bind /dev/pts "$stage/pts"
+    mount --bind /dev/shm "$stage/shm"
+    ln -s pts/ptmx "$stage/ptmx"
+    ln -s /proc/self/fd "$stage/fd"
+    mount --move "$stage" /dev
+    rmdir "$stage"
 }

@@ -1,15 +1,33 @@
-// vxnl48-screenshots DIR: runs the real main window through one search sequence and saves
-// a picture of each window as the user sees it: the password prompt, the progress dialog,
-// the main window with its results, and the same with the first row selected.
+// vxnl48-screenshots DIR: runs the real main window through a search sequence and the
+// terminal over both links, and saves a picture of each window as the user sees it: the
+// password prompt, the search progress, the main window before and after selecting a
+// row, and the terminal over TCP and over the serial port after an exchange.
 #include <QApplication>
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 
 #include <cstdio>
-#include <set>
+#include <functional>
+#include <vector>
 
 #include "ui/main_dialog.h"
+
+namespace {
+
+QWidget* modalNamed(const char* name) {
+    QWidget* m = QApplication::activeModalWidget();
+    return m && m->isVisible() && m->objectName() == QLatin1String(name) ? m : nullptr;
+}
+
+void press(QWidget* dialog, int id) {
+    if (auto* b = dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)))
+        QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);  // a modal run may follow
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -19,38 +37,65 @@ int main(int argc, char** argv) {
     }
     const QDir dir(QString::fromLocal8Bit(argv[1]));
     QApplication::setApplicationName(QStringLiteral("vxnl48"));
-    std::set<QString> saved;
-    auto save = [&](QWidget* w, const QString& name) {
-        if (saved.count(name)) return;
-        saved.insert(name);
-        const QString path = dir.filePath(name + QStringLiteral(".png"));
+    auto save = [&](QWidget* w, const char* name) {
+        const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         w->grab().save(path);
         std::printf("%s\n", qPrintable(path));
         std::fflush(stdout);
     };
 
     CVXNL48Dlg dialog;
-    int settled = 0;
+    QWidget* terminal = nullptr;
+    // Each step runs when its condition holds, then the next one is armed.
+    struct Step {
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+    auto terminalSteps = [&](int button, const char* picture, const char* text) {
+        return std::vector<Step>{
+            {[&] { return modalNamed("dialog102") != nullptr; }, [&, button] { press(&dialog, button); }},
+            {[&] { return (terminal = modalNamed("dialog138")) != nullptr; },
+             [&, text] {
+                 terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1009"))->setPlainText(QString::fromUtf8(text));
+                 press(terminal, 1002);
+             }},
+            {[&] { return !terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"))->toPlainText().isEmpty(); },
+             [&, picture] {
+                 terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1009"))->setPlainText(QStringLiteral("..."));
+                 save(terminal, picture);
+                 press(terminal, 1001);
+             }},
+        };
+    };
+    std::vector<Step> steps = {
+        {[] { return modalNamed("dialog132") != nullptr; },
+         [&] {
+             save(QApplication::activeModalWidget(), "password-prompt");
+             press(QApplication::activeModalWidget(), 1);
+         }},
+        {[] { return modalNamed("dialog135") != nullptr; },
+         [&] { save(QApplication::activeModalWidget(), "search-progress"); }},
+        {[&] { return modalNamed("dialog102") && !dialog.searchRunning(); },
+         [&] {
+             save(&dialog, "main-window");
+             if (dialog.deviceList->topLevelItemCount() > 0) dialog.deviceList->topLevelItem(0)->setSelected(true);
+         }},
+        {[] { return true; }, [&] { save(&dialog, "main-window-selected"); }},
+    };
+    for (auto& s : terminalSteps(1007, "terminal-tcp", "こんにちは VX-NL48\n")) steps.push_back(s);
+    for (auto& s : terminalSteps(1008, "terminal-serial", "hello over the serial port\n")) steps.push_back(s);
+    steps.push_back({[] { return modalNamed("dialog102") != nullptr; }, [&] { dialog.EndDialog(framework::IDCANCEL); }});
+
+    std::size_t next = 0;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && modal->isVisible() && modal->objectName() == QStringLiteral("dialog132")) {
-            save(modal, QStringLiteral("password-prompt"));
-            QMetaObject::invokeMethod(modal, "accept", Qt::QueuedConnection);
-        } else if (modal && modal->isVisible() && modal->objectName() == QStringLiteral("dialog135")) {
-            save(modal, QStringLiteral("search-progress"));
-        } else if (modal == &dialog && !dialog.searchRunning() && saved.count("search-progress")) {
-            if (++settled < 5) return;  // let the window repaint after the search
-            save(&dialog, QStringLiteral("main-window"));
-            if (dialog.deviceList->topLevelItemCount() > 0) {
-                dialog.deviceList->topLevelItem(0)->setSelected(true);
-                QApplication::processEvents();
-                save(&dialog, QStringLiteral("main-window-selected"));
-            }
-            dialog.EndDialog(framework::IDCANCEL);
-        }
+        if (next < steps.size() && steps[next].ready()) steps[next++].act();
     });
-    poll.start(50);
+    poll.start(100);
+    QTimer::singleShot(60000, [] {
+        std::fprintf(stderr, "vxnl48-screenshots: a window did not appear in time\n");
+        std::exit(1);
+    });
     dialog.DoModal();
     return 0;
 }

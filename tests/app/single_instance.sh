@@ -6,7 +6,7 @@ set -euo pipefail
 . "$(dirname "$0")/../../scripts/netns_lib.sh"
 enter_private_netns "$@"   # the program searches when it opens
 work=$(mktemp -d)
-trap 'cleanup_netns; rm -rf "$work"' EXIT
+trap 'cleanup_netns; rm -rf --one-file-system "$work"' EXIT
 export QT_QPA_PLATFORM=offscreen
 mkdir -p "$work/a" "$work/b"
 cp "$1" "$work/a/vxnl48"

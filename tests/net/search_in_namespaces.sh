@@ -6,7 +6,7 @@ set -euo pipefail
 enter_private_netns "$@"
 vxnl48=$1 devsim=$2
 work=$(mktemp -d)
-trap 'cleanup_netns; rm -rf "$work"' EXIT
+trap 'cleanup_netns; rm -rf --one-file-system "$work"' EXIT
 
 add_peer 1 192.0.2.1 192.0.2.2
 pid1=$PEER_PID
