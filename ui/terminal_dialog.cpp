@@ -4,12 +4,17 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTimer>
 
 #include "framework/message_box.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
 #include "main_dialog.h"
 #include "res/strings.h"
+
+namespace {
+constexpr int kShowIntervalMs = 20;
+}
 
 std::string terminalDialog::serialDeviceDir = "/dev";
 std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
@@ -33,6 +38,8 @@ bool terminalDialog::OnInitDialog() {
     CDialog::OnInitDialog();
     // Text goes into the send box without input-method composition.
     GetDlgItem(1009)->setAttribute(Qt::WA_InputMethodEnabled, false);
+    // Received text is not the user's typing: keeping it for undo would only cost time.
+    item<QPlainTextEdit>(1007)->setUndoRedoEnabled(false);
     links::receiveHandoff().reset();
 
     if (linkMode == 0) {
@@ -92,24 +99,41 @@ void terminalDialog::appendReceived(const QString& text) {
     // The box shows a line break for CR LF, for a lone CR and for a lone LF; the member
     // keeps the box's own CR LF form.
     QString shown;
-    shown.reserve(text.size());
-    for (QChar ch : text) {
-        if (ch == QLatin1Char('\n') && lastWasCr_) {
-            lastWasCr_ = false;
-            continue;
+    if (!lastWasCr_ && !text.contains(QLatin1Char('\r'))) {
+        shown = text;
+    } else {
+        shown.reserve(text.size());
+        for (QChar ch : text) {
+            if (ch == QLatin1Char('\n') && lastWasCr_) {
+                lastWasCr_ = false;
+                continue;
+            }
+            lastWasCr_ = ch == QLatin1Char('\r');
+            shown.append(lastWasCr_ ? QChar(QLatin1Char('\n')) : ch);
         }
-        lastWasCr_ = ch == QLatin1Char('\r');
-        shown.append(lastWasCr_ ? QChar(QLatin1Char('\n')) : ch);
     }
-    QString member = shown;
-    member.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    receiveText.append(member);
+    receiveText.append(QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
 
-    // Appended at the end of the box, never rewriting what it holds; the caret follows.
+    // Chunks that arrive back to back are shown together, a few times a second at most
+    // under a stream: the box takes them at its end, never rewriting what it holds, and
+    // the caret follows.
+    pendingShown_ += shown;
+    if (!flushPending_) {
+        flushPending_ = true;
+        QTimer::singleShot(kShowIntervalMs, this, [this] { showPending(); });
+    }
+}
+
+void terminalDialog::showPending() {
+    flushPending_ = false;
+    if (pendingShown_.isEmpty()) return;
     auto* box = item<QPlainTextEdit>(1007);
     QTextCursor cursor(box->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.insertText(shown);
+    cursor.beginEditBlock();  // one layout update for the whole text
+    cursor.insertText(pendingShown_);
+    cursor.endEditBlock();
+    pendingShown_.clear();
     box->setTextCursor(cursor);
     box->ensureCursorVisible();
 }
@@ -121,6 +145,7 @@ long terminalDialog::onTermSendFailed() {
 
 void terminalDialog::onClearReceived() {
     receiveText.clear();
+    pendingShown_.clear();
     item<QPlainTextEdit>(1007)->clear();
     lastWasCr_ = false;
 }

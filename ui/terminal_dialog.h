@@ -46,10 +46,13 @@ private:
     long onTermReceived();
     long onTermSendFailed();
     void appendReceived(const QString& text);
+    void showPending();
 
     links::ThreadMark serialReadThread;
     links::ThreadMark tcpReceiveThread;
     platform::LocaleDecoder decoder_;
     std::string chunk_;
     bool lastWasCr_ = false;
+    QString pendingShown_;  // received text not yet in the box
+    bool flushPending_ = false;
 };

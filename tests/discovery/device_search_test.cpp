@@ -94,6 +94,7 @@ TEST(DeviceSearch, StopsAtFourRecords) {
         EXPECT_EQ(ips(view), c.rows) << c.name;
         EXPECT_EQ(net.boundAddresses, c.visited) << c.name;
         EXPECT_EQ(net.opened, net.closed) << c.name;
+        EXPECT_FALSE(view.rowsOutOfOrder) << c.name;
     }
 }
 

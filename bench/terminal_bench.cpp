@@ -1,0 +1,213 @@
+// Figures for the terminal, printed, never pass/fail:
+//  - a stream of text lines from the simulator over TCP into the real terminal window
+//    (offscreen): MB/s into the receive box, whether the box holds exactly what was sent,
+//    the longest pause of the window's event loop meanwhile, and the same stream read by
+//    a plain socket into nothing for the ratio;
+//  - CPU use of an open terminal with no traffic (TCP and serial), and after the serial
+//    device side has vanished.
+// Run inside a network namespace of its own: bench/run.sh.
+// Usage: terminal_bench DEVSIM [MEGABYTES] [IDLE_SECONDS]
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <arpa/inet.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "discovery/scripted_network.h"
+#include "link/link_fixtures.h"
+#include "ui/main_dialog.h"
+#include "ui/terminal_dialog.h"
+
+extern char** environ;
+
+namespace {
+
+pid_t spawn(const std::vector<std::string>& args) {
+    std::vector<char*> argv;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // until it listens
+    return pid;
+}
+
+void stop(pid_t pid) {
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+}
+
+double cpuSeconds() {
+    rusage u{};
+    ::getrusage(RUSAGE_SELF, &u);
+    return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// What the simulator streams: its lines, cut to `bytes`.
+std::string expectedStream(std::size_t bytes) {
+    std::string s;
+    char line[65];
+    for (std::size_t k = 0; s.size() < bytes; ++k) {
+        std::snprintf(line, sizeof line, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
+        s += line;
+    }
+    s.resize(bytes);
+    return s;
+}
+
+double plainSocketRate(std::size_t bytes) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(5000);
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    QElapsedTimer t;
+    t.start();
+    if (::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return 0;
+    std::size_t got = 0;
+    char buf[2048];
+    while (got < bytes) {
+        const ssize_t n = ::recv(s, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    ::close(s);
+    return got / 1e6 / (t.nsecsElapsed() / 1e9);
+}
+
+QWidget* modalNamed(const char* name) {
+    QWidget* m = QApplication::activeModalWidget();
+    return m && m->isVisible() && m->objectName() == QLatin1String(name) ? m : nullptr;
+}
+
+void press(QWidget* dialog, int id) {
+    QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)), "click",
+                              Qt::QueuedConnection);
+}
+
+// Runs the main window with one found device and one serial port; `inTerminal` is called
+// with the terminal window that `button` opens and must end it.
+void withTerminal(int button, std::function<void(QWidget*)> inTerminal) {
+    testing_support::ScriptedNetwork net;
+    net.table = {{{127, 0, 0, 1}, true, "lo"}};
+    net.datagrams[{127, 0, 0, 1}] = {testing_support::reply({127, 0, 0, 1}, 1)};
+    CVXNL48Dlg::searchNetwork = &net;
+    CVXNL48Dlg dialog;
+    int stage = 0;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (stage == 0 && modalNamed("dialog132")) {
+            press(QApplication::activeModalWidget(), 1);
+            stage = 1;
+        } else if (stage == 1 && modalNamed("dialog102") && !dialog.searchRunning()) {
+            dialog.deviceList->topLevelItem(0)->setSelected(true);
+            press(&dialog, button);
+            stage = 2;
+        } else if (stage == 2 && modalNamed("dialog138")) {
+            stage = 3;
+            inTerminal(QApplication::activeModalWidget());
+        } else if (stage == 3 && modalNamed("dialog102")) {
+            dialog.EndDialog(framework::IDCANCEL);
+            stage = 4;
+        }
+    });
+    poll.start(10);
+    dialog.DoModal();
+    CVXNL48Dlg::searchNetwork = nullptr;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: terminal_bench DEVSIM [MEGABYTES] [IDLE_SECONDS]\n");
+        return 2;
+    }
+    const std::string devsim = argv[1];
+    const std::size_t bytes = static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : 20) * 1e6);
+    const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 10;
+
+    // The stream into the window.
+    pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp", "stream:" + std::to_string(bytes)});
+    double windowRate = 0;
+    qint64 longestPauseMs = 0;
+    bool exact = false;
+    withTerminal(1007, [&](QWidget* terminal) {
+        auto* box = terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"));
+        auto* timer = new QTimer(terminal);
+        auto* clock = new QElapsedTimer;
+        auto* tick = new QElapsedTimer;
+        clock->start();
+        tick->start();
+        QObject::connect(timer, &QTimer::timeout, [=, &windowRate, &longestPauseMs, &exact] {
+            longestPauseMs = std::max(longestPauseMs, tick->restart());
+            const std::size_t have = static_cast<std::size_t>(box->document()->characterCount() - 1);
+            if (have < bytes) return;
+            windowRate = bytes / 1e6 / (clock->nsecsElapsed() / 1e9);
+            exact = box->toPlainText().toStdString() == expectedStream(bytes);
+            timer->stop();
+            press(terminal, 1001);
+        });
+        timer->start(5);
+    });
+    stop(sim);
+    sim = spawn({devsim, "--udp-port", "5098", "--tcp", "stream:" + std::to_string(bytes)});
+    const double socketRate = plainSocketRate(bytes);
+    stop(sim);
+    std::printf("stream of %.1f MB over TCP into the terminal window: %.1f MB/s, box holds exactly what "
+                "was sent: %s, longest event-loop pause: %lld ms\n",
+                bytes / 1e6, windowRate, exact ? "yes" : "NO", static_cast<long long>(longestPauseMs));
+    std::printf("the same stream read by a plain socket into nothing: %.1f MB/s (window/socket: %.2f)\n",
+                socketRate, socketRate > 0 ? windowRate / socketRate : 0.0);
+
+    // An idle terminal over TCP.
+    sim = spawn({devsim, "--udp-port", "5098", "--tcp", "echo"});
+    withTerminal(1007, [&](QWidget* terminal) {
+        QTimer::singleShot(200, [=] {
+            const double before = cpuSeconds();
+            QTimer::singleShot(idleSeconds * 1000, [=] {
+                std::printf("idle terminal over TCP, %d s: %.2f%% of one core\n", idleSeconds,
+                            100 * (cpuSeconds() - before) / idleSeconds);
+                press(terminal, 1001);
+            });
+        });
+    });
+    stop(sim);
+
+    // An idle terminal on a serial port, then with its device side gone.
+    testing_support::PtyDevice device;
+    CVXNL48Dlg::serialPortNames = [&] { return std::vector<std::string>{device.portName()}; };
+    terminalDialog::serialDeviceDir = "/dev/pts";
+    withTerminal(1008, [&](QWidget* terminal) {
+        QTimer::singleShot(200, [=, &device] {
+            const double before = cpuSeconds();
+            QTimer::singleShot(idleSeconds * 1000, [=, &device] {
+                std::printf("idle terminal on a serial port, %d s: %.2f%% of one core\n", idleSeconds,
+                            100 * (cpuSeconds() - before) / idleSeconds);
+                device.vanish();
+                const double gone = cpuSeconds();
+                QTimer::singleShot(idleSeconds * 1000, [=] {
+                    std::printf("serial terminal after its device side vanished, %d s: %.2f%% of one core\n",
+                                idleSeconds, 100 * (cpuSeconds() - gone) / idleSeconds);
+                    press(terminal, 1001);
+                });
+            });
+        });
+    });
+    return 0;
+}
