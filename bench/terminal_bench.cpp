@@ -118,6 +118,7 @@ void withTerminal(int button, std::function<void(QWidget*)> inTerminal) {
             stage = 2;
         } else if (stage == 2 && modalNamed("dialog138")) {
             stage = 3;
+            poll.setInterval(200);  // stays out of the idle figures
             inTerminal(QApplication::activeModalWidget());
         } else if (stage == 3 && modalNamed("dialog102")) {
             dialog.EndDialog(framework::IDCANCEL);

@@ -17,6 +17,7 @@
 #include <algorithm>
 
 #include "dialog_units.h"
+#include "ui_thread.h"
 
 namespace framework {
 
@@ -47,6 +48,7 @@ void DataExchange::text(int controlId, QString& member) {
 
 CDialog::CDialog(int templateId, QWidget* parent)
     : QDialog(parent), template_(res::dialogTemplate(templateId)) {
+    UiDispatcher::instance();  // made here, on the user-interface thread
     setObjectName(QStringLiteral("dialog%1").arg(templateId));
     // A caption and no system menu: no close box, no minimise or maximise box.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
@@ -218,8 +220,13 @@ void CDialog::EnableItem(int id, bool enable) {
 }
 
 void CDialog::PostMessage(int message) {
-    QCoreApplication::postEvent(this, new QEvent(static_cast<QEvent::Type>(message)));
+    UiDispatcher::instance().post(this, [this, message] {
+        auto it = messages_.find(message);
+        if (it != messages_.end()) it->second();
+    });
 }
+
+CDialog::~CDialog() { UiDispatcher::instance().forget(this); }
 
 void CDialog::OnOK() {
     if (UpdateData(true)) EndDialog(IDOK);
@@ -232,15 +239,6 @@ void CDialog::command(int id) {
     if (it != commands_.end()) it->second();
     else if (id == IDOK) OnOK();
     else if (id == IDCANCEL) OnCancel();
-}
-
-bool CDialog::event(QEvent* e) {
-    auto it = messages_.find(static_cast<int>(e->type()));
-    if (it != messages_.end()) {
-        it->second();
-        return true;
-    }
-    return QDialog::event(e);
 }
 
 void CDialog::keyPressEvent(QKeyEvent* e) {

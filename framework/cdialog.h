@@ -17,7 +17,7 @@ namespace framework {
 using res::IDCANCEL;
 using res::IDOK;
 
-// WM_APP; private messages are WM_APP + n and travel as Qt events of that type.
+// WM_APP; private messages are numbered WM_APP + n.
 constexpr int WM_APP = 0x8000;
 
 class CDialog;
@@ -39,6 +39,7 @@ class CDialog : public QDialog {
     Q_OBJECT
 public:
     CDialog(int templateId, QWidget* parent = nullptr);
+    ~CDialog() override;
 
     // Runs the dialog modally and returns the code it ended with. OnInitDialog runs before
     // the window is shown; a dialog that ends there is never shown. Returns -1 when the
@@ -56,7 +57,8 @@ public:
     W* item(int id) const { return qobject_cast<W*>(GetDlgItem(id)); }
     void EnableItem(int id, bool enable);
 
-    // Posts a private message to this dialog; its handler runs on the dialog's thread.
+    // Posts a private message to this dialog from any thread; its handler runs on the
+    // user-interface thread, after the calls and messages posted before it.
     void PostMessage(int message);
 
 protected:
@@ -70,7 +72,6 @@ protected:
     void onMessage(int message, std::function<long()> handler) { messages_[message] = std::move(handler); }
     void command(int id);
 
-    bool event(QEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -24,6 +24,10 @@ constexpr int kTimeoutMs = 500;  // read and write time-outs
 
 std::mutex portMutex;  // guards the port descriptor's closing and the write queue
 std::atomic<int> serialPort{-1};
+// Set by a failed write: the port counts as closed from then on, though its descriptor is
+// closed only by closeSerialLink, after both threads have ended, so that no thread ever
+// uses a descriptor number that has been closed (and maybe reused).
+std::atomic<bool> portFailed{false};
 int wakeFd = -1;  // an eventfd that ends every wait of the link's threads
 std::deque<std::string> serialSendQueue;
 ThreadMark serialWriteThread;
@@ -100,13 +104,11 @@ void serialWriteProc(LinkWindow* window) {
             bytes = std::move(serialSendQueue.front());
             serialSendQueue.pop_front();
         }
-        const int fd = serialPort;
-        if (fd < 0) return;
-        if (!writeWithin(fd, bytes)) {
+        if (!writeWithin(serialPort, bytes)) {
             {
                 std::lock_guard lock(portMutex);
                 serialSendQueue.clear();
-                closePortLocked();
+                portFailed = true;
             }
             window->postSendFailed();
             return;
@@ -154,13 +156,14 @@ SerialOpen openSerialLink(const std::string& portName, const std::string& device
     int rts = TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &rts);  // a port without modem lines has no RTS to drop
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    portFailed = false;
     serialPort = fd;
     return SerialOpen::Ok;
 }
 
 bool sendSerialBytes(LinkWindow& window, std::string bytes) {
     std::lock_guard lock(portMutex);
-    if (serialPort < 0) return false;
+    if (!serialLinkOpen()) return false;
     serialSendQueue.push_back(std::move(bytes));
     if (!serialWriteThread.isSet()) serialWriteThread.start([&window] { serialWriteProc(&window); });
     return true;
@@ -175,7 +178,7 @@ void serialReadLoop(LinkWindow& window, const ThreadMark& mark) {
     ReceiveHandoff& handoff = receiveHandoff();
     while (mark.isSet()) {
         const int fd = serialPort;
-        if (fd < 0) {
+        if (portFailed) {
             waitPort(-1, 0, kTimeoutMs);  // the port was closed by a failed write
             continue;
         }
@@ -236,6 +239,6 @@ void closeSerialLink(ThreadMark& readMark) {
     wakeFd = -1;
 }
 
-bool serialLinkOpen() { return serialPort >= 0; }
+bool serialLinkOpen() { return serialPort >= 0 && !portFailed; }
 
 }  // namespace links

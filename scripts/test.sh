@@ -1,8 +1,22 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test. Tests that open sockets make their own network
-# namespaces; nothing they send leaves them.
+# Builds everything and runs every test: once as built, once with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and the threaded parts once more with ThreadSanitizer.
+# Tests that open sockets make their own network namespaces; nothing they send leaves them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$(pwd)
 bash scripts/build.sh
-cd build
-ctest --output-on-failure -j2 --timeout 600
+
+echo "== tests"
+(cd build && ctest --output-on-failure -j2 --timeout 600)
+
+echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=address,undefined >/dev/null
+cmake --build build-asan
+(cd build-asan && ctest --output-on-failure -j2 --timeout 600 -E 'fuzz_|debian_package')
+
+echo "== threaded parts with ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=thread >/dev/null
+cmake --build build-tsan --target discovery_tests ui_tests link_tests terminal_tests
+(cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/sanitizers/tsan.supp" \
+    ctest --output-on-failure -j2 --timeout 600 -R 'DeviceSearch|MainWindow|link_tests|terminal_tests')

@@ -1,5 +1,7 @@
 #include "main_dialog.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QPixmap>

@@ -54,10 +54,12 @@ struct EchoPeer {
             peer.close();
         });
     }
-    ~EchoPeer() {
+    // Ends the peer; what it received may be read from then on.
+    void finish() {
         closeNow = true;
         if (thread.joinable()) thread.join();
     }
+    ~EchoPeer() { finish(); }
 };
 
 class TerminalWindow : public ::testing::Test {
@@ -148,6 +150,7 @@ TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
         });
     });
     EXPECT_TRUE(terminalShown);
+    peer.finish();
     EXPECT_EQ(peer.received, "abc\r\nde");
     EXPECT_FALSE(links::tcpLinkOpen());
     EXPECT_TRUE(messages.empty());
