@@ -10,4 +10,4 @@ clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-reco
 corpus=$(mktemp -d)
 trap 'rm -rf "$corpus"' EXIT
 cp -r "$root/fuzz/corpus/$name/." "$corpus/" 2>/dev/null || true
-"$out/$name" -max_total_time="$seconds" -artifact_prefix="$out/$name-" "$corpus" 2>&1 | tail -n 30
+"$out/$name" -max_total_time="$seconds" -artifact_prefix="$out/$name-" -print_final_stats=1 "$corpus" 2>&1 | tail -n 30

@@ -13,6 +13,9 @@ namespace platform {
 // change a path under /dev is never listed.
 std::vector<std::string> listSerialPortNames(const std::string& sysClassTty = "/sys/class/tty");
 
+// Natural order: ttyS2 before ttyS10, since runs of digits compare by their value.
+bool serialPortNameLess(const std::string& a, const std::string& b);
+
 // True for a plain device-file name: printable ASCII, no '/', not "." or "..".
 bool isSafeDeviceName(std::string_view name);
 

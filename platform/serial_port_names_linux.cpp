@@ -15,8 +15,9 @@ bool exists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-// ttyS2 before ttyS10: digit runs compare by value.
-bool naturalLess(const std::string& a, const std::string& b) {
+}  // namespace
+
+bool serialPortNameLess(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
         if (std::isdigit(static_cast<unsigned char>(a[i])) &&
@@ -41,8 +42,6 @@ bool naturalLess(const std::string& a, const std::string& b) {
     return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
 }
 
-}  // namespace
-
 bool isSafeDeviceName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
     return std::all_of(name.begin(), name.end(),
@@ -65,7 +64,7 @@ std::vector<std::string> listSerialPortNames(const std::string& sysClassTty) {
         names.push_back(name);
     }
     ::closedir(dir);
-    std::sort(names.begin(), names.end(), naturalLess);
+    std::sort(names.begin(), names.end(), serialPortNameLess);
     return names;
 }
 
