@@ -33,6 +33,7 @@ struct Options {
     bool checkPassword = false;
     std::string password;
     int replies = 1;
+    int junk = 0;  // datagrams without the marker sent before the reply
     std::vector<std::uint8_t> prefix;
     int delayMs = 0;
     int udpPort = discovery::kSearchPort;
@@ -52,6 +53,7 @@ int usage() {
                  "  --password-file F   answer only requests whose password field matches\n"
                  "                      the first line of F\n"
                  "  --replies N         replies per request (default 1)\n"
+                 "  --junk N            datagrams without the marker sent before the reply\n"
                  "  --prefix HEX        bytes sent before the marker, e.g. 0102ff\n"
                  "  --delay MS          wait before answering\n"
                  "  --udp-port N        port to listen on (default 5003)\n"
@@ -107,6 +109,9 @@ bool parseArgs(int argc, char** argv, Options& o) {
         } else if (arg == "--replies") {
             if (!takeValue()) return false;
             o.replies = std::atoi(value);
+        } else if (arg == "--junk") {
+            if (!takeValue()) return false;
+            o.junk = std::atoi(value);
         } else if (arg == "--prefix") {
             if (!takeValue() || !parseHex(value, o.prefix)) return false;
         } else if (arg == "--delay") {
@@ -196,6 +201,8 @@ void answerSearches(const Options& o) {
 
         if (o.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.delayMs));
         const auto reply = buildReply(o, ip);
+        const char junk[] = "JUNK\0IAMI not a reply";
+        for (int k = 0; k < o.junk; ++k) platform::udpSendTo(fd, junk, sizeof junk, from, fromPort);
         for (int k = 0; k < o.replies; ++k)
             platform::udpSendTo(fd, reply.data(), reply.size(), from, fromPort);
     }

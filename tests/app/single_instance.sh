@@ -24,9 +24,16 @@ timeout 10 "$work/b/vxnl48" > "$work/second.log" 2>&1 || status=$?
 ms=$(( ($(date +%s%N) - start) / 1000000 ))
 echo "second start ended with status $status after $ms ms"
 [ "$status" = 0 ] || { echo "FAIL: second start status $status"; exit 1; }
-if grep -v XDG_RUNTIME_DIR "$work/second.log" | grep -q .; then
+if grep -qv XDG_RUNTIME_DIR "$work/second.log"; then
     echo "FAIL: second start printed:"; cat "$work/second.log"; exit 1
 fi
+kill -0 "$first" || { echo "FAIL: the first copy ended"; exit 1; }
+
+# A second and a third start at once, while the first is busy with its search.
+timeout 10 "$work/b/vxnl48" > "$work/third.log" 2>&1 & third=$!
+timeout 10 "$work/a/vxnl48" > "$work/fourth.log" 2>&1 & fourth=$!
+wait "$third" || { echo "FAIL: a concurrent start did not end cleanly"; exit 1; }
+wait "$fourth" || { echo "FAIL: a concurrent start did not end cleanly"; exit 1; }
 kill -0 "$first" || { echo "FAIL: the first copy ended"; exit 1; }
 
 in_background "$work/other.log" "$work/a/vxnl48-other"

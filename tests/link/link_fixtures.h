@@ -104,6 +104,13 @@ public:
         ::close(conn_);
         conn_ = -1;
     }
+    // Ends the connection with a reset instead of an orderly close.
+    void reset() {
+        linger l{1, 0};
+        ::setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        close();
+    }
+    int fd() const { return conn_; }
 
 private:
     int listener_ = -1, conn_ = -1;

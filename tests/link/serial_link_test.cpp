@@ -162,3 +162,17 @@ TEST(SerialLink, ClosingWhileTheReadThreadWaits) {
     EXPECT_FALSE(serialLinkOpen());
     EXPECT_FALSE(port.reader.joinable());
 }
+
+TEST(SerialLink, DeviceSideVanishingDuringAWriteReportsTheFailureOnce) {
+    OpenPort port;
+    ASSERT_EQ(port.result, SerialOpen::Ok);
+    // More than the pseudo-terminal holds: the write waits for room, then the device goes.
+    EXPECT_TRUE(sendSerialText(port.window, std::u16string(200000, u'w')));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    port.device.vanish();
+    EXPECT_TRUE(port.window.waitForSendFailure());
+    EXPECT_FALSE(serialLinkOpen());
+    EXPECT_FALSE(sendSerialText(port.window, u"after"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(port.window.sendFailures(), 1);
+}

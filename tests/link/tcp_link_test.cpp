@@ -157,3 +157,53 @@ TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
     }
     EXPECT_EQ(peer.readFor(200), "");  // the peer sees the end of the stream
 }
+
+TEST_F(TcpLink, DeviceResettingMidStreamEndsTheLinkWithoutLosingWhatArrived) {
+    LoopbackPeer peer(kPort);
+    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
+    ASSERT_GE(peer.accept(), 0);
+    OpenLink link;
+    link.start();
+    const std::string first(10000, 'a');
+    peer.send(first);
+    EXPECT_EQ(link.window.waitForBytes(first.size()), first);
+    peer.reset();
+    for (int i = 0; i < 200 && tcpLinkOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_FALSE(tcpLinkOpen());
+    EXPECT_EQ(sendTcpText(u"x"), -1);
+    link.receiver.join();
+}
+
+TEST_F(TcpLink, ClosingInTheMiddleOfAStreamEndsPromptly) {
+    LoopbackPeer peer(kPort);
+    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
+    ASSERT_GE(peer.accept(), 0);
+    std::atomic<bool> streaming{true};
+    std::thread sender([&] {
+        const std::string block(65536, 's');
+        while (streaming && ::send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {}
+    });
+    OpenLink link;
+    link.start();
+    link.window.waitForBytes(200000);
+    const auto start = std::chrono::steady_clock::now();
+    link.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_FALSE(tcpLinkOpen());
+    streaming = false;
+    sender.join();  // the peer's sends fail once the link is gone
+    for (const auto& c : link.window.chunks()) EXPECT_EQ(c, std::string(c.size(), 's'));
+}
+
+TEST_F(TcpLink, ADeviceThatAcceptsAndNeverSendsLeavesTheLinkOpenAndIdle) {
+    LoopbackPeer peer(kPort);
+    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
+    ASSERT_GE(peer.accept(), 0);
+    OpenLink link;
+    link.start();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(tcpLinkOpen());
+    EXPECT_TRUE(link.window.chunks().empty());
+    EXPECT_EQ(sendTcpText(u"ping"), 0);
+    EXPECT_EQ(peer.readFor(200), "ping");
+}

@@ -46,5 +46,26 @@ rows=$(printf 'secret\n' | "$vxnl48" --search --password-stdin)
 check "$rows" $'192.0.2.2\t02:00:00:00:00:01' "rows with the second link down"
 check "$(grep -c 'request from' "$work/dev2.log")" 2 "no request over a link that is down"
 
+# A device that sends datagrams without the marker before five replies: the search
+# drops the junk, lists four rows, and is not held up.
+ip link set h2 up
+add_peer 3 203.0.113.1 203.0.113.2
+in_background "$work/dev3.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:00:00:00:03 --junk 150 --replies 5
+wait_for_line "$work/dev3.log" listening
+rows=$(printf 'secret\n' | "$vxnl48" --search --password-stdin)
+check "$(printf '%s\n' "$rows" | grep -c 203.0.113.2)" 2 "the junk-sending device's replies fill the table"
+check "$(printf '%s\n' "$rows" | wc -l)" 4 "at most four rows"
+
+# A flood far beyond what the socket holds: nothing hangs, the earlier rows stay.
+kill ${BACKGROUND_PIDS##* }
+in_background "$work/dev4.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:00:00:00:04 --junk 50000
+wait_for_line "$work/dev4.log" listening
+start=$(date +%s.%N)
+rows=$(printf 'secret\n' | "$vxnl48" --search --password-stdin)
+end=$(date +%s.%N)
+echo "search with a flood of 50000 junk datagrams took $(awk "BEGIN{printf \"%.2f\", $end - $start}") s"
+check "$(printf '%s\n' "$rows" | head -2)" $'192.0.2.2\t02:00:00:00:00:01\n198.51.100.2\t02:00:00:00:00:02' "rows before the flood"
+check "$(awk "BEGIN{print ($end - $start < 20)}")" 1 "the flood does not hold the search"
+
 [ $fail = 0 ] && echo "search in namespaces: ok"
 exit $fail
