@@ -6,7 +6,11 @@
 //  - CPU use of an open terminal with no traffic (TCP and serial), and after the serial
 //    device side has vanished.
 // Run inside a network namespace of its own: bench/run.sh.
+//  - with `load`: a sustained stream over TCP (60 s at 1 MB/s unless told otherwise) and a
+//    serial stream as fast as a pseudo-terminal takes it, checked byte for byte, with the
+//    memory in use before, with the box full, and after clearing it.
 // Usage: terminal_bench DEVSIM [MEGABYTES] [IDLE_SECONDS]
+//        terminal_bench DEVSIM load [SECONDS] [BYTES_PER_SECOND]
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPlainTextEdit>
@@ -130,6 +134,89 @@ void withTerminal(int button, std::function<void(QWidget*)> inTerminal) {
     CVXNL48Dlg::searchNetwork = nullptr;
 }
 
+long rssKb() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    if (f) std::fclose(f);
+    return kb;
+}
+
+// A sustained stream: over TCP for `seconds` at `rate` bytes per second, then through a
+// serial port as fast as the port takes it; the box is checked byte for byte.
+int loadRun(const std::string& devsim, int seconds, double rate) {
+    const std::size_t bytes = static_cast<std::size_t>(seconds * rate);
+    pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp",
+                       "stream:" + std::to_string(bytes) + ":" + std::to_string(static_cast<long>(rate))});
+    const long before = rssKb();
+    long filled = 0, cleared = 0;
+    bool exact = false;
+    double elapsed = 0;
+    withTerminal(1007, [&](QWidget* terminal) {
+        auto* box = terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"));
+        auto* timer = new QTimer(terminal);
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        QObject::connect(timer, &QTimer::timeout, [=, &filled, &cleared, &exact, &elapsed] {
+            if (static_cast<std::size_t>(box->document()->characterCount() - 1) < bytes) return;
+            timer->stop();
+            elapsed = clock->nsecsElapsed() / 1e9;
+            exact = box->toPlainText().toStdString() == expectedStream(bytes);
+            filled = rssKb();
+            press(terminal, 1039);  // clear the receive box
+            QTimer::singleShot(500, [=, &cleared] {
+                cleared = rssKb();
+                press(terminal, 1001);
+            });
+        });
+        timer->start(50);
+    });
+    stop(sim);
+    std::printf("sustained TCP stream: %.1f MB in %.1f s (%.2f MB/s offered), box exact: %s; "
+                "memory %ld MB before, %ld MB with the box full, %ld MB after clearing it\n",
+                bytes / 1e6, elapsed, rate / 1e6, exact ? "yes" : "NO", before / 1024, filled / 1024,
+                cleared / 1024);
+
+    // The serial side: a pseudo-terminal device writing lines as fast as the port takes them.
+    testing_support::PtyDevice device;
+    CVXNL48Dlg::serialPortNames = [&] { return std::vector<std::string>{device.portName()}; };
+    terminalDialog::serialDeviceDir = "/dev/pts";
+    const std::size_t serialBytes = 4'000'000;
+    const std::string stream = expectedStream(serialBytes);
+    std::thread writer;
+    bool serialExact = false;
+    double serialSeconds = 0;
+    withTerminal(1008, [&](QWidget* terminal) {
+        auto* box = terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"));
+        auto* clock = new QElapsedTimer;
+        clock->start();
+        writer = std::thread([&] {
+            for (std::size_t at = 0; at < stream.size();) {
+                const ssize_t n = ::write(device.master(), stream.data() + at, std::min<std::size_t>(4096, stream.size() - at));
+                if (n > 0) at += static_cast<std::size_t>(n);
+                else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        auto* timer = new QTimer(terminal);
+        QObject::connect(timer, &QTimer::timeout, [=, &serialExact, &serialSeconds] {
+            if (static_cast<std::size_t>(box->document()->characterCount() - 1) < serialBytes &&
+                clock->elapsed() < 120000)
+                return;
+            timer->stop();
+            serialSeconds = clock->nsecsElapsed() / 1e9;
+            serialExact = box->toPlainText().toStdString() == stream;
+            press(terminal, 1001);
+        });
+        timer->start(50);
+    });
+    writer.join();
+    std::printf("serial stream from a pseudo-terminal: %.1f MB in %.1f s = %.2f MB/s, box exact: %s\n",
+                serialBytes / 1e6, serialSeconds, serialBytes / 1e6 / serialSeconds, serialExact ? "yes" : "NO");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -140,6 +227,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string devsim = argv[1];
+    if (argc > 2 && std::string(argv[2]) == "load")
+        return loadRun(devsim, argc > 3 ? std::atoi(argv[3]) : 60, argc > 4 ? std::atof(argv[4]) : 1e6);
     const std::size_t bytes = static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : 20) * 1e6);
     const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 10;
 

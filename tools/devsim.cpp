@@ -219,14 +219,23 @@ std::string streamLine(std::size_t k) {
 
 void serveConnection(int c, const std::string& mode) {
     if (mode.rfind("stream:", 0) == 0) {
-        std::size_t left = std::strtoull(mode.c_str() + 7, nullptr, 10);
+        // stream:BYTES or stream:BYTES:BYTES_PER_SECOND
+        char* end = nullptr;
+        std::size_t left = std::strtoull(mode.c_str() + 7, &end, 10);
+        const double rate = *end == ':' ? std::atof(end + 1) : 0;
+        const std::size_t blockSize = rate > 0 ? std::max<std::size_t>(64, static_cast<std::size_t>(rate / 20)) : 65536;
+        const auto start = std::chrono::steady_clock::now();
+        std::size_t sent = 0;
         std::string block;
         for (std::size_t k = 0; left > 0;) {
             block.clear();
-            while (block.size() < 65536 && block.size() < left) block += streamLine(k++);
+            while (block.size() < blockSize && block.size() < left) block += streamLine(k++);
             block.resize(std::min(block.size(), left));
             if (::send(c, block.data(), block.size(), MSG_NOSIGNAL) <= 0) break;
             left -= block.size();
+            sent += block.size();
+            if (rate > 0)
+                std::this_thread::sleep_until(start + std::chrono::duration<double>(sent / rate));
         }
         ::shutdown(c, SHUT_WR);
     }
