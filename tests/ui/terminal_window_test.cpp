@@ -218,3 +218,24 @@ TEST_F(TerminalWindow, EnterInTheReceiveBoxAndEscapeEndTheWindowAndCloseTheLink)
         EXPECT_FALSE(links::tcpLinkOpen()) << key;
     }
 }
+
+TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::atomic<bool> streaming{true};
+    std::thread sender([&] {
+        if (peer.accept() < 0) return;
+        const std::string block(65536, 'z');
+        while (streaming && ::send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {}
+    });
+    std::chrono::steady_clock::time_point closedAt;
+    runTerminal(1007, [&](QWidget* t) {
+        when([t] { return box(t, 1007)->document()->characterCount() > 100000; }, [&, t] {
+            closedAt = std::chrono::steady_clock::now();
+            QTest::keyClick(t, Qt::Key_Escape);
+        });
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(1));
+    EXPECT_FALSE(links::tcpLinkOpen());
+    streaming = false;
+    sender.join();
+}
