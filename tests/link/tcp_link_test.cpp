@@ -17,11 +17,17 @@ namespace {
 
 constexpr std::uint16_t kPort = 5000;
 
-// An open link with its receive thread, closed the way the window closes it.
+// Opens the link to a peer on loopback and accepts it on the peer's side.
+void connectTo(LoopbackPeer& peer) {
+    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
+    ASSERT_GE(peer.accept(), 0);
+}
+
+// The receive thread of an open link, closed the way the window closes it.
 struct OpenLink {
     RecordingLinkWindow window;
     ThreadMark receiver;
-    void start() {
+    OpenLink() {
         receiver.start([this] { tcpReceiveLoop(window, receiver); });
     }
     void close() {
@@ -58,10 +64,8 @@ protected:
 
 TEST_F(TcpLink, ExchangesExactBytes) {
     LoopbackPeer peer(kPort);
-    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
-    ASSERT_GE(peer.accept(), 0);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
-    link.start();
 
     const struct {
         const char* name;
@@ -84,10 +88,8 @@ TEST_F(TcpLink, ExchangesExactBytes) {
 
 TEST_F(TcpLink, ChunksOfAtMost2048BytesArriveWholeAndInOrder) {
     LoopbackPeer peer(kPort);
-    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
-    ASSERT_GE(peer.accept(), 0);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
-    link.start();
     std::string stream;
     for (int i = 0; stream.size() < 300000; ++i) stream += std::to_string(i) + ",";
     peer.send(stream);
@@ -127,10 +129,8 @@ TEST_F(TcpLink, OpenFailures) {
 
 TEST_F(TcpLink, DeviceClosingEndsTheLoopAndLaterSendsFail) {
     LoopbackPeer peer(kPort);
-    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
-    ASSERT_GE(peer.accept(), 0);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
-    link.start();
     peer.send("bye");
     EXPECT_EQ(link.window.waitForBytes(3), "bye");
     peer.close();
@@ -142,12 +142,10 @@ TEST_F(TcpLink, DeviceClosingEndsTheLoopAndLaterSendsFail) {
 
 TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
     LoopbackPeer peer(kPort);
-    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
-    ASSERT_GE(peer.accept(), 0);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     const int fds = fdCount();
     {
         OpenLink link;
-        link.start();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // blocked in its receive
         link.close();
         EXPECT_FALSE(tcpLinkOpen());
@@ -160,10 +158,8 @@ TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
 
 TEST_F(TcpLink, DeviceResettingMidStreamEndsTheLinkWithoutLosingWhatArrived) {
     LoopbackPeer peer(kPort);
-    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
-    ASSERT_GE(peer.accept(), 0);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
-    link.start();
     const std::string first(10000, 'a');
     peer.send(first);
     EXPECT_EQ(link.window.waitForBytes(first.size()), first);
@@ -176,15 +172,13 @@ TEST_F(TcpLink, DeviceResettingMidStreamEndsTheLinkWithoutLosingWhatArrived) {
 
 TEST_F(TcpLink, ClosingInTheMiddleOfAStreamEndsPromptly) {
     LoopbackPeer peer(kPort);
-    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
-    ASSERT_GE(peer.accept(), 0);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     std::atomic<bool> streaming{true};
     std::thread sender([&] {
         const std::string block(65536, 's');
         while (streaming && ::send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {}
     });
     OpenLink link;
-    link.start();
     link.window.waitForBytes(200000);
     const auto start = std::chrono::steady_clock::now();
     link.close();
@@ -197,10 +191,8 @@ TEST_F(TcpLink, ClosingInTheMiddleOfAStreamEndsPromptly) {
 
 TEST_F(TcpLink, ADeviceThatAcceptsAndNeverSendsLeavesTheLinkOpenAndIdle) {
     LoopbackPeer peer(kPort);
-    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
-    ASSERT_GE(peer.accept(), 0);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
-    link.start();
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(tcpLinkOpen());
     EXPECT_TRUE(link.window.chunks().empty());

@@ -64,13 +64,7 @@ protected:
         ShowCounter progress(QStringLiteral("dialog135"));
         when([this, &dlg] { return prompts > 0 && !dlg.searchRunning(); }, then);
         // A test that goes wrong must not hang: every modal dialog is ended after a while.
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            ADD_FAILURE() << "timed out";
-            while (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget())) m->done(-1);
-        });
-        watchdog.start(20000);
+        const auto watchdog = testing_support::modalWatchdog();
         const int code = dlg.DoModal();
         progressShown = progress.count;
         return code;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QApplication>
+#include <QDialog>
+#include <gtest/gtest.h>
 #include <QTimer>
 #include <QWidget>
 
@@ -39,6 +41,19 @@ inline QTimer* when(std::function<bool()> condition, std::function<void()> actio
     });
     timer->start(5);
     return timer;
+}
+
+// Ends every modal run with a failure if the test has not ended them within 20 s, so
+// that a test that goes wrong cannot hang. Lives as long as the returned timer.
+inline std::unique_ptr<QTimer> modalWatchdog() {
+    auto watchdog = std::make_unique<QTimer>();
+    watchdog->setSingleShot(true);
+    QObject::connect(watchdog.get(), &QTimer::timeout, [] {
+        ADD_FAILURE() << "timed out";
+        while (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget())) m->done(-1);
+    });
+    watchdog->start(20000);
+    return watchdog;
 }
 
 }  // namespace testing_support

@@ -97,13 +97,7 @@ protected:
                  click(&dlg, connectButton);  // returns when the terminal has ended
                  dlg.EndDialog(framework::IDCANCEL);
              });
-        QTimer watchdog;
-        watchdog.setSingleShot(true);
-        QObject::connect(&watchdog, &QTimer::timeout, [] {
-            ADD_FAILURE() << "timed out";
-            while (auto* m = qobject_cast<QDialog*>(QApplication::activeModalWidget())) m->done(-1);
-        });
-        watchdog.start(20000);
+        const auto watchdog = testing_support::modalWatchdog();
         dlg.DoModal();
         delete terminalWatch;  // a terminal that never showed leaves its watch behind
         EXPECT_TRUE(sequenceDone);
