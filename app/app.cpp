@@ -1,10 +1,9 @@
 #include "app.h"
 
-#include <QCoreApplication>
-#include <QSocketNotifier>
-
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QSocketNotifier>
 #include <climits>
 #include <cstdio>
 

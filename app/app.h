@@ -4,7 +4,7 @@
 #include <string>
 
 class CVXNL48App {
-public:
+  public:
     // Runs the program's one window to its end. A second copy for the same user and
     // executable name raises the first copy's window instead, shows nothing and ends.
     // Returns false in every case, as the program then ends.

@@ -24,7 +24,7 @@ std::int64_t nowMs() {
 }
 
 class ConsoleLinkWindow final : public links::LinkWindow {
-public:
+  public:
     // Called on the receive thread: the chunk goes straight to standard output.
     void postReceived() override {
         std::string chunk;
@@ -51,7 +51,8 @@ int bridge(ConsoleLinkWindow& window, Send send, Open linkOpen) {
     std::int64_t inputEndedMs = -1;
     while (linkOpen() && !window.sendFailed) {
         if (inputEndedMs >= 0) {
-            if (nowMs() - std::max<std::int64_t>(inputEndedMs, window.lastReceiveMs) >= kLingerMs) break;
+            if (nowMs() - std::max<std::int64_t>(inputEndedMs, window.lastReceiveMs) >= kLingerMs)
+                break;
             ::usleep(50000);
             continue;
         }
@@ -59,8 +60,10 @@ int bridge(ConsoleLinkWindow& window, Send send, Open linkOpen) {
         if (::poll(&p, 1, 100) <= 0) continue;
         char buf[4096];
         const ssize_t n = ::read(0, buf, sizeof buf);
-        if (n <= 0) inputEndedMs = nowMs();
-        else if (!send(std::string(buf, static_cast<std::size_t>(n)))) return fail(res::IDS_SEND_FAILED);
+        if (n <= 0)
+            inputEndedMs = nowMs();
+        else if (!send(std::string(buf, static_cast<std::size_t>(n))))
+            return fail(res::IDS_SEND_FAILED);
     }
     return window.sendFailed ? fail(res::IDS_SEND_FAILED) : 0;
 }
@@ -86,10 +89,14 @@ int runHeadlessTcp(const std::string& address) {
 
 int runHeadlessSerial(const std::string& portName) {
     switch (links::openSerialLink(portName)) {
-        case links::SerialOpen::Ok: break;
-        case links::SerialOpen::OpenFailed: return fail(res::IDS_COM_OPEN_FAILED);
-        case links::SerialOpen::PurgeFailed: return fail(res::IDS_COM_INIT_FAILED);
-        case links::SerialOpen::SetupFailed: return fail(res::IDS_COM_SETUP_FAILED);
+        case links::SerialOpen::Ok:
+            break;
+        case links::SerialOpen::OpenFailed:
+            return fail(res::IDS_COM_OPEN_FAILED);
+        case links::SerialOpen::PurgeFailed:
+            return fail(res::IDS_COM_INIT_FAILED);
+        case links::SerialOpen::SetupFailed:
+            return fail(res::IDS_COM_SETUP_FAILED);
     }
     ConsoleLinkWindow window;
     links::ThreadMark reader;

@@ -10,7 +10,7 @@ namespace app {
 namespace {
 
 class ConsoleSearchView final : public discovery::SearchView {
-public:
+  public:
     explicit ConsoleSearchView(std::u16string password) : password_(std::move(password)) {}
 
     std::u16string searchPassword() override { return password_; }
@@ -34,7 +34,7 @@ public:
     }
     bool failed() const { return failed_; }
 
-private:
+  private:
     std::u16string password_;
     std::map<int, std::pair<std::string, std::string>> rows_;
     bool failed_ = false;

@@ -1,5 +1,4 @@
 #include <QApplication>
-
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -13,8 +12,9 @@
 namespace {
 
 void printVersion() {
-    std::printf("vxnl48 2.0.0.0\nFileVersion 2.0.0.0\nProductVersion 2.0.0.0 (R040926)\n"
-                "FileDescription VX-NL48 通信サンプルプログラム\n");
+    std::printf(
+        "vxnl48 2.0.0.0\nFileVersion 2.0.0.0\nProductVersion 2.0.0.0 (R040926)\n"
+        "FileDescription VX-NL48 通信サンプルプログラム\n");
 }
 
 int usage() {

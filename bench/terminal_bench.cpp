@@ -11,13 +11,6 @@
 //    memory in use before, with the box full, and after clearing it.
 // Usage: terminal_bench DEVSIM [MEGABYTES] [IDLE_SECONDS]
 //        terminal_bench DEVSIM load [SECONDS] [BYTES_PER_SECOND]
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTimer>
-#include <QTreeWidget>
-
 #include <arpa/inet.h>
 #include <signal.h>
 #include <spawn.h>
@@ -25,6 +18,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -65,7 +64,8 @@ std::string expectedStream(std::size_t bytes) {
     std::string s;
     char line[65];
     for (std::size_t k = 0; s.size() < bytes; ++k) {
-        std::snprintf(line, sizeof line, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
+        std::snprintf(line, sizeof line,
+                      "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
         s += line;
     }
     s.resize(bytes);
@@ -98,8 +98,8 @@ QWidget* modalNamed(const char* name) {
 }
 
 void press(QWidget* dialog, int id) {
-    QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)), "click",
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)),
+                              "click", Qt::QueuedConnection);
 }
 
 // Runs the main window with one found device and one serial port; `inTerminal` is called
@@ -148,8 +148,9 @@ long rssKb() {
 // serial port as fast as the port takes it; the box is checked byte for byte.
 int loadRun(const std::string& devsim, int seconds, double rate) {
     const std::size_t bytes = static_cast<std::size_t>(seconds * rate);
-    pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp",
-                       "stream:" + std::to_string(bytes) + ":" + std::to_string(static_cast<long>(rate))});
+    pid_t sim =
+        spawn({devsim, "--udp-port", "5098", "--tcp",
+               "stream:" + std::to_string(bytes) + ":" + std::to_string(static_cast<long>(rate))});
     const long before = rssKb();
     long filled = 0, cleared = 0;
     bool exact = false;
@@ -174,10 +175,11 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
         timer->start(50);
     });
     stop(sim);
-    std::printf("sustained TCP stream: %.1f MB in %.1f s (%.2f MB/s offered), box exact: %s; "
-                "memory %ld MB before, %ld MB with the box full, %ld MB after clearing it\n",
-                bytes / 1e6, elapsed, rate / 1e6, exact ? "yes" : "NO", before / 1024, filled / 1024,
-                cleared / 1024);
+    std::printf(
+        "sustained TCP stream: %.1f MB in %.1f s (%.2f MB/s offered), box exact: %s; "
+        "memory %ld MB before, %ld MB with the box full, %ld MB after clearing it\n",
+        bytes / 1e6, elapsed, rate / 1e6, exact ? "yes" : "NO", before / 1024, filled / 1024,
+        cleared / 1024);
 
     // The serial side: a pseudo-terminal device writing lines as fast as the port takes them.
     testing_support::PtyDevice device;
@@ -194,9 +196,12 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
         clock->start();
         writer = std::thread([&] {
             for (std::size_t at = 0; at < stream.size();) {
-                const ssize_t n = ::write(device.master(), stream.data() + at, std::min<std::size_t>(4096, stream.size() - at));
-                if (n > 0) at += static_cast<std::size_t>(n);
-                else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                const ssize_t n = ::write(device.master(), stream.data() + at,
+                                          std::min<std::size_t>(4096, stream.size() - at));
+                if (n > 0)
+                    at += static_cast<std::size_t>(n);
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
         auto* timer = new QTimer(terminal);
@@ -212,8 +217,10 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
         timer->start(50);
     });
     writer.join();
-    std::printf("serial stream from a pseudo-terminal: %.1f MB in %.1f s = %.2f MB/s, box exact: %s\n",
-                serialBytes / 1e6, serialSeconds, serialBytes / 1e6 / serialSeconds, serialExact ? "yes" : "NO");
+    std::printf(
+        "serial stream from a pseudo-terminal: %.1f MB in %.1f s = %.2f MB/s, box exact: %s\n",
+        serialBytes / 1e6, serialSeconds, serialBytes / 1e6 / serialSeconds,
+        serialExact ? "yes" : "NO");
     return 0;
 }
 
@@ -228,7 +235,8 @@ int main(int argc, char** argv) {
     }
     const std::string devsim = argv[1];
     if (argc > 2 && std::string(argv[2]) == "load")
-        return loadRun(devsim, argc > 3 ? std::atoi(argv[3]) : 60, argc > 4 ? std::atof(argv[4]) : 1e6);
+        return loadRun(devsim, argc > 3 ? std::atoi(argv[3]) : 60,
+                       argc > 4 ? std::atof(argv[4]) : 1e6);
     const std::size_t bytes = static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : 20) * 1e6);
     const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 10;
 
@@ -246,7 +254,8 @@ int main(int argc, char** argv) {
         tick->start();
         QObject::connect(timer, &QTimer::timeout, [=, &windowRate, &longestPauseMs, &exact] {
             longestPauseMs = std::max(longestPauseMs, tick->restart());
-            const std::size_t have = static_cast<std::size_t>(box->document()->characterCount() - 1);
+            const std::size_t have =
+                static_cast<std::size_t>(box->document()->characterCount() - 1);
             if (have < bytes) return;
             windowRate = bytes / 1e6 / (clock->nsecsElapsed() / 1e9);
             exact = box->toPlainText().toStdString() == expectedStream(bytes);
@@ -259,11 +268,13 @@ int main(int argc, char** argv) {
     sim = spawn({devsim, "--udp-port", "5098", "--tcp", "stream:" + std::to_string(bytes)});
     const double socketRate = plainSocketRate(bytes);
     stop(sim);
-    std::printf("stream of %.1f MB over TCP into the terminal window: %.1f MB/s, box holds exactly what "
-                "was sent: %s, longest event-loop pause: %lld ms\n",
-                bytes / 1e6, windowRate, exact ? "yes" : "NO", static_cast<long long>(longestPauseMs));
-    std::printf("the same stream read by a plain socket into nothing: %.1f MB/s (window/socket: %.2f)\n",
-                socketRate, socketRate > 0 ? windowRate / socketRate : 0.0);
+    std::printf(
+        "stream of %.1f MB over TCP into the terminal window: %.1f MB/s, box holds exactly what "
+        "was sent: %s, longest event-loop pause: %lld ms\n",
+        bytes / 1e6, windowRate, exact ? "yes" : "NO", static_cast<long long>(longestPauseMs));
+    std::printf(
+        "the same stream read by a plain socket into nothing: %.1f MB/s (window/socket: %.2f)\n",
+        socketRate, socketRate > 0 ? windowRate / socketRate : 0.0);
 
     // An idle terminal over TCP.
     sim = spawn({devsim, "--udp-port", "5098", "--tcp", "echo"});
@@ -287,13 +298,15 @@ int main(int argc, char** argv) {
         QTimer::singleShot(200, [=, &device] {
             const double before = cpuSeconds();
             QTimer::singleShot(idleSeconds * 1000, [=, &device] {
-                std::printf("idle terminal on a serial port, %d s: %.2f%% of one core\n", idleSeconds,
-                            100 * (cpuSeconds() - before) / idleSeconds);
+                std::printf("idle terminal on a serial port, %d s: %.2f%% of one core\n",
+                            idleSeconds, 100 * (cpuSeconds() - before) / idleSeconds);
                 device.vanish();
                 const double gone = cpuSeconds();
                 QTimer::singleShot(idleSeconds * 1000, [=] {
-                    std::printf("serial terminal after its device side vanished, %d s: %.2f%% of one core\n",
-                                idleSeconds, 100 * (cpuSeconds() - gone) / idleSeconds);
+                    std::printf(
+                        "serial terminal after its device side vanished, %d s: %.2f%% of one "
+                        "core\n",
+                        idleSeconds, 100 * (cpuSeconds() - gone) / idleSeconds);
                     press(terminal, 1001);
                 });
             });

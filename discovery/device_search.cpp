@@ -60,8 +60,8 @@ std::uint32_t searchDevices(SearchView& view, SearchNetwork& network) {
     SearchRequest request;
     const bool requestUsable = buildSearchRequest(password, request);
 
-    for (const auto& entry : requestUsable ? network.addresses()
-                                           : std::vector<platform::InterfaceAddress>{}) {
+    for (const auto& entry :
+         requestUsable ? network.addresses() : std::vector<platform::InterfaceAddress>{}) {
         if (!entry.usable) continue;
         const int socket = network.openSocket();
         if (socket < 0) break;

@@ -18,7 +18,7 @@ namespace discovery {
 // What the search needs of the main window. Every call is made on the search's thread;
 // the window carries the control changes out on its own thread.
 class SearchView {
-public:
+  public:
     virtual ~SearchView() = default;
     virtual std::u16string searchPassword() = 0;
     virtual void clearSerialPorts() = 0;
@@ -31,7 +31,7 @@ public:
 
 // The sockets, the address table and the clock of one search.
 class SearchNetwork {
-public:
+  public:
     virtual ~SearchNetwork() = default;
     virtual bool startup() = 0;  // false: sockets cannot be used at all
     virtual void cleanup() = 0;

@@ -7,7 +7,7 @@
 namespace discovery {
 
 class SerialPortView {
-public:
+  public:
     virtual ~SerialPortView() = default;
     virtual void clearSerialPorts() = 0;
     virtual void appendSerialPort(const std::string& name) = 0;

@@ -13,7 +13,7 @@ namespace discovery {
 namespace {
 
 class SystemSearchNetwork final : public SearchNetwork {
-public:
+  public:
     // Sockets need no start-up here; a probe tells whether IPv4 datagram sockets exist.
     bool startup() override {
         const int probe = platform::udpOpen();

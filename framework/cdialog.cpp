@@ -13,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTreeWidget>
-
 #include <algorithm>
 
 #include "dialog_units.h"
@@ -32,8 +31,10 @@ QString textOf(const char* utf8) {
 void DataExchange::text(int controlId, QString& member) {
     QWidget* w = dialog_.GetDlgItem(controlId);
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
-        if (save_) member = line->text();
-        else if (line->text() != member) line->setText(member);
+        if (save_)
+            member = line->text();
+        else if (line->text() != member)
+            line->setText(member);
     } else if (auto* box = qobject_cast<QPlainTextEdit*>(w)) {
         // The box's own line breaks are CR LF, as a multi-line edit control gives them.
         if (save_) {
@@ -138,7 +139,8 @@ void CDialog::buildControls() {
         // The templates were drawn for a narrower face than this system's; a text that
         // would be clipped gets the room it needs, within the dialog.
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            const int needed = label->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, text).width() + 2;
+            const int needed =
+                label->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, text).width() + 2;
             if (needed > r.width()) {
                 const int grow = std::min(needed, width()) - r.width();
                 r.setWidth(r.width() + grow);
@@ -195,8 +197,10 @@ void CDialog::EndDialog(int code) {
         return;
     }
     endCode_ = code;
-    if (initialising_) endedDuringInit_ = true;
-    else done(code);
+    if (initialising_)
+        endedDuringInit_ = true;
+    else
+        done(code);
 }
 
 bool CDialog::OnInitDialog() {
@@ -236,20 +240,26 @@ void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
 void CDialog::command(int id) {
     auto it = commands_.find(id);
-    if (it != commands_.end()) it->second();
-    else if (id == IDOK) OnOK();
-    else if (id == IDCANCEL) OnCancel();
+    if (it != commands_.end())
+        it->second();
+    else if (id == IDOK)
+        OnOK();
+    else if (id == IDCANCEL)
+        OnCancel();
 }
 
 void CDialog::keyPressEvent(QKeyEvent* e) {
-    if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return QDialog::keyPressEvent(e);
+    if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+        return QDialog::keyPressEvent(e);
     switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
             // A push button with the focus is pressed; elsewhere the default button's
             // command runs, which is OK when no button is the default.
-            if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()); b && b->isEnabled()) b->click();
-            else command(defaultButton_);
+            if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()); b && b->isEnabled())
+                b->click();
+            else
+                command(defaultButton_);
             return;
         case Qt::Key_Escape:
             command(IDCANCEL);

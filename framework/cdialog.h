@@ -6,7 +6,6 @@
 
 #include <QDialog>
 #include <QString>
-
 #include <functional>
 #include <map>
 
@@ -25,19 +24,19 @@ class CDialog;
 // Moves member strings to and from edit controls: to the controls when saving is false,
 // to the members when it is true.
 class DataExchange {
-public:
+  public:
     DataExchange(CDialog& dialog, bool save) : dialog_(dialog), save_(save) {}
     bool saving() const { return save_; }
     void text(int controlId, QString& member);
 
-private:
+  private:
     CDialog& dialog_;
     bool save_;
 };
 
 class CDialog : public QDialog {
     Q_OBJECT
-public:
+  public:
     CDialog(int templateId, QWidget* parent = nullptr);
     ~CDialog() override;
 
@@ -54,14 +53,16 @@ public:
     bool UpdateData(bool save);
     QWidget* GetDlgItem(int id) const;
     template <class W>
-    W* item(int id) const { return qobject_cast<W*>(GetDlgItem(id)); }
+    W* item(int id) const {
+        return qobject_cast<W*>(GetDlgItem(id));
+    }
     void EnableItem(int id, bool enable);
 
     // Posts a private message to this dialog from any thread; its handler runs on the
     // user-interface thread, after the calls and messages posted before it.
     void PostMessage(int message);
 
-protected:
+  protected:
     virtual bool OnInitDialog();
     virtual void DoDataExchange(DataExchange&) {}
     virtual void OnOK();
@@ -69,7 +70,9 @@ protected:
 
     // Handlers of a control's command (a button click, Enter, Escape) and of private messages.
     void onCommand(int id, std::function<void()> handler) { commands_[id] = std::move(handler); }
-    void onMessage(int message, std::function<long()> handler) { messages_[message] = std::move(handler); }
+    void onMessage(int message, std::function<long()> handler) {
+        messages_[message] = std::move(handler);
+    }
     void command(int id);
 
     void keyPressEvent(QKeyEvent* e) override;
@@ -78,7 +81,7 @@ protected:
     void reject() override { command(IDCANCEL); }
     void accept() override { command(IDOK); }
 
-private:
+  private:
     void buildControls();
 
     const res::DialogTemplate& template_;
@@ -87,7 +90,7 @@ private:
     std::map<int, std::function<long()>> messages_;
     int defaultButton_ = IDOK;
     bool built_ = false;
-    bool running_ = false;     // between the start of DoModal and its end
+    bool running_ = false;  // between the start of DoModal and its end
     bool initialising_ = false;
     bool endedDuringInit_ = false;
     int endCode_ = 0;

@@ -1,10 +1,10 @@
 #include "ui_thread.h"
 
-#include <QSocketNotifier>
-#include <QTimer>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <QSocketNotifier>
+#include <QTimer>
 #include <cstdint>
 
 namespace framework {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <QObject>
-
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -23,7 +22,7 @@ namespace framework {
 
 class UiDispatcher : public QObject {
     Q_OBJECT
-public:
+  public:
     // The one dispatcher; made on the user-interface thread by the first dialog.
     static UiDispatcher& instance();
     bool onUiThread() const { return std::this_thread::get_id() == uiThread_; }
@@ -36,7 +35,7 @@ public:
     // Drops the queued calls for an object that is going away.
     void forget(const void* owner);
 
-private:
+  private:
     UiDispatcher();
     ~UiDispatcher() override;
     void runQueued();

@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string taken;
     handoff.take(taken);
     const std::size_t expected = ::strnlen(reinterpret_cast<const char*>(data), size);
-    if (taken.size() != expected || std::memcmp(taken.data(), data, expected) != 0) __builtin_trap();
+    if (taken.size() != expected || std::memcmp(taken.data(), data, expected) != 0)
+        __builtin_trap();
     const std::uint8_t one = 'x';
     handoff.put(&one, 1, [] {});
     taken.clear();

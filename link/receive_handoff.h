@@ -19,7 +19,7 @@ namespace links {
 constexpr std::size_t kReceiveBufferSize = 2048;
 
 class ReceiveHandoff {
-public:
+  public:
     // Writer: waits while an announced chunk has not been taken; returns false at once
     // when stop() becomes true (stop is tested whenever the buffer may have changed, and
     // after wakeWriters()).
@@ -36,12 +36,12 @@ public:
 
     int receiveBusy() const { return receiveBusy_; }
 
-private:
+  private:
     std::mutex mutex_;
     std::condition_variable freed_;
     std::uint8_t receiveBuffer_[kReceiveBufferSize] = {};
     bool announced_ = false;  // a chunk is in the buffer and the window has not taken it
-    int receiveBusy_ = 0;      // 1 while the window takes the chunk
+    int receiveBusy_ = 0;     // 1 while the window takes the chunk
 };
 
 // The one hand-off of the program: at most one terminal window is open.
@@ -49,7 +49,7 @@ ReceiveHandoff& receiveHandoff();
 
 // What a link's threads use of the terminal window.
 class LinkWindow {
-public:
+  public:
     virtual ~LinkWindow() = default;
     virtual void postReceived() = 0;    // a chunk waits in the hand-off
     virtual void postSendFailed() = 0;  // a serial write failed

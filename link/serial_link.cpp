@@ -165,7 +165,8 @@ bool sendSerialBytes(LinkWindow& window, std::string bytes) {
     std::lock_guard lock(portMutex);
     if (!serialLinkOpen()) return false;
     serialSendQueue.push_back(std::move(bytes));
-    if (!serialWriteThread.isSet()) serialWriteThread.start([&window] { serialWriteProc(&window); });
+    if (!serialWriteThread.isSet())
+        serialWriteThread.start([&window] { serialWriteProc(&window); });
     return true;
 }
 
@@ -215,7 +216,8 @@ void serialReadLoop(LinkWindow& window, const ThreadMark& mark) {
         if (count > 0) handoff.put(buffer, count, [&] { window.postReceived(); });
         // A port whose device side has gone reports readable and fails at once, again and
         // again: wait as long as a read may take before trying again.
-        else if (failed) waitPort(-1, 0, kTimeoutMs);
+        else if (failed)
+            waitPort(-1, 0, kTimeoutMs);
     }
 }
 

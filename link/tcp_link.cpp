@@ -1,15 +1,15 @@
 #include "tcp_link.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
-#include <atomic>
 #include <mutex>
 
 #include "platform/locale_codec.h"
@@ -43,7 +43,8 @@ int openTcpLink(std::u16string_view addressText, std::uint16_t port) {
     if (text.size() > 15 || ::inet_aton(text.c_str(), &deviceAddress.sin_addr) == 0)
         return releaseWith(kTcpFailed);
 
-    if (::connect(tcpSocket, reinterpret_cast<sockaddr*>(&deviceAddress), sizeof deviceAddress) != 0) {
+    if (::connect(tcpSocket, reinterpret_cast<sockaddr*>(&deviceAddress), sizeof deviceAddress) !=
+        0) {
         if (errno == ECONNREFUSED || errno == ENETUNREACH || errno == EHOSTUNREACH)
             return releaseWith(kTcpRefused);
         if (errno != EINPROGRESS) return releaseWith(kTcpFailed);
@@ -55,7 +56,8 @@ int openTcpLink(std::u16string_view addressText, std::uint16_t port) {
         if (ready < 0) return releaseWith(kTcpFailed);
         int error = 0;
         socklen_t len = sizeof error;
-        if (::getsockopt(tcpSocket, SOL_SOCKET, SO_ERROR, &error, &len) != 0) return releaseWith(kTcpFailed);
+        if (::getsockopt(tcpSocket, SOL_SOCKET, SO_ERROR, &error, &len) != 0)
+            return releaseWith(kTcpFailed);
         if (error != 0) return releaseWith(kTcpRefused);
     }
     ::fcntl(tcpSocket, F_SETFL, ::fcntl(tcpSocket, F_GETFL) & ~O_NONBLOCK);
@@ -93,7 +95,8 @@ void tcpReceiveLoop(LinkWindow& window, const ThreadMark& mark) {
             closeTcpLink();
             break;
         }
-        handoff.put(tcpReceiveBuffer, static_cast<std::size_t>(got), [&] { window.postReceived(); });
+        handoff.put(tcpReceiveBuffer, static_cast<std::size_t>(got),
+                    [&] { window.postReceived(); });
     }
 }
 

@@ -9,7 +9,7 @@
 namespace links {
 
 class ThreadMark {
-public:
+  public:
     ~ThreadMark() { join(); }
 
     template <class Fn>
@@ -27,7 +27,7 @@ public:
     void clearFromThread() { set_ = false; }
     bool joinable() const { return thread_.joinable(); }
 
-private:
+  private:
     std::atomic<bool> set_{false};
     std::thread thread_;
 };

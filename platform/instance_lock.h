@@ -7,7 +7,7 @@
 namespace platform {
 
 class InstanceLock {
-public:
+  public:
     // Tries to become the first copy for this user and name (letter case kept).
     explicit InstanceLock(const std::string& executableName);
     ~InstanceLock();
@@ -25,7 +25,7 @@ public:
     // Second copy: asks the first to raise its main window. True when the request went out.
     bool askFirstCopyToRaise();
 
-private:
+  private:
     std::string address_;
     int fd_ = -1;
     bool held_ = false;

@@ -1,13 +1,13 @@
-#include "instance_lock.h"
-
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstddef>
-#include <algorithm>
 #include <cstring>
+
+#include "instance_lock.h"
 
 namespace platform {
 namespace {

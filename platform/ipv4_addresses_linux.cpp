@@ -1,10 +1,10 @@
-#include "ipv4_addresses.h"
-
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netinet/in.h>
 
 #include <cstring>
+
+#include "ipv4_addresses.h"
 
 namespace platform {
 

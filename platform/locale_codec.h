@@ -15,7 +15,7 @@ std::string localeCharset();
 // kept back and completed by the next call, so a stream decodes the same in any pieces;
 // a byte that cannot begin a character becomes U+FFFD.
 class LocaleDecoder {
-public:
+  public:
     LocaleDecoder();
     ~LocaleDecoder();
     LocaleDecoder(const LocaleDecoder&) = delete;
@@ -24,7 +24,7 @@ public:
     void decode(const std::uint8_t* data, std::size_t size, std::u16string& out);
     void reset();  // forgets a partial character
 
-private:
+  private:
     void* cd_;
     std::string pending_;
 };

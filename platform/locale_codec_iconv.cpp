@@ -1,10 +1,10 @@
-#include "locale_codec.h"
-
 #include <iconv.h>
 #include <langinfo.h>
 
 #include <cerrno>
 #include <cstring>
+
+#include "locale_codec.h"
 
 namespace platform {
 namespace {

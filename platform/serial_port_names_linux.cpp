@@ -1,11 +1,11 @@
-#include "serial_port_names.h"
-
 #include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <fstream>
+
+#include "serial_port_names.h"
 
 namespace platform {
 namespace {

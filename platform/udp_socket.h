@@ -12,8 +12,7 @@ namespace platform {
 int udpOpen();  // a socket descriptor, or -1
 bool udpEnableBroadcast(int fd);
 bool udpBind(int fd, const Ipv4& address, std::uint16_t port);
-bool udpSendTo(int fd, const void* data, std::size_t size, const Ipv4& address,
-               std::uint16_t port);
+bool udpSendTo(int fd, const void* data, std::size_t size, const Ipv4& address, std::uint16_t port);
 bool setNonBlocking(int fd);
 // One datagram into buffer: its size (0 for an empty datagram), or -1 when nothing is
 // waiting or the receive failed. The sender is returned when from/fromPort are given.

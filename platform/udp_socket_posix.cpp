@@ -1,5 +1,3 @@
-#include "udp_socket.h"
-
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -8,6 +6,8 @@
 
 #include <cerrno>
 #include <cstring>
+
+#include "udp_socket.h"
 
 namespace platform {
 namespace {

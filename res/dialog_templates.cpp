@@ -8,7 +8,14 @@ namespace {
 using K = ControlKind;
 
 const DialogTemplate kMainTemplate = {
-    IDD_MAIN, "VX-NL48 通信サンプルプログラム", 202, 297, "MS UI Gothic", 9, true, true,
+    IDD_MAIN,
+    "VX-NL48 通信サンプルプログラム",
+    202,
+    297,
+    "MS UI Gothic",
+    9,
+    true,
+    true,
     {
         {1032, K::ComboBox, "", 83, 187, 47, 46, kDropDownList | kSort | kVScroll | kTabStop},
         {1047, K::PushButton, "再スキャン", 150, 9, 40, 14, kTabStop},
@@ -22,22 +29,38 @@ const DialogTemplate kMainTemplate = {
         {-1, K::GroupBox, "TCP/IP", 15, 25, 175, 134, 0},
         {-1, K::GroupBox, "COMポート", 7, 170, 188, 102, 0},
         {-1, K::Static,
-         "VX-NL48 に割り当てられた COMポートを選択してください。\r\nその他の COMポートは使用できません。",
+         "VX-NL48 に割り当てられた COMポートを選択してください。\r\nその他の "
+         "COMポートは使用できません。",
          16, 240, 170, 27, kCenter},
     }};
 
 const DialogTemplate kPasswordTemplate = {
-    IDD_PASSWORD, "パスワード入力", 146, 73, "MS Shell Dlg", 8, false, false,
+    IDD_PASSWORD,
+    "パスワード入力",
+    146,
+    73,
+    "MS Shell Dlg",
+    8,
+    false,
+    false,
     {
         {1, K::PushButton, "OK", 20, 52, 50, 14, kDefaultButton | kTabStop},
-        {1040, K::Edit, "", 29, 33, 84, 14, kCenter | kPassword | kAutoHScroll | kBorder | kTabStop},
-        {1060, K::Static, "TCP/IPで通信を行う場合は、\n検索パスワードを入力してください", 7, 12, 132,
-         18, kCenter},
+        {1040, K::Edit, "", 29, 33, 84, 14,
+         kCenter | kPassword | kAutoHScroll | kBorder | kTabStop},
+        {1060, K::Static, "TCP/IPで通信を行う場合は、\n検索パスワードを入力してください", 7, 12,
+         132, 18, kCenter},
         {2, K::PushButton, "キャンセル", 77, 52, 50, 14, kTabStop},
     }};
 
 const DialogTemplate kScanTemplate = {
-    IDD_SCAN, "デバイスの検索", 169, 57, "MS Shell Dlg", 8, false, false,
+    IDD_SCAN,
+    "デバイスの検索",
+    169,
+    57,
+    "MS Shell Dlg",
+    8,
+    false,
+    false,
     {
         {1071, K::Static, "VX-NL48  を検索しています。\r\nしばらくお待ちください。", 7, 17, 151, 19,
          kCenter},
@@ -47,7 +70,14 @@ constexpr std::uint32_t kTerminalEdit =
     kBorder | kVScroll | kTabStop | kMultiLine | kAutoVScroll | kAutoHScroll;
 
 const DialogTemplate kTerminalTemplate = {
-    IDD_TERMINAL, "Dialog", 316, 183, "MS Shell Dlg", 8, false, false,
+    IDD_TERMINAL,
+    "Dialog",
+    316,
+    183,
+    "MS Shell Dlg",
+    8,
+    false,
+    false,
     {
         {1001, K::PushButton, "切断", 237, 144, 63, 13, kTabStop},
         {1002, K::PushButton, "送信", 236, 35, 63, 13, kTabStop},
@@ -62,10 +92,14 @@ const DialogTemplate kTerminalTemplate = {
 
 const DialogTemplate& dialogTemplate(int id) {
     switch (id) {
-        case IDD_MAIN: return kMainTemplate;
-        case IDD_PASSWORD: return kPasswordTemplate;
-        case IDD_SCAN: return kScanTemplate;
-        case IDD_TERMINAL: return kTerminalTemplate;
+        case IDD_MAIN:
+            return kMainTemplate;
+        case IDD_PASSWORD:
+            return kPasswordTemplate;
+        case IDD_SCAN:
+            return kScanTemplate;
+        case IDD_TERMINAL:
+            return kTerminalTemplate;
     }
     std::abort();  // a template that the program does not have is a programming error
 }

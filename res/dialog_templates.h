@@ -41,8 +41,8 @@ struct DialogTemplate {
     int width, height;    // dialog units; every template here opens centred
     const char* fontFace;
     int pointSize;
-    bool visibleAtCreation;  // WS_VISIBLE
-    bool appWindow;          // WS_EX_APPWINDOW: a taskbar entry of its own
+    bool visibleAtCreation;                 // WS_VISIBLE
+    bool appWindow;                         // WS_EX_APPWINDOW: a taskbar entry of its own
     std::vector<ControlTemplate> controls;  // template order, which is the tab order
 };
 

@@ -3,15 +3,14 @@
 // and a kind byte; with --tcp it serves the data channel on TCP port 5000, and with --pty
 // it plays a device on the far side of a pseudo-terminal.
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -81,7 +80,10 @@ bool parseArgs(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        auto takeValue = [&]() { ++i; return value != nullptr; };
+        auto takeValue = [&]() {
+            ++i;
+            return value != nullptr;
+        };
         if (arg == "--ip") {
             in_addr a{};
             if (!takeValue() || ::inet_pton(AF_INET, value, &a) != 1) return false;
@@ -188,7 +190,10 @@ void answerSearches(const Options& o) {
         const bool accepted =
             isSearch && (!o.checkPassword || std::memcmp(request, expected.data(), 13) == 0);
         std::printf("request from %u.%u.%u.%u:%u %s\n", from[0], from[1], from[2], from[3],
-                    fromPort, accepted ? "answered" : isSearch ? "wrong password" : "not a search");
+                    fromPort,
+                    accepted   ? "answered"
+                    : isSearch ? "wrong password"
+                               : "not a search");
         if (!accepted) continue;
 
         sockaddr_in peer{};
@@ -196,8 +201,10 @@ void answerSearches(const Options& o) {
         peer.sin_port = htons(fromPort);
         std::memcpy(&peer.sin_addr.s_addr, from.data(), 4);
         std::uint8_t ip[4];
-        if (o.ipGiven) std::memcpy(ip, o.ip, 4);
-        else if (!localAddressTowards(peer, ip)) std::memset(ip, 0, 4);
+        if (o.ipGiven)
+            std::memcpy(ip, o.ip, 4);
+        else if (!localAddressTowards(peer, ip))
+            std::memset(ip, 0, 4);
 
         if (o.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(o.delayMs));
         const auto reply = buildReply(o, ip);
@@ -213,7 +220,8 @@ namespace {
 // Line k of a stream: an eight-digit number and a fixed text, 64 bytes with its LF.
 std::string streamLine(std::size_t k) {
     char line[65];
-    std::snprintf(line, sizeof line, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
+    std::snprintf(line, sizeof line,
+                  "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
     return line;
 }
 
@@ -223,7 +231,8 @@ void serveConnection(int c, const std::string& mode) {
         char* end = nullptr;
         std::size_t left = std::strtoull(mode.c_str() + 7, &end, 10);
         const double rate = *end == ':' ? std::atof(end + 1) : 0;
-        const std::size_t blockSize = rate > 0 ? std::max<std::size_t>(64, static_cast<std::size_t>(rate / 20)) : 65536;
+        const std::size_t blockSize =
+            rate > 0 ? std::max<std::size_t>(64, static_cast<std::size_t>(rate / 20)) : 65536;
         const auto start = std::chrono::steady_clock::now();
         std::size_t sent = 0;
         std::string block;
@@ -246,7 +255,8 @@ void serveConnection(int c, const std::string& mode) {
         int wait = -1;
         if (closeAfter >= 0) {
             const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::steady_clock::now() - start).count();
+                                   std::chrono::steady_clock::now() - start)
+                                   .count();
             wait = std::max<int>(0, closeAfter - static_cast<int>(spent));
         }
         if (::poll(&p, 1, wait) == 0) break;  // time to close
@@ -256,8 +266,10 @@ void serveConnection(int c, const std::string& mode) {
         std::printf("tcp received %zd bytes:", n);
         for (ssize_t i = 0; i < n; ++i) std::printf(" %02x", static_cast<unsigned char>(buf[i]));
         std::printf("\n");
-        if (mode == "echo" || closeAfter >= 0) ::send(c, buf, n, MSG_NOSIGNAL);
-        else if (mode.rfind("reply:", 0) == 0) ::send(c, mode.c_str() + 6, mode.size() - 6, MSG_NOSIGNAL);
+        if (mode == "echo" || closeAfter >= 0)
+            ::send(c, buf, n, MSG_NOSIGNAL);
+        else if (mode.rfind("reply:", 0) == 0)
+            ::send(c, mode.c_str() + 6, mode.size() - 6, MSG_NOSIGNAL);
     }
     ::close(c);
     std::printf("tcp closed\n");
@@ -305,7 +317,8 @@ void servePty(const Options& o) {
         std::printf("pty received %zd bytes:", n);
         for (ssize_t i = 0; i < n; ++i) std::printf(" %02x", static_cast<unsigned char>(buf[i]));
         std::printf("\n");
-        if (o.ptyMode == "echo") [[maybe_unused]] auto w = ::write(m, buf, n);
+        if (o.ptyMode == "echo") [[maybe_unused]]
+            auto w = ::write(m, buf, n);
     }
 }
 

@@ -8,7 +8,6 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
-
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -53,15 +52,22 @@ int main(int argc, char** argv) {
     };
     auto terminalSteps = [&](int button, const char* picture, const char* text) {
         return std::vector<Step>{
-            {[&] { return modalNamed("dialog102") != nullptr; }, [&, button] { press(&dialog, button); }},
+            {[&] { return modalNamed("dialog102") != nullptr; },
+             [&, button] { press(&dialog, button); }},
             {[&] { return (terminal = modalNamed("dialog138")) != nullptr; },
              [&, text] {
-                 terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1009"))->setPlainText(QString::fromUtf8(text));
+                 terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1009"))
+                     ->setPlainText(QString::fromUtf8(text));
                  press(terminal, 1002);
              }},
-            {[&] { return !terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"))->toPlainText().isEmpty(); },
+            {[&] {
+                 return !terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"))
+                             ->toPlainText()
+                             .isEmpty();
+             },
              [&, picture] {
-                 terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1009"))->setPlainText(QStringLiteral("..."));
+                 terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1009"))
+                     ->setPlainText(QStringLiteral("..."));
                  save(terminal, picture);
                  press(terminal, 1001);
              }},
@@ -78,13 +84,16 @@ int main(int argc, char** argv) {
         {[&] { return modalNamed("dialog102") && !dialog.searchRunning(); },
          [&] {
              save(&dialog, "main-window");
-             if (dialog.deviceList->topLevelItemCount() > 0) dialog.deviceList->topLevelItem(0)->setSelected(true);
+             if (dialog.deviceList->topLevelItemCount() > 0)
+                 dialog.deviceList->topLevelItem(0)->setSelected(true);
          }},
         {[] { return true; }, [&] { save(&dialog, "main-window-selected"); }},
     };
     for (auto& s : terminalSteps(1007, "terminal-tcp", "こんにちは VX-NL48\n")) steps.push_back(s);
-    for (auto& s : terminalSteps(1008, "terminal-serial", "hello over the serial port\n")) steps.push_back(s);
-    steps.push_back({[] { return modalNamed("dialog102") != nullptr; }, [&] { dialog.EndDialog(framework::IDCANCEL); }});
+    for (auto& s : terminalSteps(1008, "terminal-serial", "hello over the serial port\n"))
+        steps.push_back(s);
+    steps.push_back({[] { return modalNamed("dialog102") != nullptr; },
+                     [&] { dialog.EndDialog(framework::IDCANCEL); }});
 
     std::size_t next = 0;
     QTimer poll;

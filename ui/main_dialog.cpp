@@ -120,7 +120,7 @@ void CVXNL48Dlg::onConnectSerial() {
 namespace {
 
 class WindowSearchView final : public discovery::SearchView, public discovery::SerialPortView {
-public:
+  public:
     explicit WindowSearchView(CVXNL48Dlg& w) : w_(w) {}
 
     std::u16string searchPassword() override {
@@ -137,7 +137,8 @@ public:
     }
     void insertDeviceRow(int row, const std::string& ip) override {
         framework::runOnUiThread([&] {
-            w_.deviceList->insertTopLevelItem(row, new QTreeWidgetItem({QString::fromStdString(ip)}));
+            w_.deviceList->insertTopLevelItem(row,
+                                              new QTreeWidgetItem({QString::fromStdString(ip)}));
         });
     }
     void setDeviceRowMac(int row, const std::string& mac) override {
@@ -166,7 +167,7 @@ public:
         framework::runOnUiThread([&] { w_.serialPortBox->setCurrentIndex(index); });
     }
 
-private:
+  private:
     CVXNL48Dlg& w_;
 };
 

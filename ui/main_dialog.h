@@ -6,7 +6,6 @@
 #include <QIcon>
 #include <QString>
 #include <QTreeWidget>
-
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -23,14 +22,14 @@ constexpr int WM_SEARCH_FINISHED = framework::WM_APP + 4;
 
 class CVXNL48Dlg : public framework::CDialog {
     Q_OBJECT
-public:
+  public:
     CVXNL48Dlg();
     ~CVXNL48Dlg() override;
 
     // What the device search and the serial-port list use of the window.
     QString searchPassword;
     QString selectedDevice;
-    QTreeWidget* deviceList = nullptr;  // control 1082
+    QTreeWidget* deviceList = nullptr;   // control 1082
     QComboBox* serialPortBox = nullptr;  // control 1032
 
     QString selectedItemText(int column);
@@ -52,11 +51,11 @@ public:
     // Runs the terminal window; linkMode 0 is TCP, 1 is serial.
     static std::function<void(CVXNL48Dlg&, int linkMode)> runTerminal;
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void DoDataExchange(framework::DataExchange& dx) override;
 
-private:
+  private:
     friend void searchWorker(CVXNL48Dlg* window);
     void onDeviceListItemChanged();
     void onConnectTcp();

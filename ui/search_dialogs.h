@@ -5,21 +5,21 @@
 
 class passwordDialog : public framework::CDialog {
     Q_OBJECT
-public:
+  public:
     explicit passwordDialog(QWidget* parent = nullptr);
     QString passwordText;
 
-protected:
+  protected:
     void DoDataExchange(framework::DataExchange& dx) override;
 
-private:
+  private:
     void onPasswordOk();
     void onPasswordCancel();
 };
 
 class scanDialog : public framework::CDialog {
     Q_OBJECT
-public:
+  public:
     explicit scanDialog(QWidget* parent = nullptr);
 };
 

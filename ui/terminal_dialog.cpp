@@ -61,9 +61,10 @@ bool terminalDialog::OnInitDialog() {
         const std::string port = mainDialog->serialPortBox->currentText().toStdString();
         const links::SerialOpen result = links::openSerialLink(port, serialDeviceDir);
         if (result != links::SerialOpen::Ok) {
-            framework::AfxMessageBox(result == links::SerialOpen::OpenFailed    ? res::IDS_COM_OPEN_FAILED
-                                     : result == links::SerialOpen::PurgeFailed ? res::IDS_COM_INIT_FAILED
-                                                                               : res::IDS_COM_SETUP_FAILED);
+            framework::AfxMessageBox(
+                result == links::SerialOpen::OpenFailed    ? res::IDS_COM_OPEN_FAILED
+                : result == links::SerialOpen::PurgeFailed ? res::IDS_COM_INIT_FAILED
+                                                           : res::IDS_COM_SETUP_FAILED);
             EndDialog(framework::IDCANCEL);
             return true;
         }
@@ -156,7 +157,8 @@ void terminalDialog::onDisconnect() {
 }
 
 void terminalDialog::closeLinks() {
-    if (serialReadThread.joinable() || links::serialLinkOpen()) links::closeSerialLink(serialReadThread);
+    if (serialReadThread.joinable() || links::serialLinkOpen())
+        links::closeSerialLink(serialReadThread);
     if (tcpReceiveThread.joinable()) {
         tcpReceiveThread.clear();
         links::shutdownTcpLink();  // ends a pending receive

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <QString>
-
 #include <string>
 
 #include "framework/cdialog.h"
@@ -17,7 +16,7 @@ constexpr int WM_TERM_SEND_FAILED = framework::WM_APP + 2;
 
 class terminalDialog : public framework::CDialog, public links::LinkWindow {
     Q_OBJECT
-public:
+  public:
     explicit terminalDialog(QWidget* parent = nullptr);
     ~terminalDialog() override;
 
@@ -35,11 +34,11 @@ public:
     void postReceived() override { PostMessage(WM_TERM_RECEIVED); }
     void postSendFailed() override { PostMessage(WM_TERM_SEND_FAILED); }
 
-protected:
+  protected:
     bool OnInitDialog() override;
     void DoDataExchange(framework::DataExchange& dx) override;
 
-private:
+  private:
     void onSend();
     void onClearReceived();
     void onDisconnect();

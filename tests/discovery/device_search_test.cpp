@@ -1,7 +1,8 @@
 // The search loop against a scripted network and clock.
+#include "discovery/device_search.h"
+
 #include <gtest/gtest.h>
 
-#include "discovery/device_search.h"
 #include "discovery/search_request.h"
 #include "res/strings.h"
 #include "scripted_network.h"
@@ -45,14 +46,15 @@ TEST(DeviceSearch, OneRequestPerUsableAddressFromThatAddress) {
     EXPECT_EQ(net.sent[1].from, kFirst);
     const Bytes expected = {'F', 'O', 'N', 'D', 'p', 'w', ' ', ' ', ' ', ' ', ' ', ' ', 0};
     EXPECT_EQ(net.sent[1].data, expected);
-    EXPECT_EQ(view.rows, (std::vector<std::pair<std::string, std::string>>{
-                             {"192.0.2.7", "00:1A:2B:3C:4D:5E"}}));
+    EXPECT_EQ(
+        view.rows,
+        (std::vector<std::pair<std::string, std::string>>{{"192.0.2.7", "00:1A:2B:3C:4D:5E"}}));
     EXPECT_EQ(deviceTable[0].interfaceAddress, kFirst);
     EXPECT_EQ(deviceTable[0].deviceKind, 2);
     EXPECT_EQ(deviceTable[0].replyByte44, 0x44);
     // The window is emptied first, in this order.
     EXPECT_EQ(view.calls, (std::vector<std::string>{"clearSerialPorts", "clearDeviceRows",
-                                                     "clearSelectedDevice"}));
+                                                    "clearSelectedDevice"}));
     // Twenty empty polls of 100 ms on each address; every socket closed once.
     EXPECT_EQ(net.sleeps, 40);
     EXPECT_EQ(net.opened, 2);
@@ -106,7 +108,9 @@ TEST(DeviceSearch, DatagramsAndEmptyPolls) {
     } cases[] = {
         {"a zero-length datagram counts as an empty poll", {Bytes{}}, 0, 20},
         {"datagrams without the marker cost no poll and no sleep",
-         {Bytes{'j', 'u', 'n', 'k'}, Bytes{0, 'I', 'A', 'M', 'I'}}, 0, 20},
+         {Bytes{'j', 'u', 'n', 'k'}, Bytes{0, 'I', 'A', 'M', 'I'}},
+         0,
+         20},
         {"a reply does not reset the empty polls", {Bytes{}, reply({1, 1, 1, 1}, 1)}, 1, 20},
         {"bytes before the marker", {reply({1, 2, 3, 4}, 9, 1, {0x41, 0x42, 0xFF})}, 1, 20},
     };
@@ -122,7 +126,8 @@ TEST(DeviceSearch, DatagramsAndEmptyPolls) {
     net.datagrams[kFirst] = {reply({1, 2, 3, 4}, 9, 1, {0x41, 0x42, 0xFF})};
     RecordingView view;
     searchDevices(view, net);
-    EXPECT_EQ(view.rows.at(0), (std::pair<std::string, std::string>{"1.2.3.4", "00:1A:2B:3C:4D:09"}));
+    EXPECT_EQ(view.rows.at(0),
+              (std::pair<std::string, std::string>{"1.2.3.4", "00:1A:2B:3C:4D:09"}));
 }
 
 TEST(DeviceSearch, AFloodOfJunkEndsTheAddressAfterABoundedTime) {

@@ -1,9 +1,9 @@
 // The single-instance lock. Abstract sockets belong to the network namespace, so these
 // run in one of their own (see CMakeLists: the test is started through unshare).
+#include "platform/instance_lock.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
-
-#include "platform/instance_lock.h"
 
 TEST(InstanceLock, SecondCopyOfTheSameNameAsksTheFirstToRaise) {
     const std::string name = "lock-test-" + std::to_string(::getpid());

@@ -4,10 +4,10 @@
 
 #include <chrono>
 #include <deque>
-#include <thread>
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "discovery/device_search.h"
@@ -22,16 +22,16 @@ struct SentRequest {
 };
 
 class ScriptedNetwork final : public discovery::SearchNetwork {
-public:
+  public:
     std::vector<platform::InterfaceAddress> table;
     // Datagrams waiting for the socket bound to an address, in arrival order.
     std::map<platform::Ipv4, std::deque<Bytes>> datagrams;
     bool startupFails = false;
     std::optional<platform::Ipv4> bindFailsOn, sendFailsOn;
     int broadcastFailsAtSocket = -1;  // the broadcast option fails on the n-th socket
-    int openFailsAtSocket = -1;    // the n-th socket (from 0) cannot be opened
-    bool endlessJunkFlood = false;  // every receive returns a datagram without the marker
-    int realSleepMs = 0;            // each sleep also takes this long in real time
+    int openFailsAtSocket = -1;       // the n-th socket (from 0) cannot be opened
+    bool endlessJunkFlood = false;    // every receive returns a datagram without the marker
+    int realSleepMs = 0;              // each sleep also takes this long in real time
 
     std::vector<SentRequest> sent;
     std::vector<platform::Ipv4> boundAddresses;
@@ -88,14 +88,14 @@ public:
     }
     std::uint64_t nowMs() override { return clock; }
 
-private:
+  private:
     platform::Ipv4 bound(int s) { return bindings_.count(s) ? bindings_[s] : platform::Ipv4{}; }
     std::map<int, platform::Ipv4> bindings_;
 };
 
 // A view that records what the search did to the window.
 class RecordingView final : public discovery::SearchView {
-public:
+  public:
     std::u16string password;
     std::vector<std::pair<std::string, std::string>> rows;
     std::vector<int> messages;

@@ -1,4 +1,6 @@
 // The serial-port list from a fake tty class tree.
+#include "discovery/serial_ports.h"
+
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -6,7 +8,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include "discovery/serial_ports.h"
 #include "platform/serial_port_names.h"
 
 namespace fs = std::filesystem;
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 class FakeTtyClass {
-public:
+  public:
     FakeTtyClass() {
         char tmpl[] = "/tmp/ttyclassXXXXXX";
         root_ = ::mkdtemp(tmpl);
@@ -28,7 +29,7 @@ public:
     }
     std::string path() const { return root_.string(); }
 
-private:
+  private:
     fs::path root_;
 };
 
@@ -45,15 +46,15 @@ struct RecordingPortView : discovery::SerialPortView {
 
 TEST(SerialPortNames, RealDevicesOnlyInNaturalOrder) {
     FakeTtyClass tty;
-    tty.add("tty0", false);             // a virtual console
+    tty.add("tty0", false);  // a virtual console
     tty.add("console", false);
     tty.add("ptmx", false);
     tty.add("ttyS10", true, 4);
     tty.add("ttyS2", true, 4);
-    tty.add("ttyS3", true, 0);          // a serial-core slot with no UART behind it
+    tty.add("ttyS3", true, 0);  // a serial-core slot with no UART behind it
     tty.add("ttyUSB0", true);
     tty.add("ttyACM0", true);
-    tty.add("tty\x01x", true);          // an unprintable name is never listed
+    tty.add("tty\x01x", true);  // an unprintable name is never listed
     EXPECT_EQ(platform::listSerialPortNames(tty.path()),
               (std::vector<std::string>{"ttyACM0", "ttyS2", "ttyS10", "ttyUSB0"}));
 }
@@ -64,8 +65,8 @@ TEST(SerialPortNames, MissingClassGivesNoPorts) {
 
 TEST(SerialPortNames, OnlyPlainDeviceNamesAreSafe) {
     const std::pair<const char*, bool> cases[] = {
-        {"ttyUSB0", true}, {"rfcomm0", true}, {"", false}, {".", false}, {"..", false},
-        {"pts/3", false},  {"a b", false},    {"x\x7f", false},
+        {"ttyUSB0", true}, {"rfcomm0", true}, {"", false},    {".", false},
+        {"..", false},     {"pts/3", false},  {"a b", false}, {"x\x7f", false},
     };
     for (auto [name, safe] : cases) EXPECT_EQ(platform::isSafeDeviceName(name), safe) << name;
 }

@@ -1,9 +1,9 @@
+#include "res/strings.h"
+
 #include <gtest/gtest.h>
 
 #include <set>
 #include <string>
-
-#include "res/strings.h"
 
 TEST(StringTable, HoldsExactlyItsEntries) {
     std::set<int> ids;

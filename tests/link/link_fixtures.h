@@ -24,7 +24,7 @@ namespace testing_support {
 // A window that takes every chunk at once, on the receive thread, as the real window
 // does on its own thread.
 class RecordingLinkWindow : public links::LinkWindow {
-public:
+  public:
     void postReceived() override {
         std::string chunk;
         links::receiveHandoff().take(chunk);
@@ -40,7 +40,8 @@ public:
     // Waits until the chunks received so far hold at least `bytes` bytes (5 s at most).
     std::string waitForBytes(std::size_t bytes) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(5), [&] { return joinedLocked().size() >= bytes; });
+        changed_.wait_for(lock, std::chrono::seconds(5),
+                          [&] { return joinedLocked().size() >= bytes; });
         return joinedLocked();
     }
     bool waitForSendFailure() {
@@ -56,7 +57,7 @@ public:
         return sendFailures_;
     }
 
-private:
+  private:
     std::string joinedLocked() const {
         std::string all;
         for (const auto& c : chunks_) all += c;
@@ -70,7 +71,7 @@ private:
 
 // A TCP listener on 127.0.0.1 that accepts one connection.
 class LoopbackPeer {
-public:
+  public:
     explicit LoopbackPeer(std::uint16_t port) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int on = 1;
@@ -112,13 +113,13 @@ public:
     }
     int fd() const { return conn_; }
 
-private:
+  private:
     int listener_ = -1, conn_ = -1;
 };
 
 // A pseudo-terminal: the port is its slave side (/dev/pts/N), the device its master side.
 class PtyDevice {
-public:
+  public:
     PtyDevice() {
         char name[64];
         ::openpty(&master_, &slave_, name, nullptr, nullptr);
@@ -141,13 +142,15 @@ public:
         }
         return got;
     }
-    void write(const std::string& bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
+    void write(const std::string& bytes) {
+        [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
+    }
     void vanish() {
         if (master_ >= 0) ::close(master_);
         master_ = -1;
     }
 
-private:
+  private:
     int master_ = -1, slave_ = -1;
     std::string path_;
 };

@@ -1,10 +1,10 @@
 // The one-chunk hand-off between a receive thread and the window.
+#include "link/receive_handoff.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
-
-#include "link/receive_handoff.h"
 
 using namespace links;
 
@@ -21,7 +21,8 @@ TEST(ReceiveHandoff, ChunkIsTakenUpToItsFirstZeroByteAndNeverBeyondTheBuffer) {
     ReceiveHandoff h;
     for (const auto& c : cases) {
         int announced = 0;
-        h.put(reinterpret_cast<const std::uint8_t*>(c.chunk.data()), c.chunk.size(), [&] { ++announced; });
+        h.put(reinterpret_cast<const std::uint8_t*>(c.chunk.data()), c.chunk.size(),
+              [&] { ++announced; });
         std::string out;
         h.take(out);
         EXPECT_EQ(out, c.taken) << c.name;
@@ -42,7 +43,8 @@ TEST(ReceiveHandoff, WriterWaitsUntilTheAnnouncedChunkIsTaken) {
         for (int i = 0; i < 1000; ++i) {
             if (!h.waitUntilFree([&] { return stop.load(); })) return;
             const std::string chunk = std::to_string(i) + ";";
-            h.put(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size(), [&] { ++announced; });
+            h.put(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size(),
+                  [&] { ++announced; });
         }
     });
     std::string all;

@@ -1,11 +1,12 @@
 // The serial link on pseudo-terminals: the port is the slave side, the device the master.
+#include "link/serial_link.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <termios.h>
 
-#include "link/serial_link.h"
 #include "link_fixtures.h"
 
 using namespace links;
@@ -87,7 +88,8 @@ TEST(SerialLink, TextGoesOutAsLowBytes) {
         {"日本 as E5 2C", u"日本", "\xE5\x2C"},
         {"あ as 42", u"あ", "\x42"},
         {"a unit whose low byte is zero ends the text", u"a\u4E00b", "a"},
-        {"longer than the 2047-unit staging of old goes out whole", std::u16string(3000, u'q'), std::string(3000, 'q')},
+        {"longer than the 2047-unit staging of old goes out whole", std::u16string(3000, u'q'),
+         std::string(3000, 'q')},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(sendSerialText(port.window, c.text)) << c.name;

@@ -1,12 +1,13 @@
 // The TCP link against peers on loopback and an address where nobody answers. Runs in a
 // network namespace of its own (see CMakeLists).
+#include "link/tcp_link.h"
+
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
-#include <fcntl.h>
 
-#include "link/tcp_link.h"
 #include "link_fixtures.h"
 
 using namespace links;
@@ -49,15 +50,16 @@ int fdCount() {
 }  // namespace
 
 class TcpLink : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() {
         // Loopback up, and a link where SYNs vanish: 198.51.100.9 has a fixed hardware
         // address that nothing on the far end of the link answers to.
-        ASSERT_EQ(std::system("ip link set lo up && ip link add vh type veth peer name vp && "
-                              "ip link set vh up && ip link set vp up && "
-                              "ip addr add 198.51.100.1/24 dev vh && "
-                              "ip neigh add 198.51.100.9 lladdr 02:00:00:00:00:99 dev vh nud permanent"),
-                  0);
+        ASSERT_EQ(
+            std::system("ip link set lo up && ip link add vh type veth peer name vp && "
+                        "ip link set vh up && ip link set vp up && "
+                        "ip addr add 198.51.100.1/24 dev vh && "
+                        "ip neigh add 198.51.100.9 lladdr 02:00:00:00:00:99 dev vh nud permanent"),
+            0);
     }
     void SetUp() override { receiveHandoff().reset(); }
 };
@@ -75,7 +77,8 @@ TEST_F(TcpLink, ExchangesExactBytes) {
         {"abc with nothing added", u"abc", "abc"},
         {"two lines keep their CR LF", u"a\r\nb", "a\r\nb"},
         {"Japanese in the locale's UTF-8", u"日本", "\xE6\x97\xA5\xE6\x9C\xAC"},
-        {"longer than 255 bytes goes out whole", std::u16string(1000, u'x'), std::string(1000, 'x')},
+        {"longer than 255 bytes goes out whole", std::u16string(1000, u'x'),
+         std::string(1000, 'x')},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(sendTcpText(c.text), 0) << c.name;
@@ -119,7 +122,8 @@ TEST_F(TcpLink, OpenFailures) {
     for (const auto& c : cases) {
         const auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(openTcpLink(c.address, kPort + 1), c.result) << c.name;
-        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double s =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_GE(s, c.minSeconds) << c.name;
         EXPECT_LE(s, c.maxSeconds) << c.name;
         EXPECT_FALSE(tcpLinkOpen()) << c.name;
@@ -134,7 +138,8 @@ TEST_F(TcpLink, DeviceClosingEndsTheLoopAndLaterSendsFail) {
     peer.send("bye");
     EXPECT_EQ(link.window.waitForBytes(3), "bye");
     peer.close();
-    for (int i = 0; i < 200 && tcpLinkOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && tcpLinkOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(tcpLinkOpen());
     EXPECT_EQ(sendTcpText(u"x"), -1);
     link.receiver.join();  // the loop has ended by itself
@@ -150,7 +155,7 @@ TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
         link.close();
         EXPECT_FALSE(tcpLinkOpen());
         EXPECT_EQ(fdCount(), fds - 1);  // the socket, once
-        link.close();  // a second close does nothing
+        link.close();                   // a second close does nothing
         EXPECT_EQ(fdCount(), fds - 1);
     }
     EXPECT_EQ(peer.readFor(200), "");  // the peer sees the end of the stream
@@ -164,7 +169,8 @@ TEST_F(TcpLink, DeviceResettingMidStreamEndsTheLinkWithoutLosingWhatArrived) {
     peer.send(first);
     EXPECT_EQ(link.window.waitForBytes(first.size()), first);
     peer.reset();
-    for (int i = 0; i < 200 && tcpLinkOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (int i = 0; i < 200 && tcpLinkOpen(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(tcpLinkOpen());
     EXPECT_EQ(sendTcpText(u"x"), -1);
     link.receiver.join();
@@ -176,7 +182,8 @@ TEST_F(TcpLink, ClosingInTheMiddleOfAStreamEndsPromptly) {
     std::atomic<bool> streaming{true};
     std::thread sender([&] {
         const std::string block(65536, 's');
-        while (streaming && ::send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {}
+        while (streaming && ::send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+        }
     });
     OpenLink link;
     link.window.waitForBytes(200000);

@@ -1,11 +1,12 @@
 // The real main window, its search sequence and its dialogs, driven offscreen.
+#include <gtest/gtest.h>
+
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
 
 #include "discovery/scripted_network.h"
 #include "framework/message_box.h"
@@ -34,7 +35,7 @@ struct ShowCounter : QObject {
 };
 
 class MainWindow : public ::testing::Test {
-protected:
+  protected:
     std::function<void(CVXNL48Dlg&, int)> savedRunTerminal = CVXNL48Dlg::runTerminal;
     void SetUp() override {
         net = ScriptedNetwork{};
@@ -72,13 +73,15 @@ protected:
 
     static std::vector<bool> enabledStates(CVXNL48Dlg& dlg) {
         std::vector<bool> s;
-        for (int id : {1082, 1007, 1008, 1032, 1070, 1047, 2}) s.push_back(dlg.GetDlgItem(id)->isEnabled());
+        for (int id : {1082, 1007, 1008, 1032, 1070, 1047, 2})
+            s.push_back(dlg.GetDlgItem(id)->isEnabled());
         return s;
     }
     static QStringList rows(CVXNL48Dlg& dlg) {
         QStringList r;
         for (int i = 0; i < dlg.deviceList->topLevelItemCount(); ++i)
-            r << dlg.deviceList->topLevelItem(i)->text(0) + " " + dlg.deviceList->topLevelItem(i)->text(1);
+            r << dlg.deviceList->topLevelItem(i)->text(0) + " " +
+                     dlg.deviceList->topLevelItem(i)->text(1);
         return r;
     }
 
@@ -109,7 +112,8 @@ TEST_F(MainWindow, StartupSequenceByEachWayOfEndingThePrompt) {
         bool searched;
     } cases[] = {
         {"OK button", [](QWidget* p) { click(p, 1); }, true},
-        {"Enter with the focus on OK", [](QWidget* p) { QTest::keyClick(p, Qt::Key_Return); }, true},
+        {"Enter with the focus on OK", [](QWidget* p) { QTest::keyClick(p, Qt::Key_Return); },
+         true},
         {"Cancel button", [](QWidget* p) { click(p, 2); }, false},
         {"Escape", [](QWidget* p) { QTest::keyClick(p, Qt::Key_Escape); }, false},
     };
@@ -127,20 +131,27 @@ TEST_F(MainWindow, StartupSequenceByEachWayOfEndingThePrompt) {
             dlg.EndDialog(framework::IDCANCEL);
         });
         // Before the first sequence ends only the rescan and exit buttons are enabled.
-        EXPECT_EQ(stateDuringPrompt, (std::vector<bool>{false, false, false, false, false, true, true})) << c.name;
+        EXPECT_EQ(stateDuringPrompt,
+                  (std::vector<bool>{false, false, false, false, false, true, true}))
+            << c.name;
         EXPECT_EQ(progressShown, 1) << c.name;
         EXPECT_EQ(port, "ttyS0") << c.name;
         if (c.searched) {
-            EXPECT_EQ(found, (QStringList{"192.0.2.10 00:1A:2B:3C:4D:01", "192.0.2.11 00:1A:2B:3C:4D:02",
-                                          "192.0.2.12 00:1A:2B:3C:4D:03"})) << c.name;
-            ASSERT_EQ(net.sent.size(), 1u) << c.name;
-            EXPECT_EQ(std::string(net.sent[0].data.begin() + 4, net.sent[0].data.end() - 1), "        ")
+            EXPECT_EQ(found,
+                      (QStringList{"192.0.2.10 00:1A:2B:3C:4D:01", "192.0.2.11 00:1A:2B:3C:4D:02",
+                                   "192.0.2.12 00:1A:2B:3C:4D:03"}))
                 << c.name;
-            EXPECT_EQ(after, (std::vector<bool>{true, true, true, true, true, true, true})) << c.name;
+            ASSERT_EQ(net.sent.size(), 1u) << c.name;
+            EXPECT_EQ(std::string(net.sent[0].data.begin() + 4, net.sent[0].data.end() - 1),
+                      "        ")
+                << c.name;
+            EXPECT_EQ(after, (std::vector<bool>{true, true, true, true, true, true, true}))
+                << c.name;
         } else {
             EXPECT_TRUE(found.isEmpty()) << c.name;
             EXPECT_TRUE(net.sent.empty()) << c.name;
-            EXPECT_EQ(after, (std::vector<bool>{false, false, true, true, true, true, true})) << c.name;
+            EXPECT_EQ(after, (std::vector<bool>{false, false, true, true, true, true, true}))
+                << c.name;
         }
     }
 }
@@ -165,64 +176,72 @@ TEST_F(MainWindow, TypedPasswordGoesIntoTheRequest) {
 
 TEST_F(MainWindow, EnablingRuleFollowsRowsAndPortsIndependently) {
     CVXNL48Dlg dlg;
-    runWindow(dlg, [](QWidget* p) { click(p, 2); }, [&] {
-        const struct {
-            int rows, ports;
-            std::vector<bool> states;  // list, TCP, serial button, port box, its label
-        } cases[] = {
-            {0, 0, {false, false, false, false, false}},
-            {1, 0, {true, true, false, false, false}},
-            {0, 2, {false, false, true, true, true}},
-            {4, 1, {true, true, true, true, true}},
-        };
-        for (const auto& c : cases) {
-            dlg.deviceList->clear();
-            dlg.serialPortBox->clear();
-            for (int i = 0; i < c.rows; ++i) dlg.deviceList->addTopLevelItem(new QTreeWidgetItem({"ip", "mac"}));
-            for (int i = 0; i < c.ports; ++i) dlg.serialPortBox->addItem("p");
-            dlg.updateControlStates();
-            auto s = enabledStates(dlg);
-            EXPECT_EQ(std::vector<bool>(s.begin(), s.begin() + 5), c.states) << c.rows << "/" << c.ports;
-            EXPECT_TRUE(s[5] && s[6]);
-        }
-        dlg.EndDialog(framework::IDCANCEL);
-    });
+    runWindow(
+        dlg, [](QWidget* p) { click(p, 2); },
+        [&] {
+            const struct {
+                int rows, ports;
+                std::vector<bool> states;  // list, TCP, serial button, port box, its label
+            } cases[] = {
+                {0, 0, {false, false, false, false, false}},
+                {1, 0, {true, true, false, false, false}},
+                {0, 2, {false, false, true, true, true}},
+                {4, 1, {true, true, true, true, true}},
+            };
+            for (const auto& c : cases) {
+                dlg.deviceList->clear();
+                dlg.serialPortBox->clear();
+                for (int i = 0; i < c.rows; ++i)
+                    dlg.deviceList->addTopLevelItem(new QTreeWidgetItem({"ip", "mac"}));
+                for (int i = 0; i < c.ports; ++i) dlg.serialPortBox->addItem("p");
+                dlg.updateControlStates();
+                auto s = enabledStates(dlg);
+                EXPECT_EQ(std::vector<bool>(s.begin(), s.begin() + 5), c.states)
+                    << c.rows << "/" << c.ports;
+                EXPECT_TRUE(s[5] && s[6]);
+            }
+            dlg.EndDialog(framework::IDCANCEL);
+        });
 }
 
 TEST_F(MainWindow, SelectionShowsTheFirstSelectedRowsMacAndEmptiesThePassword) {
     CVXNL48Dlg dlg;
-    runWindow(dlg, [](QWidget* p) { click(p, 1); }, [&] {
-        auto* box = dlg.findChild<QLineEdit*>(QStringLiteral("control1088"));
-        EXPECT_TRUE(box->isReadOnly());
-        auto* list = dlg.deviceList;
-        dlg.searchPassword = "x";
-        list->topLevelItem(1)->setSelected(true);
-        EXPECT_EQ(box->text(), "00:1A:2B:3C:4D:02");
-        EXPECT_TRUE(dlg.searchPassword.isEmpty());
-        list->topLevelItem(2)->setSelected(true);
-        list->topLevelItem(0)->setSelected(true);
-        EXPECT_EQ(box->text(), "00:1A:2B:3C:4D:01");
-        EXPECT_EQ(dlg.selectedItemText(0), "192.0.2.10");
-        list->clearSelection();
-        EXPECT_EQ(box->text(), "");
-        EXPECT_EQ(dlg.selectedItemText(0), "");
-        dlg.EndDialog(framework::IDCANCEL);
-    });
+    runWindow(
+        dlg, [](QWidget* p) { click(p, 1); },
+        [&] {
+            auto* box = dlg.findChild<QLineEdit*>(QStringLiteral("control1088"));
+            EXPECT_TRUE(box->isReadOnly());
+            auto* list = dlg.deviceList;
+            dlg.searchPassword = "x";
+            list->topLevelItem(1)->setSelected(true);
+            EXPECT_EQ(box->text(), "00:1A:2B:3C:4D:02");
+            EXPECT_TRUE(dlg.searchPassword.isEmpty());
+            list->topLevelItem(2)->setSelected(true);
+            list->topLevelItem(0)->setSelected(true);
+            EXPECT_EQ(box->text(), "00:1A:2B:3C:4D:01");
+            EXPECT_EQ(dlg.selectedItemText(0), "192.0.2.10");
+            list->clearSelection();
+            EXPECT_EQ(box->text(), "");
+            EXPECT_EQ(dlg.selectedItemText(0), "");
+            dlg.EndDialog(framework::IDCANCEL);
+        });
 }
 
 TEST_F(MainWindow, ConnectButtons) {
     CVXNL48Dlg dlg;
-    runWindow(dlg, [](QWidget* p) { click(p, 1); }, [&] {
-        click(&dlg, 1007);  // rows present, none selected
-        EXPECT_EQ(messages, std::vector<int>{res::IDS_SELECT_DEVICE});
-        EXPECT_TRUE(terminals.empty());
-        dlg.deviceList->topLevelItem(0)->setSelected(true);
-        click(&dlg, 1007);
-        click(&dlg, 1008);
-        EXPECT_EQ(terminals, (std::vector<int>{0, 1}));
-        EXPECT_EQ(messages.size(), 1u);
-        dlg.EndDialog(framework::IDCANCEL);
-    });
+    runWindow(
+        dlg, [](QWidget* p) { click(p, 1); },
+        [&] {
+            click(&dlg, 1007);  // rows present, none selected
+            EXPECT_EQ(messages, std::vector<int>{res::IDS_SELECT_DEVICE});
+            EXPECT_TRUE(terminals.empty());
+            dlg.deviceList->topLevelItem(0)->setSelected(true);
+            click(&dlg, 1007);
+            click(&dlg, 1008);
+            EXPECT_EQ(terminals, (std::vector<int>{0, 1}));
+            EXPECT_EQ(messages.size(), 1u);
+            dlg.EndDialog(framework::IDCANCEL);
+        });
 }
 
 TEST_F(MainWindow, EnterEscapeAndExitEndTheWindow) {
@@ -232,15 +251,18 @@ TEST_F(MainWindow, EnterEscapeAndExitEndTheWindow) {
         int code;
     } cases[] = {
         {"Enter on the list", [](CVXNL48Dlg& d) { enter(d.deviceList); }, framework::IDOK},
-        {"Enter on the selected-device box", [](CVXNL48Dlg& d) { enter(d.GetDlgItem(1088)); }, framework::IDOK},
-        {"Enter on the closed port box", [](CVXNL48Dlg& d) { enter(d.serialPortBox); }, framework::IDOK},
+        {"Enter on the selected-device box", [](CVXNL48Dlg& d) { enter(d.GetDlgItem(1088)); },
+         framework::IDOK},
+        {"Enter on the closed port box", [](CVXNL48Dlg& d) { enter(d.serialPortBox); },
+         framework::IDOK},
         {"Escape", [](CVXNL48Dlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, framework::IDCANCEL},
         {"exit button", [](CVXNL48Dlg& d) { click(&d, 2); }, framework::IDCANCEL},
     };
     for (auto& c : cases) {
         prompts = 0;
         CVXNL48Dlg dlg;
-        const int code = runWindow(dlg, [](QWidget* p) { click(p, 1); }, [&] { c.act(dlg); });
+        const int code = runWindow(
+            dlg, [](QWidget* p) { click(p, 1); }, [&] { c.act(dlg); });
         EXPECT_EQ(code, c.code) << c.name;
     }
 }
@@ -251,18 +273,21 @@ TEST_F(MainWindow, ClosingTheProgressEarlyLetsTheSearchFinishAndRescanWaits) {
     bool rescannedDuringSearch = false;
     whenShown(QStringLiteral("dialog135"), [&](QWidget* progress) {
         QTest::keyClick(progress, Qt::Key_Escape);
-        when([&] { return QApplication::activeModalWidget() == &dlg; }, [&] {
-            EXPECT_TRUE(dlg.searchRunning());
-            click(&dlg, 1047);  // a second press while the first sequence runs
-            rescannedDuringSearch = true;
+        when([&] { return QApplication::activeModalWidget() == &dlg; },
+             [&] {
+                 EXPECT_TRUE(dlg.searchRunning());
+                 click(&dlg, 1047);  // a second press while the first sequence runs
+                 rescannedDuringSearch = true;
+             });
+    });
+    runWindow(
+        dlg, [](QWidget* p) { click(p, 1); },
+        [&] {
+            EXPECT_TRUE(rescannedDuringSearch);
+            EXPECT_EQ(rows(dlg).size(), 3);
+            EXPECT_TRUE(dlg.GetDlgItem(1007)->isEnabled());
+            dlg.EndDialog(framework::IDCANCEL);
         });
-    });
-    runWindow(dlg, [](QWidget* p) { click(p, 1); }, [&] {
-        EXPECT_TRUE(rescannedDuringSearch);
-        EXPECT_EQ(rows(dlg).size(), 3);
-        EXPECT_TRUE(dlg.GetDlgItem(1007)->isEnabled());
-        dlg.EndDialog(framework::IDCANCEL);
-    });
     EXPECT_EQ(prompts, 1);
     // After the sequence has ended a rescan starts a new one at once.
 }
@@ -270,24 +295,29 @@ TEST_F(MainWindow, ClosingTheProgressEarlyLetsTheSearchFinishAndRescanWaits) {
 TEST_F(MainWindow, RescanAfterTheSequenceStartsANewOneAndCancelKeepsTheRows) {
     CVXNL48Dlg dlg;
     int stage = 0;
-    runWindow(dlg, [](QWidget* p) { click(p, 1); }, [&] {
-        if (stage++ == 0) {
-            dlg.deviceList->topLevelItem(1)->setSelected(true);
-            whenShown(QStringLiteral("dialog132"), [](QWidget* p) { click(p, 2); });
-            when([&] { return prompts == 1 && dlg.searchRunning(); }, [] {});
-            click(&dlg, 1047);
-            EXPECT_TRUE(dlg.selectedDevice.isEmpty());
-            when([&] { return !dlg.searchRunning(); }, [&] {
-                EXPECT_EQ(rows(dlg).size(), 3);  // a cancelled prompt keeps the rows
-                EXPECT_TRUE(dlg.deviceList->topLevelItem(1)->isSelected());
-                EXPECT_TRUE(dlg.findChild<QLineEdit*>(QStringLiteral("control1088"))->text().isEmpty());
-                EXPECT_EQ(dlg.serialPortBox->count(), 2);  // the ports are listed once
-                click(&dlg, 1007);
-                EXPECT_EQ(terminals, std::vector<int>{0});
-                dlg.EndDialog(framework::IDCANCEL);
-            });
-        }
-    });
+    runWindow(
+        dlg, [](QWidget* p) { click(p, 1); },
+        [&] {
+            if (stage++ == 0) {
+                dlg.deviceList->topLevelItem(1)->setSelected(true);
+                whenShown(QStringLiteral("dialog132"), [](QWidget* p) { click(p, 2); });
+                when([&] { return prompts == 1 && dlg.searchRunning(); }, [] {});
+                click(&dlg, 1047);
+                EXPECT_TRUE(dlg.selectedDevice.isEmpty());
+                when([&] { return !dlg.searchRunning(); },
+                     [&] {
+                         EXPECT_EQ(rows(dlg).size(), 3);  // a cancelled prompt keeps the rows
+                         EXPECT_TRUE(dlg.deviceList->topLevelItem(1)->isSelected());
+                         EXPECT_TRUE(dlg.findChild<QLineEdit*>(QStringLiteral("control1088"))
+                                         ->text()
+                                         .isEmpty());
+                         EXPECT_EQ(dlg.serialPortBox->count(), 2);  // the ports are listed once
+                         click(&dlg, 1007);
+                         EXPECT_EQ(terminals, std::vector<int>{0});
+                         dlg.EndDialog(framework::IDCANCEL);
+                     });
+            }
+        });
 }
 
 TEST_F(MainWindow, ClosingTheWindowWhileTheSearchRunsNeitherCrashesNorHangs) {
@@ -297,10 +327,11 @@ TEST_F(MainWindow, ClosingTheWindowWhileTheSearchRunsNeitherCrashesNorHangs) {
         CVXNL48Dlg dlg;
         whenShown(QStringLiteral("dialog135"), [&](QWidget* progress) {
             QTest::keyClick(progress, Qt::Key_Escape);
-            when([&] { return QApplication::activeModalWidget() == &dlg; }, [&] {
-                closedDuringSearch = dlg.searchWorkerAlive();
-                QTest::keyClick(&dlg, Qt::Key_Escape);
-            });
+            when([&] { return QApplication::activeModalWidget() == &dlg; },
+                 [&] {
+                     closedDuringSearch = dlg.searchWorkerAlive();
+                     QTest::keyClick(&dlg, Qt::Key_Escape);
+                 });
         });
         whenShown(QStringLiteral("dialog132"), [](QWidget* p) { click(p, 1); });
         EXPECT_EQ(dlg.DoModal(), framework::IDCANCEL);

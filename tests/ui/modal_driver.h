@@ -2,12 +2,12 @@
 // run does not return to the test until the dialog ends.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QDialog>
-#include <gtest/gtest.h>
 #include <QTimer>
 #include <QWidget>
-
 #include <functional>
 #include <memory>
 

@@ -1,14 +1,14 @@
 // The real terminal window, offscreen, opened from the main window's connect buttons,
 // against a TCP peer on loopback and a device on a pseudo-terminal. Runs in a network
 // namespace of its own (see CMakeLists).
+#include <gtest/gtest.h>
+
 #include <QLineEdit>
-#include <QPointer>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 #include <QTreeWidget>
-#include <gtest/gtest.h>
-
 #include <cstdlib>
 
 #include "discovery/scripted_network.h"
@@ -31,7 +31,8 @@ using testing_support::whenShown;
 namespace {
 
 void click(QWidget* dialog, int id) {
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)), Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)),
+                      Qt::LeftButton);
 }
 QPlainTextEdit* box(QWidget* terminal, int id) {
     return terminal->findChild<QPlainTextEdit*>(QStringLiteral("control%1").arg(id));
@@ -63,13 +64,15 @@ struct EchoPeer {
 };
 
 class TerminalWindow : public ::testing::Test {
-protected:
+  protected:
     static void SetUpTestSuite() { ASSERT_EQ(std::system("ip link set lo up"), 0); }
     void SetUp() override {
         net.table = {{{127, 0, 0, 1}, true, "lo"}};
         net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01)};
         CVXNL48Dlg::searchNetwork = &net;
-        CVXNL48Dlg::serialPortNames = [this] { return std::vector<std::string>{device.portName()}; };
+        CVXNL48Dlg::serialPortNames = [this] {
+            return std::vector<std::string>{device.portName()};
+        };
         terminalDialog::serialDeviceDir = "/dev/pts";
         framework::setMessageBoxCapture([this](int id) { messages.push_back(id); });
     }
@@ -86,17 +89,21 @@ protected:
         CVXNL48Dlg dlg;
         whenShown(QStringLiteral("dialog132"), [](QWidget* p) { click(p, 1); });
         bool sequenceDone = false;
-        when([&] { return dlg.isVisible() && !dlg.searchRunning() && dlg.deviceList->topLevelItemCount() > 0; },
-             [&] {
-                 sequenceDone = true;
-                 dlg.deviceList->topLevelItem(0)->setSelected(true);
-                 terminalWatch = whenShown(QStringLiteral("dialog138"), [&](QWidget* t) {
-                     terminalShown = true;
-                     inTerminal(t);
-                 });
-                 click(&dlg, connectButton);  // returns when the terminal has ended
-                 dlg.EndDialog(framework::IDCANCEL);
-             });
+        when(
+            [&] {
+                return dlg.isVisible() && !dlg.searchRunning() &&
+                       dlg.deviceList->topLevelItemCount() > 0;
+            },
+            [&] {
+                sequenceDone = true;
+                dlg.deviceList->topLevelItem(0)->setSelected(true);
+                terminalWatch = whenShown(QStringLiteral("dialog138"), [&](QWidget* t) {
+                    terminalShown = true;
+                    inTerminal(t);
+                });
+                click(&dlg, connectButton);  // returns when the terminal has ended
+                dlg.EndDialog(framework::IDCANCEL);
+            });
         const auto watchdog = testing_support::modalWatchdog();
         dlg.DoModal();
         delete terminalWatch;  // a terminal that never showed leaves its watch behind
@@ -114,8 +121,10 @@ protected:
 void type(QWidget* w, const QString& text) {
     w->setFocus();
     for (QChar ch : text) {
-        if (ch == QLatin1Char('\n')) QTest::keyClick(w, Qt::Key_Return);
-        else QTest::keyClick(w, ch.toLatin1());
+        if (ch == QLatin1Char('\n'))
+            QTest::keyClick(w, Qt::Key_Return);
+        else
+            QTest::keyClick(w, ch.toLatin1());
     }
 }
 
@@ -131,17 +140,19 @@ TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
         type(box(t, 1009), "abc\nde");
         click(t, 1002);
         EXPECT_TRUE(box(t, 1009)->toPlainText().isEmpty());
-        when([t] { return box(t, 1007)->toPlainText() == "abc\nde"; }, [t, &peer] {
-            EXPECT_EQ(static_cast<terminalDialog*>(t)->receiveText, "abc\r\nde");
-            EXPECT_EQ(box(t, 1007)->textCursor().position(), 6);  // the caret at the end
-            click(t, 1039);
-            EXPECT_TRUE(box(t, 1007)->toPlainText().isEmpty());
-            peer.peer.send("x");  // the next chunk starts a new text
-            when([t] { return !box(t, 1007)->toPlainText().isEmpty(); }, [t] {
-                EXPECT_EQ(box(t, 1007)->toPlainText(), "x");
-                click(t, 1001);
-            });
-        });
+        when([t] { return box(t, 1007)->toPlainText() == "abc\nde"; },
+             [t, &peer] {
+                 EXPECT_EQ(static_cast<terminalDialog*>(t)->receiveText, "abc\r\nde");
+                 EXPECT_EQ(box(t, 1007)->textCursor().position(), 6);  // the caret at the end
+                 click(t, 1039);
+                 EXPECT_TRUE(box(t, 1007)->toPlainText().isEmpty());
+                 peer.peer.send("x");  // the next chunk starts a new text
+                 when([t] { return !box(t, 1007)->toPlainText().isEmpty(); },
+                      [t] {
+                          EXPECT_EQ(box(t, 1007)->toPlainText(), "x");
+                          click(t, 1001);
+                      });
+             });
     });
     EXPECT_TRUE(terminalShown);
     peer.finish();
@@ -189,12 +200,13 @@ TEST_F(TerminalWindow, DeviceClosingLeavesTheWindowOpenAndLaterSendsShow157) {
     peer.start();
     runTerminal(1007, [&](QWidget* t) {
         peer.closeNow = true;
-        when([] { return !links::tcpLinkOpen(); }, [t] {
-            type(box(t, 1009), "late");
-            click(t, 1002);
-            EXPECT_TRUE(box(t, 1009)->toPlainText().isEmpty());
-            QTest::keyClick(t, Qt::Key_Escape);
-        });
+        when([] { return !links::tcpLinkOpen(); },
+             [t] {
+                 type(box(t, 1009), "late");
+                 click(t, 1002);
+                 EXPECT_TRUE(box(t, 1009)->toPlainText().isEmpty());
+                 QTest::keyClick(t, Qt::Key_Escape);
+             });
     });
     EXPECT_EQ(messages, std::vector<int>{res::IDS_SEND_FAILED});
 }
@@ -219,14 +231,16 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
     std::thread sender([&] {
         if (peer.accept() < 0) return;
         const std::string block(65536, 'z');
-        while (streaming && ::send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {}
+        while (streaming && ::send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+        }
     });
     std::chrono::steady_clock::time_point closedAt;
     runTerminal(1007, [&](QWidget* t) {
-        when([t] { return box(t, 1007)->document()->characterCount() > 100000; }, [&, t] {
-            closedAt = std::chrono::steady_clock::now();
-            QTest::keyClick(t, Qt::Key_Escape);
-        });
+        when([t] { return box(t, 1007)->document()->characterCount() > 100000; },
+             [&, t] {
+                 closedAt = std::chrono::steady_clock::now();
+                 QTest::keyClick(t, Qt::Key_Escape);
+             });
     });
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(1));
     EXPECT_FALSE(links::tcpLinkOpen());
