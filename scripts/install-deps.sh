@@ -8,7 +8,7 @@ packages=(
     libgtest-dev
     clang libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes
     iproute2 util-linux         # network namespaces for every test that opens a socket
-    xvfb xauth imagemagick
+    xvfb xauth
     fonts-ipafont-gothic
 )
 

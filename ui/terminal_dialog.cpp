@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
-#include <QScrollBar>
 #include <QTextCursor>
 #include <QTimer>
 
