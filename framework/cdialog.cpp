@@ -55,6 +55,75 @@ CDialog::CDialog(int templateId, QWidget* parent)
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 
+QWidget* CDialog::makeControl(const res::ControlTemplate& c, const QString& text) {
+    QWidget* w = nullptr;
+    switch (c.kind) {
+        case res::ControlKind::PushButton: {
+            auto* b = new QPushButton(text, this);
+            b->setAutoDefault(false);
+            if (c.style & res::kDefaultButton) {
+                b->setDefault(true);
+                defaultButton_ = c.id;
+            }
+            const int id = c.id;
+            connect(b, &QPushButton::clicked, this, [this, id] { command(id); });
+            w = b;
+            break;
+        }
+        case res::ControlKind::Edit:
+            if (c.style & res::kMultiLine) {
+                auto* e = new QPlainTextEdit(this);
+                e->setReadOnly(c.style & res::kReadOnly);
+                e->setLineWrapMode(QPlainTextEdit::NoWrap);
+                e->setTabChangesFocus(true);
+                // Without "want return" the Enter key is the dialog's, not the box's.
+                if (!(c.style & res::kWantReturn)) e->installEventFilter(this);
+                w = e;
+            } else {
+                auto* e = new QLineEdit(this);
+                e->setReadOnly(c.style & res::kReadOnly);
+                if (c.style & res::kPassword) e->setEchoMode(QLineEdit::Password);
+                if (c.style & res::kCenter) e->setAlignment(Qt::AlignCenter);
+                w = e;
+            }
+            break;
+        case res::ControlKind::Static: {
+            auto* l = new QLabel(text, this);
+            l->setAlignment(((c.style & res::kCenter) ? Qt::AlignHCenter : Qt::AlignLeft) |
+                            Qt::AlignTop);
+            l->setWordWrap(true);
+            w = l;
+            break;
+        }
+        case res::ControlKind::GroupBox: {
+            auto* g = new QGroupBox(text, this);
+            // A frame drawn behind the controls it surrounds, never in their way.
+            g->setAttribute(Qt::WA_TransparentForMouseEvents);
+            w = g;
+            break;
+        }
+        case res::ControlKind::ListView: {
+            auto* t = new QTreeWidget(this);
+            t->setRootIsDecorated(false);
+            t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            t->setSelectionBehavior(QAbstractItemView::SelectItems);
+            t->setColumnCount(0);
+            t->setHeaderLabels({});
+            t->header()->setStretchLastSection(false);
+            t->setUniformRowHeights(true);
+            w = t;
+            break;
+        }
+        case res::ControlKind::ComboBox: {
+            auto* cb = new QComboBox(this);
+            cb->setEditable(false);
+            w = cb;
+            break;
+        }
+    }
+    return w;
+}
+
 void CDialog::buildControls() {
     if (built_) return;
     built_ = true;
@@ -66,72 +135,8 @@ void CDialog::buildControls() {
 
     QWidget* previous = nullptr;
     for (const auto& c : template_.controls) {
-        QWidget* w = nullptr;
         const QString text = textOf(c.text);
-        switch (c.kind) {
-            case res::ControlKind::PushButton: {
-                auto* b = new QPushButton(text, this);
-                b->setAutoDefault(false);
-                if (c.style & res::kDefaultButton) {
-                    b->setDefault(true);
-                    defaultButton_ = c.id;
-                }
-                const int id = c.id;
-                connect(b, &QPushButton::clicked, this, [this, id] { command(id); });
-                w = b;
-                break;
-            }
-            case res::ControlKind::Edit:
-                if (c.style & res::kMultiLine) {
-                    auto* e = new QPlainTextEdit(this);
-                    e->setReadOnly(c.style & res::kReadOnly);
-                    e->setLineWrapMode(QPlainTextEdit::NoWrap);
-                    e->setTabChangesFocus(true);
-                    // Without "want return" the Enter key is the dialog's, not the box's.
-                    if (!(c.style & res::kWantReturn)) e->installEventFilter(this);
-                    w = e;
-                } else {
-                    auto* e = new QLineEdit(this);
-                    e->setReadOnly(c.style & res::kReadOnly);
-                    if (c.style & res::kPassword) e->setEchoMode(QLineEdit::Password);
-                    if (c.style & res::kCenter) e->setAlignment(Qt::AlignCenter);
-                    w = e;
-                }
-                break;
-            case res::ControlKind::Static: {
-                auto* l = new QLabel(text, this);
-                l->setAlignment(((c.style & res::kCenter) ? Qt::AlignHCenter : Qt::AlignLeft) |
-                                Qt::AlignTop);
-                l->setWordWrap(true);
-                w = l;
-                break;
-            }
-            case res::ControlKind::GroupBox: {
-                auto* g = new QGroupBox(text, this);
-                // A frame drawn behind the controls it surrounds, never in their way.
-                g->setAttribute(Qt::WA_TransparentForMouseEvents);
-                w = g;
-                break;
-            }
-            case res::ControlKind::ListView: {
-                auto* t = new QTreeWidget(this);
-                t->setRootIsDecorated(false);
-                t->setSelectionMode(QAbstractItemView::ExtendedSelection);
-                t->setSelectionBehavior(QAbstractItemView::SelectItems);
-                t->setColumnCount(0);
-                t->setHeaderLabels({});
-                t->header()->setStretchLastSection(false);
-                t->setUniformRowHeights(true);
-                w = t;
-                break;
-            }
-            case res::ControlKind::ComboBox: {
-                auto* cb = new QComboBox(this);
-                cb->setEditable(false);
-                w = cb;
-                break;
-            }
-        }
+        QWidget* w = makeControl(c, text);
         QRect r = units.toPixels(c.x, c.y, c.width, c.height);
         // A drop-down list's template height is that of its opened list; closed, it is one
         // line high.

@@ -83,6 +83,7 @@ class CDialog : public QDialog {
 
   private:
     void buildControls();
+    QWidget* makeControl(const res::ControlTemplate& c, const QString& text);
 
     const res::DialogTemplate& template_;
     std::map<int, QWidget*> controls_;
