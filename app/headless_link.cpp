@@ -12,6 +12,7 @@
 #include "link/tcp_link.h"
 #include "platform/utf.h"
 #include "res/strings.h"
+#include "ui/link_messages.h"
 
 namespace app {
 namespace {
@@ -88,16 +89,8 @@ int runHeadlessTcp(const std::string& address) {
 }
 
 int runHeadlessSerial(const std::string& portName) {
-    switch (links::openSerialLink(portName)) {
-        case links::SerialOpen::Ok:
-            break;
-        case links::SerialOpen::OpenFailed:
-            return fail(res::IDS_COM_OPEN_FAILED);
-        case links::SerialOpen::PurgeFailed:
-            return fail(res::IDS_COM_INIT_FAILED);
-        case links::SerialOpen::SetupFailed:
-            return fail(res::IDS_COM_SETUP_FAILED);
-    }
+    const links::SerialOpen opened = links::openSerialLink(portName);
+    if (opened != links::SerialOpen::Ok) return fail(serialOpenMessage(opened));
     ConsoleLinkWindow window;
     links::ThreadMark reader;
     reader.start([&] { links::serialReadLoop(window, reader); });

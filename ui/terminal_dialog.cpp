@@ -8,6 +8,7 @@
 #include "framework/message_box.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
+#include "link_messages.h"
 #include "main_dialog.h"
 #include "res/strings.h"
 
@@ -60,10 +61,7 @@ bool terminalDialog::OnInitDialog() {
         const std::string port = mainDialog->serialPortBox->currentText().toStdString();
         const links::SerialOpen result = links::openSerialLink(port, serialDeviceDir);
         if (result != links::SerialOpen::Ok) {
-            framework::AfxMessageBox(
-                result == links::SerialOpen::OpenFailed    ? res::IDS_COM_OPEN_FAILED
-                : result == links::SerialOpen::PurgeFailed ? res::IDS_COM_INIT_FAILED
-                                                           : res::IDS_COM_SETUP_FAILED);
+            framework::AfxMessageBox(serialOpenMessage(result));
             EndDialog(framework::IDCANCEL);
             return true;
         }
