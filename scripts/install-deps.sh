@@ -4,6 +4,7 @@ set -euo pipefail
 
 packages=(
     cmake ninja-build g++ pkg-config
+    dpkg-dev file               # the Debian package: dpkg-shlibdeps and ELF detection
     qt6-base-dev libgl-dev
     libgtest-dev
     clang libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes
