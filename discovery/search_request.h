@@ -16,7 +16,4 @@ using SearchRequest = std::array<std::uint8_t, kSearchRequestSize>;
 // above U+00FF); the request is then not usable.
 bool buildSearchRequest(std::u16string_view password, SearchRequest& request);
 
-// True when every unit of the first eight can go into the password field.
-bool passwordFitsRequest(std::u16string_view password);
-
 }  // namespace discovery

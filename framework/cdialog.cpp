@@ -189,13 +189,6 @@ int CDialog::DoModal() {
     return code;
 }
 
-bool CDialog::Create() {
-    buildControls();
-    OnInitDialog();
-    show();
-    return true;
-}
-
 void CDialog::EndDialog(int code) {
     if (!running_) {
         if (isVisible()) hide();

@@ -44,11 +44,8 @@ class CDialog : public QDialog {
     // the window is shown; a dialog that ends there is never shown. Returns -1 when the
     // dialog cannot be created.
     int DoModal();
-    // Builds the controls, runs OnInitDialog and shows the window without a modal run.
-    bool Create();
     // Ends the modal run with the code. Does nothing when the dialog is not running.
     void EndDialog(int code);
-    bool isRunning() const { return running_; }
 
     bool UpdateData(bool save);
     QWidget* GetDlgItem(int id) const;

@@ -14,13 +14,10 @@ QFont dialogFont(const char* templateFace, int pointSize);
 class DialogUnits {
   public:
     explicit DialogUnits(const QFont& font);
-    DialogUnits(int baseX, int baseY) : baseX_(baseX), baseY_(baseY) {}
     int x(int units) const { return units * baseX_ / 4; }
     int y(int units) const { return units * baseY_ / 8; }
     QSize toPixels(int w, int h) const { return {x(w), y(h)}; }
     QRect toPixels(int left, int top, int w, int h) const { return {x(left), y(top), x(w), y(h)}; }
-    int baseX() const { return baseX_; }
-    int baseY() const { return baseY_; }
 
   private:
     int baseX_, baseY_;

@@ -24,12 +24,10 @@ void ReceiveHandoff::put(const std::uint8_t* data, std::size_t size,
 void ReceiveHandoff::take(std::string& out) {
     {
         std::lock_guard lock(mutex_);
-        receiveBusy_ = 1;
         const auto* chars = reinterpret_cast<const char*>(receiveBuffer_);
         out.append(chars, ::strnlen(chars, sizeof receiveBuffer_));
         std::memset(receiveBuffer_, 0, sizeof receiveBuffer_);
         announced_ = false;
-        receiveBusy_ = 0;
     }
     freed_.notify_all();
 }

@@ -34,14 +34,13 @@ class ReceiveHandoff {
     // Forgets any chunk (for a new link).
     void reset();
 
-    int receiveBusy() const { return receiveBusy_; }
-
   private:
     std::mutex mutex_;
     std::condition_variable freed_;
     std::uint8_t receiveBuffer_[kReceiveBufferSize] = {};
-    bool announced_ = false;  // a chunk is in the buffer and the window has not taken it
-    int receiveBusy_ = 0;     // 1 while the window takes the chunk
+    // A chunk is in the buffer and the window has not taken it. The window takes it under
+    // the lock, so no separate busy flag is needed while it reads the buffer.
+    bool announced_ = false;
 };
 
 // The one hand-off of the program: at most one terminal window is open.

@@ -98,7 +98,7 @@ void serialWriteProc(LinkWindow* window) {
         {
             std::lock_guard lock(portMutex);
             if (serialSendQueue.empty() || !serialWriteThread.isSet()) {
-                serialWriteThread.clearFromThread();
+                serialWriteThread.clear();  // this thread ends: the next send starts another
                 return;
             }
             bytes = std::move(serialSendQueue.front());

@@ -23,8 +23,6 @@ class ThreadMark {
     void join() {
         if (thread_.joinable()) thread_.join();
     }
-    // A thread ends by itself and clears its own mark (a finished write).
-    void clearFromThread() { set_ = false; }
     bool joinable() const { return thread_.joinable(); }
 
   private:

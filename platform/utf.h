@@ -1,4 +1,4 @@
-// UTF-8 <-> UTF-16 for texts that cross the command line; invalid input becomes U+FFFD.
+// UTF-8 to UTF-16 for texts that come in on the command line; invalid input becomes U+FFFD.
 #pragma once
 
 #include <string>
@@ -7,6 +7,5 @@
 namespace platform {
 
 std::u16string utf8ToUtf16(std::string_view text);
-std::string utf16ToUtf8(std::u16string_view text);
 
 }  // namespace platform

@@ -11,6 +11,7 @@ class passwordDialog : public framework::CDialog {
 
   protected:
     void DoDataExchange(framework::DataExchange& dx) override;
+    bool OnInitDialog() override;
 
   private:
     void onPasswordOk();
