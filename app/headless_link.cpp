@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
@@ -26,7 +27,8 @@ std::int64_t nowMs() {
 
 class ConsoleLinkWindow final : public links::LinkWindow {
   public:
-    // Called on the receive thread: the chunk goes straight to standard output.
+    // Called on the receive thread: the chunk goes straight to standard output, every
+    // byte as it came.
     void postReceived() override {
         std::string chunk;
         links::receiveHandoff().take(chunk);
@@ -45,25 +47,39 @@ int fail(int stringId) {
     return 1;
 }
 
-// Copies standard input to the link until it ends, then lets replies come until the link
-// has been quiet for a while.
-template <class Send, class Open>
-int bridge(ConsoleLinkWindow& window, Send send, Open linkOpen) {
+// What the bridge uses of a link.
+struct BridgedLink {
+    std::function<bool(std::string bytes)> send;  // queues; false when the link is closed
+    std::function<bool()> isOpen;
+    std::function<std::size_t()> sendPending;
+};
+
+// Copies standard input to the link until it ends, then lets replies come until all of it
+// has gone out and the link has been quiet for a while. Standard input is not read while
+// more than a megabyte waits to go out, so a slow device holds back the input, not memory.
+int bridge(ConsoleLinkWindow& window, const BridgedLink& link) {
+    constexpr std::size_t kSendBacklogLimit = 1 << 20;
     std::int64_t inputEndedMs = -1;
-    while (linkOpen() && !window.sendFailed) {
+    std::int64_t lastSendingMs = 0;
+    while (link.isOpen() && !window.sendFailed) {
+        const std::size_t pending = link.sendPending();
+        if (pending > 0) lastSendingMs = nowMs();
         if (inputEndedMs >= 0) {
-            if (nowMs() - std::max<std::int64_t>(inputEndedMs, window.lastReceiveMs) >= kLingerMs)
-                break;
-            ::usleep(50000);
+            const std::int64_t quietSince =
+                std::max({inputEndedMs, lastSendingMs, window.lastReceiveMs.load()});
+            if (nowMs() - quietSince >= kLingerMs) break;
+        }
+        if (inputEndedMs >= 0 || pending > kSendBacklogLimit) {
+            ::usleep(20000);
             continue;
         }
         pollfd p{0, POLLIN, 0};
         if (::poll(&p, 1, 100) <= 0) continue;
-        char buf[4096];
+        char buf[65536];
         const ssize_t n = ::read(0, buf, sizeof buf);
         if (n <= 0)
             inputEndedMs = nowMs();
-        else if (!send(std::string(buf, static_cast<std::size_t>(n))))
+        else if (!link.send(std::string(buf, static_cast<std::size_t>(n))))
             return fail(res::IDS_SEND_FAILED);
     }
     return window.sendFailed ? fail(res::IDS_SEND_FAILED) : 0;
@@ -78,13 +94,9 @@ int runHeadlessTcp(const std::string& address) {
     links::ThreadMark receiver;
     receiver.start([&] { links::tcpReceiveLoop(window, receiver); });
     const int status = bridge(
-        window, [](const std::string& b) { return links::sendTcpBytes(b.data(), b.size()) == 0; },
-        [] { return links::tcpLinkOpen(); });
-    receiver.clear();
-    links::shutdownTcpLink();
-    links::receiveHandoff().wakeWriters();
-    receiver.join();
-    links::closeTcpLink();
+        window, {[&](std::string b) { return links::sendTcpBytes(window, std::move(b)) == 0; },
+                 links::tcpLinkOpen, links::tcpSendPending});
+    links::closeTcpLink(receiver);
     return status;
 }
 
@@ -94,9 +106,9 @@ int runHeadlessSerial(const std::string& portName) {
     ConsoleLinkWindow window;
     links::ThreadMark reader;
     reader.start([&] { links::serialReadLoop(window, reader); });
-    const int status = bridge(
-        window, [&](const std::string& b) { return links::sendSerialBytes(window, b); },
-        [] { return links::serialLinkOpen(); });
+    const int status =
+        bridge(window, {[&](std::string b) { return links::sendSerialBytes(window, std::move(b)); },
+                        links::serialLinkOpen, links::serialSendPending});
     links::closeSerialLink(reader);
     return status;
 }

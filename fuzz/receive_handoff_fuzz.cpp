@@ -1,24 +1,25 @@
-// libFuzzer target: any chunk of up to 2048 bytes through the hand-off is taken up to its
-// first zero byte, and nothing of it stays behind for the next chunk.
+// libFuzzer target: the input, cut into chunks at every byte 0xFF, goes through the
+// hand-off and comes out whole, in order, with every other byte (zero bytes included)
+// exactly as it went in, one announcement per chunk.
 #include <cstdint>
-#include <cstring>
 #include <string>
 
 #include "link/receive_handoff.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    if (size == 0 || size > links::kReceiveBufferSize) return 0;
     links::ReceiveHandoff handoff;
-    handoff.put(data, size, [] {});
+    std::string expected;
+    std::size_t announced = 0, chunks = 0, start = 0;
+    for (std::size_t i = 0; i <= size; ++i) {
+        if (i < size && data[i] != 0xFF) continue;
+        handoff.put(data + start, i - start, [&] { ++announced; });
+        expected.append(reinterpret_cast<const char*>(data + start), i - start);
+        ++chunks;
+        start = i + 1;
+    }
     std::string taken;
-    handoff.take(taken);
-    const std::size_t expected = ::strnlen(reinterpret_cast<const char*>(data), size);
-    if (taken.size() != expected || std::memcmp(taken.data(), data, expected) != 0)
-        __builtin_trap();
-    const std::uint8_t one = 'x';
-    handoff.put(&one, 1, [] {});
-    taken.clear();
-    handoff.take(taken);
-    if (taken != "x") __builtin_trap();
+    std::size_t takes = 0;
+    while (handoff.take(taken)) ++takes;
+    if (taken != expected || announced != chunks || takes != chunks) __builtin_trap();
     return 0;
 }

@@ -1,49 +1,47 @@
 #include "receive_handoff.h"
 
-#include <cstring>
-
 namespace links {
-
-bool ReceiveHandoff::waitUntilFree(const std::function<bool()>& stop) {
-    std::unique_lock lock(mutex_);
-    freed_.wait(lock, [&] { return !announced_ || stop(); });
-    return !stop();
-}
 
 void ReceiveHandoff::put(const std::uint8_t* data, std::size_t size,
                          const std::function<void()>& announce) {
     {
         std::lock_guard lock(mutex_);
-        std::memset(receiveBuffer_, 0, sizeof receiveBuffer_);
-        std::memcpy(receiveBuffer_, data, std::min(size, sizeof receiveBuffer_));
-        announced_ = true;
+        chunks_.emplace_back(reinterpret_cast<const char*>(data), size);
+        backlog_ += size;
     }
     announce();
 }
 
-void ReceiveHandoff::take(std::string& out) {
+bool ReceiveHandoff::waitWhileBacklogOver(std::size_t bytes, const std::function<bool()>& stop) {
+    std::unique_lock lock(mutex_);
+    shrunk_.wait(lock, [&] { return backlog_ <= bytes || stop(); });
+    return !stop();
+}
+
+bool ReceiveHandoff::take(std::string& out) {
     {
         std::lock_guard lock(mutex_);
-        const auto* chars = reinterpret_cast<const char*>(receiveBuffer_);
-        out.append(chars, ::strnlen(chars, sizeof receiveBuffer_));
-        std::memset(receiveBuffer_, 0, sizeof receiveBuffer_);
-        announced_ = false;
+        if (chunks_.empty()) return false;
+        out += chunks_.front();
+        backlog_ -= chunks_.front().size();
+        chunks_.pop_front();
     }
-    freed_.notify_all();
+    shrunk_.notify_all();
+    return true;
 }
 
 void ReceiveHandoff::wakeWriters() {
     { std::lock_guard lock(mutex_); }
-    freed_.notify_all();
+    shrunk_.notify_all();
 }
 
 void ReceiveHandoff::reset() {
     {
         std::lock_guard lock(mutex_);
-        std::memset(receiveBuffer_, 0, sizeof receiveBuffer_);
-        announced_ = false;
+        chunks_.clear();
+        backlog_ = 0;
     }
-    freed_.notify_all();
+    shrunk_.notify_all();
 }
 
 ReceiveHandoff& receiveHandoff() {

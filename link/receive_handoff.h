@@ -1,15 +1,19 @@
-// The hand-off of received bytes from a link's receive thread to the terminal window,
-// one chunk at a time through one buffer.
+// The hand-off of received bytes from a link's receive thread to the terminal window.
 //
-// The receive thread waits until the buffer is free before each read from its link, puts
-// the chunk it read into the buffer and announces it (one announcement per chunk). The
-// window takes the chunk when it handles the announcement, which frees the buffer. So a
-// chunk is never written while the window takes one, and never over one that the window
-// has not yet taken: every chunk reaches the window once, whole and in order.
+// The receive thread puts each chunk it reads into a queue and announces it (one
+// announcement per chunk); the window takes the oldest chunk when it handles an
+// announcement. A chunk is kept exactly as the link read it, zero bytes included, and
+// every chunk reaches the window once, whole and in order.
+//
+// A writer never waits for the window to take a chunk: a serial line has no flow control,
+// and bytes that the receive thread does not read while the window is busy are lost.
+// A link that has flow control (TCP) may hold back its reads instead, while the window
+// lags far behind, with waitWhileBacklogOver().
 #pragma once
 
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <string>
@@ -20,27 +24,23 @@ constexpr std::size_t kReceiveBufferSize = 2048;
 
 class ReceiveHandoff {
   public:
-    // Writer: waits while an announced chunk has not been taken; returns false at once
-    // when stop() becomes true (stop is tested whenever the buffer may have changed, and
-    // after wakeWriters()).
-    bool waitUntilFree(const std::function<bool()>& stop);
-    // Writer: puts a chunk of 1 to 2048 bytes and announces it with `announce`.
+    // Writer: queues a chunk and announces it with `announce`.
     void put(const std::uint8_t* data, std::size_t size, const std::function<void()>& announce);
-    // Reader: the bytes of the chunk from the buffer's start up to its first zero byte and
-    // never beyond its end, appended to `out`; the buffer is zeroed and freed.
-    void take(std::string& out);
+    // Writer: waits while more than `bytes` bytes wait for the window; returns false at once
+    // when stop() becomes true (tested whenever the backlog shrinks, and after wakeWriters()).
+    bool waitWhileBacklogOver(std::size_t bytes, const std::function<bool()>& stop);
+    // Reader: appends the oldest chunk to `out`. False when no chunk waits.
+    bool take(std::string& out);
     // Wakes a waiting writer so that it tests its stop condition again.
     void wakeWriters();
-    // Forgets any chunk (for a new link).
+    // Forgets every chunk (for a new link).
     void reset();
 
   private:
     std::mutex mutex_;
-    std::condition_variable freed_;
-    std::uint8_t receiveBuffer_[kReceiveBufferSize] = {};
-    // A chunk is in the buffer and the window has not taken it. The window takes it under
-    // the lock, so no separate busy flag is needed while it reads the buffer.
-    bool announced_ = false;
+    std::condition_variable shrunk_;
+    std::deque<std::string> chunks_;
+    std::size_t backlog_ = 0;  // bytes in chunks_
 };
 
 // The one hand-off of the program: at most one terminal window is open.
@@ -51,7 +51,7 @@ class LinkWindow {
   public:
     virtual ~LinkWindow() = default;
     virtual void postReceived() = 0;    // a chunk waits in the hand-off
-    virtual void postSendFailed() = 0;  // a serial write failed
+    virtual void postSendFailed() = 0;  // queued text could not be sent
 };
 
 }  // namespace links

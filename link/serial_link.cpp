@@ -12,25 +12,17 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <deque>
-#include <mutex>
 
 #include "platform/serial_port_names.h"
+#include "send_queue.h"
 
 namespace links {
 namespace {
 
 constexpr int kTimeoutMs = 500;  // read and write time-outs
 
-std::mutex portMutex;  // guards the port descriptor's closing and the write queue
-std::atomic<int> serialPort{-1};
-// Set by a failed write: the port counts as closed from then on, though its descriptor is
-// closed only by closeSerialLink, after both threads have ended, so that no thread ever
-// uses a descriptor number that has been closed (and maybe reused).
-std::atomic<bool> portFailed{false};
-int wakeFd = -1;  // an eventfd that ends every wait of the link's threads
-std::deque<std::string> serialSendQueue;
-ThreadMark serialWriteThread;
+std::atomic<int> serialPort{-1};  // written by the owner's thread only
+int wakeFd = -1;                  // an eventfd that ends every wait of the link's threads
 
 using Clock = std::chrono::steady_clock;
 
@@ -49,9 +41,37 @@ short waitPort(int fd, short events, int timeoutMs) {
     return n > 0 ? p[0].revents : 0;
 }
 
-void closePortLocked() {
-    const int fd = serialPort.exchange(-1);
-    if (fd >= 0) ::close(fd);
+// Writes all of the bytes, as fast as the port takes them. Only a port that takes no byte
+// at all within the write time-out has failed; a slow line is no failure. False, too,
+// when the link's close woke the write.
+bool writeAll(const std::string& bytes) {
+    const int fd = serialPort;
+    std::size_t done = 0;
+    auto lastProgress = Clock::now();
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+            lastProgress = Clock::now();
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && errno != EAGAIN) return false;
+        const int left = msLeft(lastProgress);
+        if (left == 0) return false;
+        const short ev = waitPort(fd, POLLOUT, left);
+        if (ev & (POLLERR | POLLHUP | POLLNVAL)) return false;
+        if (ev == 0 && msLeft(lastProgress) > 0) return false;  // woken by the close
+    }
+    return true;
+}
+
+SendQueue serialSendQueue(writeAll);
+
+void wakeThreads() {
+    if (wakeFd < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] auto r = ::write(wakeFd, &one, sizeof one);
 }
 
 }  // namespace
@@ -68,55 +88,6 @@ void applyLineSettings(termios& t) {
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
 }
-
-namespace {
-
-// One write of a staged text, within the write time-out. False when the port failed.
-bool writeWithin(int fd, const std::string& bytes) {
-    const auto start = Clock::now();
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n > 0) {
-            done += static_cast<std::size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && errno != EAGAIN) return false;
-        const int left = msLeft(start);
-        if (left == 0) return true;  // the time-out ends the write; it counts as done
-        const short ev = waitPort(fd, POLLOUT, left);
-        if (ev & (POLLERR | POLLHUP | POLLNVAL)) return false;
-        if (ev == 0 && msLeft(start) > 0) return true;  // woken by the close
-    }
-    return true;
-}
-
-void serialWriteProc(LinkWindow* window) {
-    for (;;) {
-        std::string bytes;
-        {
-            std::lock_guard lock(portMutex);
-            if (serialSendQueue.empty() || !serialWriteThread.isSet()) {
-                serialWriteThread.clear();  // this thread ends: the next send starts another
-                return;
-            }
-            bytes = std::move(serialSendQueue.front());
-            serialSendQueue.pop_front();
-        }
-        if (!writeWithin(serialPort, bytes)) {
-            {
-                std::lock_guard lock(portMutex);
-                serialSendQueue.clear();
-                portFailed = true;
-            }
-            window->postSendFailed();
-            return;
-        }
-    }
-}
-
-}  // namespace
 
 std::string serialBytesOf(std::u16string_view text) {
     std::string bytes;
@@ -156,18 +127,13 @@ SerialOpen openSerialLink(const std::string& portName, const std::string& device
     int rts = TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &rts);  // a port without modem lines has no RTS to drop
     wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    portFailed = false;
     serialPort = fd;
+    serialSendQueue.open();
     return SerialOpen::Ok;
 }
 
 bool sendSerialBytes(LinkWindow& window, std::string bytes) {
-    std::lock_guard lock(portMutex);
-    if (!serialLinkOpen()) return false;
-    serialSendQueue.push_back(std::move(bytes));
-    if (!serialWriteThread.isSet())
-        serialWriteThread.start([&window] { serialWriteProc(&window); });
-    return true;
+    return serialLinkOpen() && serialSendQueue.push(window, std::move(bytes));
 }
 
 bool sendSerialText(LinkWindow& window, std::u16string_view text) {
@@ -179,8 +145,8 @@ void serialReadLoop(LinkWindow& window, const ThreadMark& mark) {
     ReceiveHandoff& handoff = receiveHandoff();
     while (mark.isSet()) {
         const int fd = serialPort;
-        if (portFailed) {
-            waitPort(-1, 0, kTimeoutMs);  // the port was closed by a failed write
+        if (serialSendQueue.failed()) {
+            waitPort(-1, 0, kTimeoutMs);  // the port counts as closed since a failed write
             continue;
         }
         const short ev = waitPort(fd, POLLIN, -1);
@@ -191,9 +157,9 @@ void serialReadLoop(LinkWindow& window, const ThreadMark& mark) {
             if (ev) waitPort(-1, 0, kTimeoutMs);
             continue;
         }
-        if (!handoff.waitUntilFree([&] { return !mark.isSet(); })) break;
 
-        // One read: until 2048 bytes have arrived or 500 ms have passed.
+        // One read: until 2048 bytes have arrived or 500 ms have passed. The window is
+        // never waited for: the line has no flow control, so what is not read is lost.
         std::size_t count = 0;
         bool failed = false;
         const auto start = Clock::now();
@@ -223,24 +189,17 @@ void serialReadLoop(LinkWindow& window, const ThreadMark& mark) {
 
 void closeSerialLink(ThreadMark& readMark) {
     readMark.clear();
-    {
-        std::lock_guard lock(portMutex);
-        serialWriteThread.clear();
-        serialSendQueue.clear();
-    }
-    if (wakeFd >= 0) {
-        const std::uint64_t one = 1;
-        [[maybe_unused]] auto r = ::write(wakeFd, &one, sizeof one);
-    }
-    receiveHandoff().wakeWriters();
+    wakeThreads();
     readMark.join();
-    serialWriteThread.join();
-    std::lock_guard lock(portMutex);
-    closePortLocked();
+    serialSendQueue.close(wakeThreads);
+    const int fd = serialPort.exchange(-1);
+    if (fd >= 0) ::close(fd);
     if (wakeFd >= 0) ::close(wakeFd);
     wakeFd = -1;
 }
 
-bool serialLinkOpen() { return serialPort >= 0 && !portFailed; }
+bool serialLinkOpen() { return serialPort >= 0 && !serialSendQueue.failed(); }
+
+std::size_t serialSendPending() { return serialSendQueue.pending(); }
 
 }  // namespace links

@@ -1,13 +1,20 @@
 // The TCP link: the terminal's data channel to port 5000 of a device.
 //
-// openTcpLink connects within 3000 ms. Text is sent on the caller's thread, converted to
-// the locale's character set, with nothing added. One receive thread (tcpReceiveLoop)
-// reads chunks of at most 2048 bytes and hands each to the window through the receive
-// hand-off. The link closes once: from the window's closing, or from the receive thread
-// when the device ends the connection; the two never interleave.
+// openTcpLink connects within 3000 ms. A send converts the text to the locale's character
+// set and queues it, with nothing added; a writer thread of the link puts it on the
+// connection, so a device that reads slowly or not at all never holds up the caller. One
+// receive thread (tcpReceiveLoop) reads chunks of at most 2048 bytes and hands each to the
+// window through the receive hand-off, exactly as read; while the window lags more than
+// a megabyte behind it stops reading, and TCP's own flow control holds the device back.
+//
+// When the device ends the connection (or a receive fails), the receive thread shuts the
+// connection down and ends: the link counts as closed from then on, and a write still
+// pending fails and is reported. Only closeTcpLink, on the owner's thread, closes the
+// socket, after both threads have ended.
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "receive_handoff.h"
@@ -21,21 +28,24 @@ constexpr int kConnectTimeoutMs = 3000;
 // Results of openTcpLink.
 enum : int {
     kTcpConnected = 0,
-    kTcpFailed = -1,     // no socket, a bad address, an immediate failure, a failed wait
+    kTcpFailed = -1,     // no socket, an address that is not a device's, a failed wait
     kTcpRefused = 6,     // the attempt completed with an error (refused, unreachable)
     kTcpTimedOut = 258,  // no outcome within 3000 ms
 };
 
 int openTcpLink(std::u16string_view addressText, std::uint16_t port = kTcpPort);
-// 0 when every byte of the converted text was taken by the connection, -1 otherwise
-// (also when no link is open). A text of any length goes out whole.
-int sendTcpText(std::u16string_view text);
-int sendTcpBytes(const void* data, std::size_t size);
-// The receive thread's procedure: runs while mark is set and the connection lasts.
+// Queues the text to go out. 0 when it was queued, -1 when no link is open (it never
+// opened, the device ended it, or an earlier send failed). A failure of the queued write
+// comes later, as the window's postSendFailed.
+int sendTcpText(LinkWindow& window, std::u16string_view text);
+int sendTcpBytes(LinkWindow& window, std::string bytes);
+// The receive thread's procedure: runs while the mark is set and the connection lasts.
 void tcpReceiveLoop(LinkWindow& window, const ThreadMark& mark);
-// Ends a pending receive without closing the socket, so that the receive thread ends.
-void shutdownTcpLink();
-void closeTcpLink();
+// Clears the receive thread's mark, ends a pending receive and a pending send, joins both
+// threads and closes the socket. Safe to call again: a closed link is left alone.
+void closeTcpLink(ThreadMark& receiver);
 bool tcpLinkOpen();
+// Bytes queued and not yet handed to the connection.
+std::size_t tcpSendPending();
 
 }  // namespace links

@@ -74,10 +74,10 @@ void terminalDialog::onSend() {
     UpdateData(true);
     if (sendText.isEmpty()) return;
     if (linkMode == 1) {
-        // A port closed by a failed write cannot send: say so rather than drop the text.
+        // A link closed by a failed write cannot send: say so rather than drop the text.
         if (!links::sendSerialText(*this, sendText.toStdU16String()))
             framework::AfxMessageBox(res::IDS_SEND_FAILED);
-    } else if (links::sendTcpText(sendText.toStdU16String()) == -1) {
+    } else if (links::sendTcpText(*this, sendText.toStdU16String()) == -1) {
         framework::AfxMessageBox(res::IDS_SEND_FAILED);
     }
     sendText.clear();
@@ -87,6 +87,9 @@ void terminalDialog::onSend() {
 long terminalDialog::onTermReceived() {
     chunk_.clear();
     links::receiveHandoff().take(chunk_);
+    // A zero byte ends no text here: it is dropped, as a serial port drops it, and every
+    // other byte is shown.
+    std::erase(chunk_, '\0');
     std::u16string decoded;
     decoder_.decode(reinterpret_cast<const std::uint8_t*>(chunk_.data()), chunk_.size(), decoded);
     appendReceived(QString::fromStdU16String(decoded));
@@ -115,6 +118,7 @@ void terminalDialog::appendReceived(const QString& text) {
     // Chunks that arrive back to back are shown together, a few times a second at most
     // under a stream: the box takes them at its end, never rewriting what it holds, and
     // the caret follows.
+    // A chunk that adds nothing still brings the caret to the end.
     pendingShown_ += shown;
     if (!flushPending_) {
         flushPending_ = true;
@@ -124,14 +128,15 @@ void terminalDialog::appendReceived(const QString& text) {
 
 void terminalDialog::showPending() {
     flushPending_ = false;
-    if (pendingShown_.isEmpty()) return;
     auto* box = item<QPlainTextEdit>(1007);
     QTextCursor cursor(box->document());
     cursor.movePosition(QTextCursor::End);
-    cursor.beginEditBlock();  // one layout update for the whole text
-    cursor.insertText(pendingShown_);
-    cursor.endEditBlock();
-    pendingShown_.clear();
+    if (!pendingShown_.isEmpty()) {
+        cursor.beginEditBlock();  // one layout update for the whole text
+        cursor.insertText(pendingShown_);
+        cursor.endEditBlock();
+        pendingShown_.clear();
+    }
     box->setTextCursor(cursor);
     box->ensureCursorVisible();
 }
@@ -154,13 +159,8 @@ void terminalDialog::onDisconnect() {
 }
 
 void terminalDialog::closeLinks() {
-    if (serialReadThread.joinable() || links::serialLinkOpen())
+    if (linkMode == 1)
         links::closeSerialLink(serialReadThread);
-    if (tcpReceiveThread.joinable()) {
-        tcpReceiveThread.clear();
-        links::shutdownTcpLink();  // ends a pending receive
-        links::receiveHandoff().wakeWriters();
-        tcpReceiveThread.join();
-    }
-    links::closeTcpLink();
+    else
+        links::closeTcpLink(tcpReceiveThread);
 }

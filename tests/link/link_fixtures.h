@@ -37,10 +37,11 @@ class RecordingLinkWindow : public links::LinkWindow {
         ++sendFailures_;
         changed_.notify_all();
     }
-    // Waits until the chunks received so far hold at least `bytes` bytes (5 s at most).
-    std::string waitForBytes(std::size_t bytes) {
+    // Waits until the chunks received so far hold at least `bytes` bytes (5 s at most,
+    // unless told otherwise).
+    std::string waitForBytes(std::size_t bytes, int seconds = 5) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(5),
+        changed_.wait_for(lock, std::chrono::seconds(seconds),
                           [&] { return joinedLocked().size() >= bytes; });
         return joinedLocked();
     }
@@ -69,13 +70,18 @@ class RecordingLinkWindow : public links::LinkWindow {
     int sendFailures_ = 0;
 };
 
-// A TCP listener on 127.0.0.1 that accepts one connection.
+// A TCP listener on 127.0.0.1 that accepts one connection. With `bufferBytes` its socket
+// buffers are that small, so that a stream backs up soon.
 class LoopbackPeer {
   public:
-    explicit LoopbackPeer(std::uint16_t port) {
+    explicit LoopbackPeer(std::uint16_t port, int bufferBytes = 0) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int on = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        if (bufferBytes > 0) {
+            ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF, &bufferBytes, sizeof bufferBytes);
+            ::setsockopt(listener_, SOL_SOCKET, SO_SNDBUF, &bufferBytes, sizeof bufferBytes);
+        }
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(port);

@@ -1,4 +1,4 @@
-// The one-chunk hand-off between a receive thread and the window.
+// The hand-off between a receive thread and the window: a queue of chunks.
 #include "link/receive_handoff.h"
 
 #include <gtest/gtest.h>
@@ -8,69 +8,71 @@
 
 using namespace links;
 
-TEST(ReceiveHandoff, ChunkIsTakenUpToItsFirstZeroByteAndNeverBeyondTheBuffer) {
-    struct Case {
-        const char* name;
-        std::string chunk, taken;
-    } cases[] = {
-        {"plain", "abc", "abc"},
-        {"first byte zero hands over nothing", std::string("\0abc", 4), ""},
-        {"zero inside", std::string("ab\0cd", 5), "ab"},
-        {"exactly 2048 bytes", std::string(2048, 'k'), std::string(2048, 'k')},
+namespace {
+void put(ReceiveHandoff& h, const std::string& chunk, const std::function<void()>& announce) {
+    h.put(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size(), announce);
+}
+}  // namespace
+
+TEST(ReceiveHandoff, ChunksAreTakenExactlyAsPutZeroBytesIncluded) {
+    const std::string cases[] = {
+        "abc",
+        std::string("\0abc", 4),
+        std::string("ab\0cd", 5),
+        std::string(2048, 'k'),
+        std::string(3, '\0'),
     };
     ReceiveHandoff h;
-    for (const auto& c : cases) {
-        int announced = 0;
-        h.put(reinterpret_cast<const std::uint8_t*>(c.chunk.data()), c.chunk.size(),
-              [&] { ++announced; });
+    int announced = 0;
+    for (const auto& chunk : cases) put(h, chunk, [&] { ++announced; });
+    EXPECT_EQ(announced, 5) << "one announcement per chunk";
+    for (const auto& chunk : cases) {
         std::string out;
-        h.take(out);
-        EXPECT_EQ(out, c.taken) << c.name;
-        EXPECT_EQ(announced, 1) << c.name;
-        // The buffer was zeroed: a shorter chunk next carries nothing of this one.
+        EXPECT_TRUE(h.take(out));
+        EXPECT_EQ(out, chunk);
     }
-    h.put(reinterpret_cast<const std::uint8_t*>("x"), 1, [] {});
     std::string out;
-    h.take(out);
-    EXPECT_EQ(out, "x");
+    EXPECT_FALSE(h.take(out)) << "nothing left";
 }
 
-TEST(ReceiveHandoff, WriterWaitsUntilTheAnnouncedChunkIsTaken) {
+TEST(ReceiveHandoff, AWriterNeverWaitsForTheWindowAndNothingIsLost) {
     ReceiveHandoff h;
     std::atomic<int> announced{0};
-    std::atomic<bool> stop{false};
     std::thread writer([&] {
-        for (int i = 0; i < 1000; ++i) {
-            if (!h.waitUntilFree([&] { return stop.load(); })) return;
-            const std::string chunk = std::to_string(i) + ";";
-            h.put(reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size(),
-                  [&] { ++announced; });
-        }
+        for (int i = 0; i < 10000; ++i) put(h, std::to_string(i) + ";", [&] { ++announced; });
     });
-    std::string all;
-    int taken = 0;
-    while (taken < 1000) {
-        if (announced > taken) {
-            h.take(all);
-            ++taken;
-        }
-        EXPECT_LE(announced.load(), taken + 1) << "a chunk was written over one not yet taken";
+    writer.join();  // the window took nothing meanwhile
+    EXPECT_EQ(announced, 10000);
+    std::string all, expected;
+    while (h.take(all)) {
     }
-    writer.join();
-    std::string expected;
-    for (int i = 0; i < 1000; ++i) expected += std::to_string(i) + ";";
+    for (int i = 0; i < 10000; ++i) expected += std::to_string(i) + ";";
     EXPECT_EQ(all, expected);
 }
 
-TEST(ReceiveHandoff, AWaitingWriterStopsWhenAskedTo) {
+TEST(ReceiveHandoff, ABacklogWaitEndsWhenTheWindowCatchesUpOrTheWriterIsStopped) {
     ReceiveHandoff h;
-    h.put(reinterpret_cast<const std::uint8_t*>("x"), 1, [] {});
+    put(h, std::string(100, 'x'), [] {});
+    EXPECT_TRUE(h.waitWhileBacklogOver(100, [] { return false; })) << "at the limit: no wait";
+
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        EXPECT_TRUE(h.waitWhileBacklogOver(50, [] { return false; }));
+        done = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_FALSE(done) << "waits while the window lags";
+    std::string out;
+    h.take(out);
+    writer.join();
+
+    put(h, std::string(100, 'y'), [] {});
     std::atomic<bool> stop{false};
     std::atomic<bool> result{true};
-    std::thread writer([&] { result = h.waitUntilFree([&] { return stop.load(); }); });
+    std::thread stopped([&] { result = h.waitWhileBacklogOver(50, [&] { return stop.load(); }); });
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     stop = true;
     h.wakeWriters();
-    writer.join();
+    stopped.join();
     EXPECT_FALSE(result);
 }

@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <termios.h>
@@ -177,4 +178,93 @@ TEST(SerialLink, DeviceSideVanishingDuringAWriteReportsTheFailureOnce) {
     EXPECT_FALSE(sendSerialText(port.window, u"after"));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(port.window.sendFailures(), 1);
+}
+
+namespace {
+
+std::string numbered(std::size_t bytes) {
+    std::string s;
+    for (int i = 0; s.size() < bytes; ++i) s += std::to_string(i) + ",";
+    s.resize(bytes);
+    return s;
+}
+
+}  // namespace
+
+TEST(SerialLink, ADeviceThatReadsSlowlyGetsAllOfALargeText) {
+    OpenPort port;
+    ASSERT_EQ(port.result, SerialOpen::Ok);
+    const std::string text = numbered(100000);
+    EXPECT_TRUE(sendSerialBytes(port.window, text));
+    // About 50 KB/s: the whole text takes two seconds, far beyond the write time-out.
+    std::string got;
+    char buf[1000];
+    for (int i = 0; i < 1000 && got.size() < text.size(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        pollfd p{port.device.master(), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) continue;
+        const ssize_t n = ::read(port.device.master(), buf, sizeof buf);
+        if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+    }
+    EXPECT_EQ(got, text);
+    EXPECT_EQ(port.window.sendFailures(), 0);
+    EXPECT_TRUE(serialLinkOpen());
+}
+
+TEST(SerialLink, APortThatTakesNothingFailsTheSendOnce) {
+    OpenPort port;
+    ASSERT_EQ(port.result, SerialOpen::Ok);
+    EXPECT_TRUE(sendSerialBytes(port.window, numbered(100000)));  // more than the port holds
+    EXPECT_TRUE(sendSerialText(port.window, u"queued behind"));
+    EXPECT_TRUE(port.window.waitForSendFailure());
+    EXPECT_FALSE(serialLinkOpen());
+    EXPECT_FALSE(sendSerialText(port.window, u"after"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_EQ(port.window.sendFailures(), 1);
+}
+
+namespace {
+
+// A window too busy to take anything until told to.
+struct BusyWindow : links::LinkWindow {
+    std::atomic<int> announced{0};
+    void postReceived() override { ++announced; }
+    void postSendFailed() override {}
+};
+
+}  // namespace
+
+TEST(SerialLink, TheReadThreadKeepsReadingWhileTheWindowIsBusy) {
+    PtyDevice device;
+    BusyWindow window;
+    ThreadMark reader;
+    receiveHandoff().reset();
+    ASSERT_EQ(openSerialLink(device.portName(), "/dev/pts"), SerialOpen::Ok);
+    reader.start([&] { serialReadLoop(window, reader); });
+
+    // A line without flow control: what the port's buffer cannot take is lost, so the
+    // device's writes must all find room while the window takes nothing.
+    const std::string text = numbered(200000);
+    ::fcntl(device.master(), F_SETFL, O_NONBLOCK);
+    std::size_t written = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (written < text.size() && std::chrono::steady_clock::now() < deadline) {
+        const ssize_t n = ::write(device.master(), text.data() + written, text.size() - written);
+        if (n > 0)
+            written += static_cast<std::size_t>(n);
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(written, text.size()) << "the port's buffer stayed full while the window was busy";
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (std::size_t(window.announced.load()) * kReceiveBufferSize >= text.size()) break;
+    }
+    closeSerialLink(reader);
+
+    std::string got;
+    int taken = 0;
+    while (receiveHandoff().take(got)) ++taken;
+    EXPECT_EQ(got, text);
+    EXPECT_EQ(taken, window.announced.load());
 }

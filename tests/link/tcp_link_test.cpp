@@ -31,13 +31,7 @@ struct OpenLink {
     OpenLink() {
         receiver.start([this] { tcpReceiveLoop(window, receiver); });
     }
-    void close() {
-        receiver.clear();
-        shutdownTcpLink();
-        receiveHandoff().wakeWriters();
-        receiver.join();
-        closeTcpLink();
-    }
+    void close() { closeTcpLink(receiver); }
     ~OpenLink() { close(); }
 };
 
@@ -81,7 +75,7 @@ TEST_F(TcpLink, ExchangesExactBytes) {
          std::string(1000, 'x')},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sendTcpText(c.text), 0) << c.name;
+        EXPECT_EQ(sendTcpText(link.window, c.text), 0) << c.name;
         EXPECT_EQ(peer.readFor(200), c.bytes) << c.name;
     }
 
@@ -141,7 +135,7 @@ TEST_F(TcpLink, DeviceClosingEndsTheLoopAndLaterSendsFail) {
     for (int i = 0; i < 200 && tcpLinkOpen(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(tcpLinkOpen());
-    EXPECT_EQ(sendTcpText(u"x"), -1);
+    EXPECT_EQ(sendTcpText(link.window, u"x"), -1);
     link.receiver.join();  // the loop has ended by itself
 }
 
@@ -172,7 +166,7 @@ TEST_F(TcpLink, DeviceResettingMidStreamEndsTheLinkWithoutLosingWhatArrived) {
     for (int i = 0; i < 200 && tcpLinkOpen(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_FALSE(tcpLinkOpen());
-    EXPECT_EQ(sendTcpText(u"x"), -1);
+    EXPECT_EQ(sendTcpText(link.window, u"x"), -1);
     link.receiver.join();
 }
 
@@ -203,6 +197,91 @@ TEST_F(TcpLink, ADeviceThatAcceptsAndNeverSendsLeavesTheLinkOpenAndIdle) {
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_TRUE(tcpLinkOpen());
     EXPECT_TRUE(link.window.chunks().empty());
-    EXPECT_EQ(sendTcpText(u"ping"), 0);
+    EXPECT_EQ(sendTcpText(link.window, u"ping"), 0);
     EXPECT_EQ(peer.readFor(200), "ping");
+}
+
+TEST_F(TcpLink, ReceivedBytesReachTheWindowExactlyZeroBytesIncluded) {
+    LoopbackPeer peer(kPort);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
+    OpenLink link;
+    std::string bytes("a\0b\0\0c", 6);
+    std::srand(7);
+    for (int i = 0; i < 100000; ++i) bytes.push_back(static_cast<char>(std::rand() % 4));
+    peer.send(bytes);
+    EXPECT_EQ(link.window.waitForBytes(bytes.size()), bytes);
+}
+
+namespace {
+
+// A large text, numbered so that a lost or repeated piece shows.
+std::string largeText(std::size_t bytes) {
+    std::string s;
+    for (int i = 0; s.size() < bytes; ++i) s += std::to_string(i) + ",";
+    s.resize(bytes);
+    return s;
+}
+
+}  // namespace
+
+TEST_F(TcpLink, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
+    LoopbackPeer peer(kPort, 8192);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
+    std::thread echo([&] {
+        char buf[4096];
+        for (;;) {
+            const ssize_t n = ::recv(peer.fd(), buf, sizeof buf, 0);
+            if (n <= 0 || ::send(peer.fd(), buf, n, MSG_NOSIGNAL) != n) break;
+        }
+    });
+    {
+        OpenLink link;
+        const std::string text = largeText(4 << 20);
+        EXPECT_EQ(sendTcpBytes(link.window, text), 0);
+        EXPECT_GT(tcpSendPending(), 0u) << "the send waited for the device to take it all";
+        EXPECT_EQ(link.window.waitForBytes(text.size(), 60), text);
+        EXPECT_EQ(tcpSendPending(), 0u);
+        EXPECT_EQ(link.window.sendFailures(), 0);
+    }
+    echo.join();  // the close ended the echo's connection
+}
+
+TEST_F(TcpLink, ClosingEndsASendThatTheDeviceNeverTakes) {
+    LoopbackPeer peer(kPort, 8192);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
+    OpenLink link;
+    EXPECT_EQ(sendTcpBytes(link.window, largeText(4 << 20)), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_GT(tcpSendPending(), 0u);
+    const auto start = std::chrono::steady_clock::now();
+    link.close();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_FALSE(tcpLinkOpen());
+    EXPECT_EQ(link.window.sendFailures(), 0) << "a close is no failed send";
+}
+
+TEST_F(TcpLink, ADeviceThatEndsTheConnectionFailsAPendingSendOnce) {
+    LoopbackPeer peer(kPort, 8192);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
+    OpenLink link;
+    EXPECT_EQ(sendTcpBytes(link.window, largeText(4 << 20)), 0);
+    EXPECT_EQ(sendTcpText(link.window, u"queued behind"), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    peer.reset();
+    EXPECT_TRUE(link.window.waitForSendFailure());
+    EXPECT_FALSE(tcpLinkOpen());
+    EXPECT_EQ(sendTcpText(link.window, u"after"), -1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(link.window.sendFailures(), 1);
+}
+
+TEST_F(TcpLink, AddressesThatCannotBeADeviceConnectNowhere) {
+    // On this system each of these would reach the PC's own port 5000.
+    LoopbackPeer peer(kPort);
+    for (const char16_t* address : {u"0.0.0.0", u"127.1", u"0177.0.0.1", u"0x7f000001"}) {
+        EXPECT_EQ(openTcpLink(address), kTcpFailed);
+        EXPECT_FALSE(tcpLinkOpen());
+    }
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));  // the plain form of the same address
+    OpenLink link;
 }

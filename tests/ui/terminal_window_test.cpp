@@ -40,7 +40,8 @@ QPlainTextEdit* box(QWidget* terminal, int id) {
 
 // Echoes everything a connection sends, and records it.
 struct EchoPeer {
-    LoopbackPeer peer{links::kTcpPort};
+    explicit EchoPeer(int bufferBytes = 0) : peer(links::kTcpPort, bufferBytes) {}
+    LoopbackPeer peer;
     std::string received;
     std::thread thread;
     std::atomic<bool> closeNow{false};
@@ -246,4 +247,68 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
     EXPECT_FALSE(links::tcpLinkOpen());
     streaming = false;
     sender.join();
+}
+
+TEST_F(TerminalWindow, ALargePasteToAnEchoingDeviceComesBackWholeWhileTheWindowAnswers) {
+    EchoPeer peer(8192);  // small buffers: the stream backs up at once
+    peer.start();
+    QString paste;
+    for (int i = 0; paste.size() < (4 << 20); ++i)
+        paste += QStringLiteral("%1 the quick brown fox jumps over the lazy dog\n").arg(i, 8);
+    int ticksDuringTransfer = 0;
+    runTerminal(1007, [&](QWidget* t) {
+        box(t, 1009)->setPlainText(paste);
+        click(t, 1002);  // returns before the device has taken the text
+        EXPECT_TRUE(box(t, 1009)->toPlainText().isEmpty());
+        auto* ticker = new QTimer(t);
+        QObject::connect(ticker, &QTimer::timeout, [&] { ++ticksDuringTransfer; });
+        ticker->start(10);
+        when([t, &paste] { return box(t, 1007)->document()->characterCount() > paste.size(); },
+             [t] { click(t, 1001); });
+    });
+    EXPECT_GT(ticksDuringTransfer, 0) << "the window did not answer during the transfer";
+    EXPECT_TRUE(messages.empty());
+    peer.finish();
+    QString sent = paste;
+    EXPECT_EQ(QString::fromLatin1(peer.received),
+              sent.replace(QLatin1String("\n"), QLatin1String("\r\n")));
+}
+
+TEST_F(TerminalWindow, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
+    LoopbackPeer peer(links::kTcpPort, 8192);
+    std::thread acceptor([&] { peer.accept(); });
+    std::chrono::steady_clock::time_point pressedAt;
+    runTerminal(1007, [&](QWidget* t) {
+        box(t, 1009)->setPlainText(QString(4 << 20, QLatin1Char('n')));
+        click(t, 1002);
+        QTimer::singleShot(200, t, [&, t] {
+            pressedAt = std::chrono::steady_clock::now();
+            click(t, 1001);
+        });
+    });
+    EXPECT_LT(std::chrono::steady_clock::now() - pressedAt, std::chrono::seconds(1));
+    EXPECT_FALSE(links::tcpLinkOpen());
+    EXPECT_TRUE(messages.empty()) << "a disconnect is no failed send";
+    acceptor.join();
+}
+
+TEST_F(TerminalWindow, ZeroBytesAreDroppedAndEveryOtherByteShows) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    runTerminal(1007, [&](QWidget* t) {
+        acceptor.join();
+        peer.send(std::string("ab\0cd\0\0ef", 10));
+        when([t] { return box(t, 1007)->toPlainText() == "abcdef"; },
+             [&, t] {
+                 QTextCursor start(box(t, 1007)->document());
+                 box(t, 1007)->setTextCursor(start);  // the user put the caret at the start
+                 peer.send(std::string(3, '\0'));     // a chunk that adds nothing
+                 when([t] { return box(t, 1007)->textCursor().position() == 6; },
+                      [t] {
+                          EXPECT_EQ(box(t, 1007)->toPlainText(), "abcdef");
+                          click(t, 1001);
+                      });
+             });
+    });
+    EXPECT_TRUE(terminalShown);
 }

@@ -1,0 +1,68 @@
+#include "send_queue.h"
+
+namespace links {
+
+void SendQueue::open() {
+    std::lock_guard lock(mutex_);
+    queue_.clear();
+    pending_ = 0;
+    open_ = true;
+    failed_ = false;
+}
+
+bool SendQueue::push(LinkWindow& window, std::string bytes) {
+    std::lock_guard lock(mutex_);
+    if (!open_ || failed_) return false;
+    pending_ += bytes.size();
+    queue_.push_back(std::move(bytes));
+    if (!writer_.joinable()) writer_ = std::thread([this, &window] { run(window); });
+    changed_.notify_all();
+    return true;
+}
+
+void SendQueue::run(LinkWindow& window) {
+    std::unique_lock lock(mutex_);
+    for (;;) {
+        changed_.wait(lock, [&] { return !queue_.empty() || !open_; });
+        if (!open_) return;
+        const std::string bytes = std::move(queue_.front());
+        queue_.pop_front();
+        lock.unlock();
+        const bool written = write_(bytes);
+        lock.lock();
+        if (!open_) return;  // the close woke the write: nothing to report
+        pending_ -= bytes.size();
+        if (!written) {
+            failed_ = true;
+            queue_.clear();
+            pending_ = 0;
+            lock.unlock();
+            window.postSendFailed();
+            return;
+        }
+    }
+}
+
+void SendQueue::close(const std::function<void()>& wake) {
+    {
+        std::lock_guard lock(mutex_);
+        open_ = false;
+        queue_.clear();
+        pending_ = 0;
+    }
+    changed_.notify_all();
+    wake();
+    if (writer_.joinable()) writer_.join();
+}
+
+bool SendQueue::failed() {
+    std::lock_guard lock(mutex_);
+    return failed_;
+}
+
+std::size_t SendQueue::pending() {
+    std::lock_guard lock(mutex_);
+    return pending_;
+}
+
+}  // namespace links

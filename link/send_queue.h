@@ -1,0 +1,53 @@
+// Bytes waiting to go out on a link, written in order by a writer thread of the link, so
+// that sending never blocks the caller, however slowly the device takes the bytes.
+//
+// The writer thread starts with the first send and lives until the link closes. A write
+// that fails drops what waits, marks the queue failed and tells the window once; from
+// then on every send is refused, so the caller can say so at once.
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "receive_handoff.h"
+
+namespace links {
+
+class SendQueue {
+  public:
+    // Writes all of `bytes`, on the writer thread; false when the link failed, or when a
+    // close woke it.
+    using Writer = std::function<bool(const std::string& bytes)>;
+    explicit SendQueue(Writer write) : write_(std::move(write)) {}
+    ~SendQueue() {
+        close([] {});
+    }
+
+    // A new link (after the close of the one before): nothing queued, not failed.
+    void open();
+    // Queues the bytes. False when the link is closed or has failed: nothing was queued.
+    bool push(LinkWindow& window, std::string bytes);
+    // Drops what waits and ends the writer thread; `wake` must make a pending write return.
+    void close(const std::function<void()>& wake);
+    bool failed();
+    // Bytes queued and not yet written (those of a write under way included).
+    std::size_t pending();
+
+  private:
+    void run(LinkWindow& window);
+
+    const Writer write_;
+    std::mutex mutex_;  // guards everything below
+    std::condition_variable changed_;
+    std::deque<std::string> queue_;
+    std::size_t pending_ = 0;  // bytes in queue_ and in the write under way
+    bool open_ = false;
+    bool failed_ = false;
+    std::thread writer_;  // started and joined by the owner's thread only
+};
+
+}  // namespace links
