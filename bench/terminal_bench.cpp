@@ -59,13 +59,15 @@ double cpuSeconds() {
     return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-// What the simulator streams: its lines, cut to `bytes`.
-std::string expectedStream(std::size_t bytes) {
+// What the simulator streams: its lines, cut to `bytes` (a space for each line break in a
+// stream without them).
+std::string expectedStream(std::size_t bytes, bool lineBreaks = true) {
     std::string s;
     char line[65];
     for (std::size_t k = 0; s.size() < bytes; ++k) {
         std::snprintf(line, sizeof line,
                       "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
+        if (!lineBreaks) line[63] = ' ';
         s += line;
     }
     s.resize(bytes);
@@ -275,6 +277,46 @@ int main(int argc, char** argv) {
     std::printf(
         "the same stream read by a plain socket into nothing: %.1f MB/s (window/socket: %.2f)\n",
         socketRate, socketRate > 0 ? windowRate / socketRate : 0.0);
+
+    // A paced stream with and without line breaks: how long the window's event loop pauses.
+    for (const bool lineBreaks : {true, false}) {
+        const std::size_t pacedBytes = 3'000'000;
+        sim = spawn({devsim, "--udp-port", "5098", "--tcp",
+                     "stream:" + std::to_string(pacedBytes) + ":1000000" +
+                         (lineBreaks ? "" : ":unbroken")});
+        double seconds = 0;
+        qint64 pauseMs = 0;
+        bool pacedExact = false;
+        withTerminal(1007, [&](QWidget* terminal) {
+            auto* box = terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"));
+            auto* timer = new QTimer(terminal);
+            auto* clock = new QElapsedTimer;
+            auto* tick = new QElapsedTimer;
+            clock->start();
+            tick->start();
+            QObject::connect(timer, &QTimer::timeout, [=, &seconds, &pauseMs, &pacedExact] {
+                pauseMs = std::max(pauseMs, tick->restart());
+                if (static_cast<std::size_t>(box->document()->characterCount() - 1) < pacedBytes &&
+                    clock->elapsed() < 120000)
+                    return;
+                seconds = clock->nsecsElapsed() / 1e9;
+                // The box shows a long line in pieces; the window's text keeps it whole.
+                const QString expected =
+                    QString::fromStdString(expectedStream(pacedBytes, lineBreaks));
+                pacedExact = static_cast<terminalDialog*>(terminal)->receiveText ==
+                             QString(expected).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+                timer->stop();
+                press(terminal, 1001);
+            });
+            timer->start(5);
+        });
+        stop(sim);
+        std::printf(
+            "%.1f MB at 1 MB/s %s: shown in %.1f s, box exact: %s, longest event-loop pause: "
+            "%lld ms\n",
+            pacedBytes / 1e6, lineBreaks ? "in 64-byte lines" : "without a line break", seconds,
+            pacedExact ? "yes" : "NO", static_cast<long long>(pauseMs));
+    }
 
     // An idle terminal over TCP.
     sim = spawn({devsim, "--udp-port", "5098", "--tcp", "echo"});

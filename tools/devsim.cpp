@@ -56,7 +56,8 @@ int usage() {
                  "  --prefix HEX        bytes sent before the marker, e.g. 0102ff\n"
                  "  --delay MS          wait before answering\n"
                  "  --udp-port N        port to listen on (default 5003)\n"
-                 "  --tcp MODE          serve TCP: echo | reply:TEXT | stream:BYTES |\n"
+                 "  --tcp MODE          serve TCP: echo | reply:TEXT |\n"
+                 "                      stream:BYTES[:BYTES_PER_SECOND[:unbroken]] |\n"
                  "                      close:MS (echo, then close) | silent\n"
                  "  --tcp-port N        default 5000\n"
                  "  --pty [MODE]        a device on a pseudo-terminal (echo | silent); prints\n"
@@ -217,20 +218,23 @@ void answerSearches(const Options& o) {
 
 namespace {
 
-// Line k of a stream: an eight-digit number and a fixed text, 64 bytes with its LF.
-std::string streamLine(std::size_t k) {
+// Line k of a stream: an eight-digit number and a fixed text, 64 bytes with its LF (a
+// space instead in a stream without line breaks).
+std::string streamLine(std::size_t k, bool lineBreaks) {
     char line[65];
     std::snprintf(line, sizeof line,
                   "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
+    if (!lineBreaks) line[63] = ' ';
     return line;
 }
 
 void serveConnection(int c, const std::string& mode) {
     if (mode.rfind("stream:", 0) == 0) {
-        // stream:BYTES or stream:BYTES:BYTES_PER_SECOND
+        // stream:BYTES[:BYTES_PER_SECOND[:unbroken]]
         char* end = nullptr;
         std::size_t left = std::strtoull(mode.c_str() + 7, &end, 10);
-        const double rate = *end == ':' ? std::atof(end + 1) : 0;
+        const double rate = *end == ':' ? std::strtod(end + 1, &end) : 0;
+        const bool lineBreaks = std::strcmp(end, ":unbroken") != 0;
         const std::size_t blockSize =
             rate > 0 ? std::max<std::size_t>(64, static_cast<std::size_t>(rate / 20)) : 65536;
         const auto start = std::chrono::steady_clock::now();
@@ -238,7 +242,8 @@ void serveConnection(int c, const std::string& mode) {
         std::string block;
         for (std::size_t k = 0; left > 0;) {
             block.clear();
-            while (block.size() < blockSize && block.size() < left) block += streamLine(k++);
+            while (block.size() < blockSize && block.size() < left)
+                block += streamLine(k++, lineBreaks);
             block.resize(std::min(block.size(), left));
             if (::send(c, block.data(), block.size(), MSG_NOSIGNAL) <= 0) break;
             left -= block.size();

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTimer>
 
@@ -13,8 +14,32 @@
 #include "res/strings.h"
 
 namespace {
+
 constexpr int kShowIntervalMs = 20;
+// The box lays a line out whole whenever text is added to it, so a stream without line
+// breaks would cost more with every chunk. Such a line is shown in pieces of this length.
+constexpr qsizetype kLongestShownLine = 1024;
+
+// The text with a line break put in wherever a line would grow beyond the longest shown
+// line; `lineLength` is the length of the line that the text continues.
+QString withLongLinesBroken(const QString& text, qsizetype lineLength) {
+    if (lineLength + text.size() <= kLongestShownLine) return text;
+    QString out;
+    out.reserve(text.size() + text.size() / kLongestShownLine + 1);
+    for (QChar ch : text) {
+        if (ch == QLatin1Char('\n')) {
+            lineLength = -1;
+        } else if (lineLength >= kLongestShownLine && !ch.isLowSurrogate()) {
+            out.append(QLatin1Char('\n'));
+            lineLength = 0;
+        }
+        out.append(ch);
+        ++lineLength;
+    }
+    return out;
 }
+
+}  // namespace
 
 std::string terminalDialog::serialDeviceDir = "/dev";
 std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
@@ -133,7 +158,7 @@ void terminalDialog::showPending() {
     cursor.movePosition(QTextCursor::End);
     if (!pendingShown_.isEmpty()) {
         cursor.beginEditBlock();  // one layout update for the whole text
-        cursor.insertText(pendingShown_);
+        cursor.insertText(withLongLinesBroken(pendingShown_, cursor.block().length() - 1));
         cursor.endEditBlock();
         pendingShown_.clear();
     }

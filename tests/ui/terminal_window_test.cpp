@@ -312,3 +312,28 @@ TEST_F(TerminalWindow, ZeroBytesAreDroppedAndEveryOtherByteShows) {
     });
     EXPECT_TRUE(terminalShown);
 }
+
+TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::string line;
+    for (int i = 0; line.size() < 5000; ++i) line += std::to_string(i) + " ";
+    runTerminal(1007, [&](QWidget* t) {
+        acceptor.join();
+        peer.send(line.substr(0, 1000));
+        peer.send(line.substr(1000));
+        auto* terminal = static_cast<terminalDialog*>(t);
+        when([terminal, &line] { return terminal->receiveText.size() == qsizetype(line.size()); },
+             [&, t, terminal] {
+                 EXPECT_EQ(terminal->receiveText.toStdString(), line);
+                 when([t] { return !box(t, 1007)->toPlainText().isEmpty(); },
+                      [&, t] {
+                          const QStringList shown = box(t, 1007)->toPlainText().split('\n');
+                          EXPECT_EQ(shown.join(QString()).toStdString(), line);
+                          for (const QString& piece : shown) EXPECT_LE(piece.size(), 1024);
+                          click(t, 1001);
+                      });
+             });
+    });
+    EXPECT_TRUE(terminalShown);
+}
