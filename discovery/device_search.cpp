@@ -65,7 +65,7 @@ std::uint32_t searchDevices(SearchView& view, SearchNetwork& network) {
         if (!entry.usable) continue;
         const int socket = network.openSocket();
         if (socket < 0) break;
-        if (!network.enableBroadcast(socket) || !network.bind(socket, entry.address) ||
+        if (!network.enableBroadcast(socket) || !network.bind(socket, entry) ||
             !network.sendBroadcast(socket, request.data(), request.size())) {
             network.close(socket);
             break;

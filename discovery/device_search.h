@@ -38,7 +38,10 @@ class SearchNetwork {
     virtual std::vector<platform::InterfaceAddress> addresses() = 0;
     virtual int openSocket() = 0;  // -1 on failure
     virtual bool enableBroadcast(int socket) = 0;
-    virtual bool bind(int socket, const platform::Ipv4& address) = 0;  // port 0
+    // Prepares the socket to search from the entry's address: port 0, requests leave from
+    // that address on its interface, and the replies that arrive on that interface, sent
+    // to that address or by broadcast, are received.
+    virtual bool bind(int socket, const platform::InterfaceAddress& entry) = 0;
     virtual bool sendBroadcast(int socket, const std::uint8_t* data, std::size_t size) = 0;
     virtual void setNonBlocking(int socket) = 0;
     virtual long receive(int socket, std::uint8_t* buffer, std::size_t size) = 0;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 #include "device_search.h"
@@ -27,15 +28,30 @@ class SystemSearchNetwork final : public SearchNetwork {
     }
     int openSocket() override { return platform::udpOpen(); }
     bool enableBroadcast(int socket) override { return platform::udpEnableBroadcast(socket); }
-    bool bind(int socket, const platform::Ipv4& address) override {
-        return platform::udpBind(socket, address, 0);
+    // A socket bound to one address receives no broadcast here, and a device that answers
+    // from outside the PC's subnet has to answer by broadcast. So the socket is bound to
+    // every address, each request names its source address and interface, and only the
+    // datagrams that arrive on that interface count.
+    bool bind(int socket, const platform::InterfaceAddress& entry) override {
+        if (entry.interfaceIndex == 0 || !platform::udpTellArrivalInterface(socket) ||
+            !platform::udpBind(socket, {0, 0, 0, 0}, 0))
+            return false;
+        source_ = entry.address;
+        interfaceIndex_ = entry.interfaceIndex;
+        return true;
     }
     bool sendBroadcast(int socket, const std::uint8_t* data, std::size_t size) override {
-        return platform::udpSendTo(socket, data, size, {255, 255, 255, 255}, kSearchPort);
+        return platform::udpSendVia(socket, data, size, {255, 255, 255, 255}, kSearchPort,
+                                    interfaceIndex_, source_);
     }
     void setNonBlocking(int socket) override { platform::setNonBlocking(socket); }
     long receive(int socket, std::uint8_t* buffer, std::size_t size) override {
-        return platform::udpReceive(socket, buffer, size);
+        for (;;) {
+            unsigned arrival = 0;
+            const long got = platform::udpReceive(socket, buffer, size, nullptr, nullptr, &arrival);
+            if (got < 0 || arrival == interfaceIndex_) return got;
+            std::memset(buffer, 0, size);  // another interface's datagram leaves no trace
+        }
     }
     void close(int socket) override { platform::socketClose(socket); }
     void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -43,6 +59,11 @@ class SystemSearchNetwork final : public SearchNetwork {
         using namespace std::chrono;
         return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
     }
+
+  private:
+    // The entry that the one socket of the moment searches from.
+    platform::Ipv4 source_{};
+    unsigned interfaceIndex_ = 0;
 };
 
 }  // namespace

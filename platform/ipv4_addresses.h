@@ -16,6 +16,7 @@ struct InterfaceAddress {
     // broadcast, the way a disconnected or deleted address cannot elsewhere.
     bool usable = false;
     std::string interfaceName;
+    unsigned interfaceIndex = 0;  // the kernel's number for the interface; 0 when unknown
 };
 
 // Every IPv4 address of every interface, in the order the kernel lists them.

@@ -19,6 +19,9 @@ std::vector<InterfaceAddress> listIpv4Addresses() {
         std::memcpy(entry.address.data(), &in->sin_addr.s_addr, 4);
         entry.usable = (it->ifa_flags & IFF_UP) && (it->ifa_flags & IFF_RUNNING);
         entry.interfaceName = it->ifa_name ? it->ifa_name : "";
+        // An address with a label ("eth0:1") belongs to the interface named before the colon.
+        entry.interfaceIndex =
+            ::if_nametoindex(entry.interfaceName.substr(0, entry.interfaceName.find(':')).c_str());
         result.push_back(entry);
     }
     ::freeifaddrs(list);

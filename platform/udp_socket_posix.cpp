@@ -49,16 +49,63 @@ bool setNonBlocking(int fd) {
     return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-long udpReceive(int fd, void* buffer, std::size_t size, Ipv4* from, std::uint16_t* fromPort) {
+bool udpSendVia(int fd, const void* data, std::size_t size, const Ipv4& address, std::uint16_t port,
+                unsigned interfaceIndex, const Ipv4& source) {
+    sockaddr_in sa = toSockaddr(address, port);
+    iovec iov{const_cast<void*>(data), size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr msg{};
+    msg.msg_name = &sa;
+    msg.msg_namelen = sizeof sa;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
+    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    c->cmsg_level = IPPROTO_IP;
+    c->cmsg_type = IP_PKTINFO;
+    c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_ifindex = static_cast<int>(interfaceIndex);
+    std::memcpy(&info.ipi_spec_dst.s_addr, source.data(), 4);
+    std::memcpy(CMSG_DATA(c), &info, sizeof info);
+    ssize_t sent;
+    do sent = ::sendmsg(fd, &msg, 0);
+    while (sent < 0 && errno == EINTR);
+    return sent >= 0;
+}
+
+bool udpTellArrivalInterface(int fd) {
+    int on = 1;
+    return ::setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) == 0;
+}
+
+long udpReceive(int fd, void* buffer, std::size_t size, Ipv4* from, std::uint16_t* fromPort,
+                unsigned* arrivalInterface) {
     sockaddr_in sa{};
-    socklen_t len = sizeof sa;
+    iovec iov{buffer, size};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr msg{};
+    msg.msg_name = &sa;
+    msg.msg_namelen = sizeof sa;
+    msg.msg_iov = &iov;
+    msg.msg_iovlen = 1;
+    msg.msg_control = control;
+    msg.msg_controllen = sizeof control;
     ssize_t got;
-    do {
-        got = ::recvfrom(fd, buffer, size, 0, reinterpret_cast<sockaddr*>(&sa), &len);
-    } while (got < 0 && errno == EINTR);
-    if (got >= 0) {
-        if (from) std::memcpy(from->data(), &sa.sin_addr.s_addr, 4);
-        if (fromPort) *fromPort = ntohs(sa.sin_port);
+    do got = ::recvmsg(fd, &msg, 0);
+    while (got < 0 && errno == EINTR);
+    if (got < 0) return -1;
+    if (from) std::memcpy(from->data(), &sa.sin_addr.s_addr, 4);
+    if (fromPort) *fromPort = ntohs(sa.sin_port);
+    if (arrivalInterface) {
+        *arrivalInterface = 0;
+        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+            if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+            in_pktinfo info;
+            std::memcpy(&info, CMSG_DATA(c), sizeof info);
+            *arrivalInterface = static_cast<unsigned>(info.ipi_ifindex);
+        }
     }
     return got;
 }

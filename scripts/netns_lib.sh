@@ -32,10 +32,15 @@ add_peer() {
 
 in_peer() { local pid=$1; shift; nsenter -t "$pid" -n "$@"; }
 
-# in_background OUTFILE COMMAND...: starts a command that cleanup_netns will end.
+# in_background OUTFILE COMMAND...: starts a command that cleanup_netns will end; $! is
+# then its own PID (also for `in_peer PID COMMAND...`, which runs no shell of its own).
 in_background() {
     local out=$1; shift
-    "$@" > "$out" 2>&1 &
+    if [ "$1" = in_peer ]; then
+        nsenter -t "$2" -n "${@:3}" > "$out" 2>&1 &
+    else
+        "$@" > "$out" 2>&1 &
+    fi
     BACKGROUND_PIDS="${BACKGROUND_PIDS:-} $!"
 }
 

@@ -35,6 +35,8 @@ struct Options {
     int junk = 0;  // datagrams without the marker sent before the reply
     std::vector<std::uint8_t> prefix;
     int delayMs = 0;
+    bool replyToGiven = false;  // answer to this address instead of the sender's
+    std::uint8_t replyTo[4] = {};
     int udpPort = discovery::kSearchPort;
     std::string tcpMode;  // empty: no TCP server
     int tcpPort = 5000;
@@ -55,6 +57,9 @@ int usage() {
                  "  --junk N            datagrams without the marker sent before the reply\n"
                  "  --prefix HEX        bytes sent before the marker, e.g. 0102ff\n"
                  "  --delay MS          wait before answering\n"
+                 "  --reply-to A.B.C.D  answer to this address (at the request's port), e.g.\n"
+                 "                      255.255.255.255 or the subnet's broadcast address,\n"
+                 "                      out of the interface the request came in on\n"
                  "  --udp-port N        port to listen on (default 5003)\n"
                  "  --tcp MODE          serve TCP: echo | reply:TEXT |\n"
                  "                      stream:BYTES[:BYTES_PER_SECOND[:unbroken]] |\n"
@@ -90,6 +95,11 @@ bool parseArgs(int argc, char** argv, Options& o) {
             if (!takeValue() || ::inet_pton(AF_INET, value, &a) != 1) return false;
             std::memcpy(o.ip, &a.s_addr, 4);
             o.ipGiven = true;
+        } else if (arg == "--reply-to") {
+            in_addr a{};
+            if (!takeValue() || ::inet_pton(AF_INET, value, &a) != 1) return false;
+            std::memcpy(o.replyTo, &a.s_addr, 4);
+            o.replyToGiven = true;
         } else if (arg == "--mac") {
             unsigned m[6];
             if (!takeValue() || std::sscanf(value, "%x:%x:%x:%x:%x:%x", &m[0], &m[1], &m[2], &m[3],
@@ -168,7 +178,7 @@ void answerSearches(const Options& o) {
     const int fd = platform::udpOpen();
     int on = 1;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
-    if (fd < 0 || !platform::udpEnableBroadcast(fd) ||
+    if (fd < 0 || !platform::udpEnableBroadcast(fd) || !platform::udpTellArrivalInterface(fd) ||
         !platform::udpBind(fd, {0, 0, 0, 0}, static_cast<std::uint16_t>(o.udpPort))) {
         std::perror("vxnl48-devsim: udp");
         std::exit(1);
@@ -185,7 +195,9 @@ void answerSearches(const Options& o) {
         std::uint8_t request[2048];
         platform::Ipv4 from{};
         std::uint16_t fromPort = 0;
-        const long got = platform::udpReceive(fd, request, sizeof request, &from, &fromPort);
+        unsigned arrival = 0;
+        const long got =
+            platform::udpReceive(fd, request, sizeof request, &from, &fromPort, &arrival);
         if (got < 0) continue;
         const bool isSearch = got == 13 && std::memcmp(request, "FOND", 4) == 0;
         const bool accepted =
@@ -211,8 +223,14 @@ void answerSearches(const Options& o) {
         const auto reply = buildReply(o, ip);
         const char junk[] = "JUNK\0IAMI not a reply";
         for (int k = 0; k < o.junk; ++k) platform::udpSendTo(fd, junk, sizeof junk, from, fromPort);
-        for (int k = 0; k < o.replies; ++k)
-            platform::udpSendTo(fd, reply.data(), reply.size(), from, fromPort);
+        for (int k = 0; k < o.replies; ++k) {
+            if (o.replyToGiven)
+                platform::udpSendVia(fd, reply.data(), reply.size(),
+                                     {o.replyTo[0], o.replyTo[1], o.replyTo[2], o.replyTo[3]},
+                                     fromPort, arrival, {0, 0, 0, 0});
+            else
+                platform::udpSendTo(fd, reply.data(), reply.size(), from, fromPort);
+        }
     }
 }
 

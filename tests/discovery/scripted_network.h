@@ -47,7 +47,8 @@ class ScriptedNetwork final : public discovery::SearchNetwork {
         return 100 + opened++;
     }
     bool enableBroadcast(int s) override { return s - 100 != broadcastFailsAtSocket; }
-    bool bind(int s, const platform::Ipv4& a) override {
+    bool bind(int s, const platform::InterfaceAddress& entry) override {
+        const platform::Ipv4& a = entry.address;
         if (bindFailsOn && a == *bindFailsOn) return false;
         bindings_[s] = a;
         boundAddresses.push_back(a);

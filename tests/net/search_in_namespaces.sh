@@ -15,8 +15,10 @@ pid2=$PEER_PID
 
 printf 'secret\n' > "$work/password"
 in_background "$work/dev1.log" in_peer "$pid1" "$devsim" --mac 02:00:00:00:00:01 --kind 2
+devices=$!
 in_background "$work/dev2.log" in_peer "$pid2" "$devsim" --mac 02:00:00:00:00:02 \
     --prefix 0102ff --password-file "$work/password"
+devices="$devices $!"
 wait_for_line "$work/dev1.log" listening
 wait_for_line "$work/dev2.log" listening
 
@@ -59,6 +61,7 @@ check "$(printf '%s\n' "$rows" | wc -l)" 4 "at most four rows"
 # A flood far beyond what the socket holds: nothing hangs, the earlier rows stay.
 kill ${BACKGROUND_PIDS##* }
 in_background "$work/dev4.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:00:00:00:04 --junk 50000
+devices="$devices $!"
 wait_for_line "$work/dev4.log" listening
 start=$(date +%s.%N)
 rows=$(printf 'secret\n' | "$vxnl48" --search --password-stdin)
@@ -66,6 +69,22 @@ end=$(date +%s.%N)
 echo "search with a flood of 50000 junk datagrams took $(awk "BEGIN{printf \"%.2f\", $end - $start}") s"
 check "$(printf '%s\n' "$rows" | head -2)" $'192.0.2.2\t02:00:00:00:00:01\n198.51.100.2\t02:00:00:00:00:02' "rows before the flood"
 check "$(awk "BEGIN{print ($end - $start < 20)}")" 1 "the flood does not hold the search"
+
+# Devices that answer by broadcast, to 255.255.255.255 and to the subnet's broadcast
+# address, are found as well, and still get one request each, from the facing address.
+kill $devices
+in_background "$work/bc1.log" in_peer "$pid1" "$devsim" --mac 02:00:00:00:00:01 --kind 2 \
+    --reply-to 255.255.255.255
+in_background "$work/bc2.log" in_peer "$pid2" "$devsim" --mac 02:00:00:00:00:02 \
+    --reply-to 198.51.100.255
+wait_for_line "$work/bc1.log" listening
+wait_for_line "$work/bc2.log" listening
+rows=$("$vxnl48" --search)
+check "$rows" $'192.0.2.2\t02:00:00:00:00:01\n198.51.100.2\t02:00:00:00:00:02' "rows from replies by broadcast"
+check "$(grep -c 'request from' "$work/bc1.log")" 1 "requests at device 1 (answering by broadcast)"
+check "$(grep -c 'request from 192.0.2.1:.* answered' "$work/bc1.log")" 1 "device 1 request source"
+check "$(grep -c 'request from' "$work/bc2.log")" 1 "requests at device 2 (answering by broadcast)"
+check "$(grep -c 'request from 198.51.100.1:.* answered' "$work/bc2.log")" 1 "device 2 request source"
 
 [ $fail = 0 ] && echo "search in namespaces: ok"
 exit $fail
