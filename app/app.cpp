@@ -36,6 +36,7 @@ bool CVXNL48App::InitInstance() {
         raiseRequests = std::make_unique<QSocketNotifier>(lock.listenFd(), QSocketNotifier::Read);
         QObject::connect(raiseRequests.get(), &QSocketNotifier::activated, [&] {
             if (!lock.takeRaiseRequest() || !dialog.isVisible()) return;
+            dialog.setWindowState(dialog.windowState() & ~Qt::WindowMinimized);
             dialog.raise();
             dialog.activateWindow();
         });

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "discovery/device_search.h"
+#include "discovery/search_request.h"
 #include "res/strings.h"
 
 namespace app {
@@ -43,6 +44,14 @@ class ConsoleSearchView final : public discovery::SearchView {
 }  // namespace
 
 int runHeadlessSearch(const std::u16string& password) {
+    // Such a search would send nothing and list nothing, which a script could not tell
+    // from a search that found no device.
+    if (discovery::SearchRequest request; !discovery::buildSearchRequest(password, request)) {
+        std::fprintf(stderr,
+                     "vxnl48: the search password can only hold characters from U+0001 to "
+                     "U+00FF in its first eight; nothing was sent\n");
+        return 2;
+    }
     ConsoleSearchView view(password);
     discovery::searchDevices(view, discovery::systemSearchNetwork());
     view.print();

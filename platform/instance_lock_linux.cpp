@@ -23,32 +23,63 @@ socklen_t fillAddress(const std::string& name, sockaddr_un& sa) {
     return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
 }
 
+// How long a second copy waits for the first copy to take its connection.
+constexpr int kConnectTimeLimitMs = 500;
+
+bool sameUser(int fd) {
+    ucred cred{};
+    socklen_t len = sizeof cred;
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+}
+
+// A connection to the copy that holds the name, or -1 when it does not take one within
+// the time limit or runs as another user.
+int connectToFirstCopy(const sockaddr_un& sa, socklen_t len) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return -1;
+    for (int waitedMs = 0;; waitedMs += 10) {
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&sa), len) == 0) break;
+        // EAGAIN: the holder's queue of connections is full; it may yet take one.
+        if ((errno != EAGAIN && errno != EINTR) || waitedMs >= kConnectTimeLimitMs) {
+            ::close(fd);
+            return -1;
+        }
+        ::usleep(10000);
+    }
+    if (!sameUser(fd)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 }  // namespace
 
-InstanceLock::InstanceLock(const std::string& executableName)
-    : address_("vxnl48-instance/" + std::to_string(::getuid()) + "/" + executableName) {
+InstanceLock::InstanceLock(const std::string& executableName) {
+    const std::string address =
+        "vxnl48-instance/" + std::to_string(::getuid()) + "/" + executableName;
     sockaddr_un sa;
-    const socklen_t len = fillAddress(address_, sa);
+    const socklen_t len = fillAddress(address, sa);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return;  // no lock to be had: run as the first copy
     if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), len) == 0 && ::listen(fd, 4) == 0) {
         fd_ = fd;
         return;
     }
-    held_ = errno == EADDRINUSE;
+    const bool inUse = errno == EADDRINUSE;
     ::close(fd);
+    if (inUse) firstCopy_ = connectToFirstCopy(sa, len);
 }
 
 InstanceLock::~InstanceLock() {
     if (fd_ >= 0) ::close(fd_);
+    if (firstCopy_ >= 0) ::close(firstCopy_);
 }
 
 bool InstanceLock::takeRaiseRequest() {
     const int c = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (c < 0) return false;
-    ucred cred{};
-    socklen_t len = sizeof cred;
-    bool ok = ::getsockopt(c, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::getuid();
+    bool ok = sameUser(c);
     if (ok) {
         // The request is sent in one write right after connecting; wait for it briefly.
         timeval tv{0, 200000};
@@ -62,14 +93,11 @@ bool InstanceLock::takeRaiseRequest() {
 }
 
 bool InstanceLock::askFirstCopyToRaise() {
-    sockaddr_un sa;
-    const socklen_t len = fillAddress(address_, sa);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return false;
-    const bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&sa), len) == 0 &&
-                    ::send(fd, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) ==
-                        static_cast<ssize_t>(sizeof kRaise - 1);
-    ::close(fd);
+    if (firstCopy_ < 0) return false;
+    const bool ok = ::send(firstCopy_, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) ==
+                    static_cast<ssize_t>(sizeof kRaise - 1);
+    ::close(firstCopy_);
+    firstCopy_ = -1;
     return ok;
 }
 

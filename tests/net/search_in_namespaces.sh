@@ -37,6 +37,14 @@ check "$(grep -c 'request from' "$work/dev1.log")" 1 "requests at device 1"
 check "$(grep -c 'request from 192.0.2.1:.* answered' "$work/dev1.log")" 1 "device 1 request source"
 check "$(grep -c 'request from 198.51.100.1:.* answered' "$work/dev2.log")" 1 "device 2 request source"
 
+# A password with no form on the wire: nothing is sent, and a script can tell.
+status=0
+printf '\xe6\x97\xa5\n' | "$vxnl48" --search --password-stdin > "$work/out" 2> "$work/err" || status=$?
+check "$status" 2 "exit status of a search with a password that has no form on the wire"
+check "$(cat "$work/out")" "" "rows of that search"
+check "$(grep -c 'U+00FF' "$work/err")" 1 "why, on standard error"
+check "$(grep -c 'request from' "$work/dev1.log")" 1 "no request went out for it"
+
 # A wrong password: the device that checks it stays silent.
 rows=$("$vxnl48" --search)
 check "$rows" $'192.0.2.2\t02:00:00:00:00:01' "rows with an empty password"
