@@ -29,7 +29,8 @@ class RecordingLinkWindow : public links::LinkWindow {
         std::string chunk;
         links::receiveHandoff().take(chunk);
         std::lock_guard lock(mutex_);
-        chunks_.push_back(chunk);
+        all_ += chunk;
+        chunks_.push_back(std::move(chunk));
         changed_.notify_all();
     }
     void postSendFailed() override {
@@ -42,8 +43,8 @@ class RecordingLinkWindow : public links::LinkWindow {
     std::string waitForBytes(std::size_t bytes, int seconds = 5) {
         std::unique_lock lock(mutex_);
         changed_.wait_for(lock, std::chrono::seconds(seconds),
-                          [&] { return joinedLocked().size() >= bytes; });
-        return joinedLocked();
+                          [&] { return all_.size() >= bytes; });
+        return all_;
     }
     bool waitForSendFailure() {
         std::unique_lock lock(mutex_);
@@ -59,14 +60,10 @@ class RecordingLinkWindow : public links::LinkWindow {
     }
 
   private:
-    std::string joinedLocked() const {
-        std::string all;
-        for (const auto& c : chunks_) all += c;
-        return all;
-    }
     std::mutex mutex_;
     std::condition_variable changed_;
     std::vector<std::string> chunks_;
+    std::string all_;  // every chunk so far, joined
     int sendFailures_ = 0;
 };
 

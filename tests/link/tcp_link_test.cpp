@@ -239,7 +239,9 @@ TEST_F(TcpLink, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
         const std::string text = largeText(4 << 20);
         EXPECT_EQ(sendTcpBytes(link.window, text), 0);
         EXPECT_GT(tcpSendPending(), 0u) << "the send waited for the device to take it all";
-        EXPECT_EQ(link.window.waitForBytes(text.size(), 60), text);
+        const std::string back = link.window.waitForBytes(text.size(), 60);
+        EXPECT_EQ(back.size(), text.size());
+        EXPECT_TRUE(back == text) << "the text came back changed";
         EXPECT_EQ(tcpSendPending(), 0u);
         EXPECT_EQ(link.window.sendFailures(), 0);
     }
