@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/tcp_socket.h"
 #include "receive_handoff.h"
 #include "thread_mark.h"
 
@@ -25,13 +26,12 @@ namespace links {
 constexpr std::uint16_t kTcpPort = 5000;
 constexpr int kConnectTimeoutMs = 3000;
 
-// Results of openTcpLink.
-enum : int {
-    kTcpConnected = 0,
-    kTcpFailed = -1,     // no socket, an address that is not a device's, a failed wait
-    kTcpRefused = 6,     // the attempt completed with an error (refused, unreachable)
-    kTcpTimedOut = 258,  // no outcome within 3000 ms
-};
+// Results of openTcpLink: those of platform::tcpConnect (kTcpConnected, kTcpRefused,
+// kTcpTimedOut after 3000 ms, ...), and kTcpFailed for an address that is not a device's.
+using platform::kTcpConnected;
+using platform::kTcpFailed;
+using platform::kTcpRefused;
+using platform::kTcpTimedOut;
 
 int openTcpLink(std::u16string_view addressText, std::uint16_t port = kTcpPort);
 // Queues the text to go out. 0 when it was queued, -1 when no link is open (it never

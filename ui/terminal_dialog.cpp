@@ -41,7 +41,7 @@ QString withLongLinesBroken(const QString& text, qsizetype lineLength) {
 
 }  // namespace
 
-std::string terminalDialog::serialDeviceDir = "/dev";
+std::string terminalDialog::serialDeviceDir = platform::kSerialPortDirectory;
 std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
 
 terminalDialog::terminalDialog(QWidget* parent) : CDialog(res::IDD_TERMINAL, parent) {

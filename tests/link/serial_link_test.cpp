@@ -9,6 +9,7 @@
 #include <termios.h>
 
 #include "link_fixtures.h"
+#include "platform/termios_settings.h"
 
 using namespace links;
 using testing_support::PtyDevice;
@@ -41,7 +42,7 @@ TEST(SerialLink, LineSettingsKeepTheParitySchemeAndTurnTheRestOff) {
     t.c_iflag = INPCK | IXON | IXOFF | ICRNL | ISTRIP;
     t.c_lflag = ICANON | ECHO | ISIG;
     t.c_oflag = OPOST;
-    applyLineSettings(t);
+    platform::applyLineSettings(t);
     EXPECT_EQ(cfgetospeed(&t), B115200);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
     EXPECT_EQ(t.c_cflag & (PARENB | PARODD), static_cast<tcflag_t>(PARENB | PARODD));

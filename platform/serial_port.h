@@ -1,0 +1,47 @@
+// A serial port as the serial link needs it: opened exclusively, set to 115200 baud,
+// 8 data bits, one stop bit, parity checking off with the parity scheme kept, no CTS or
+// XON/XOFF flow control, RTS held off, received zero bytes dropped, and read and written
+// with 500 ms time-outs. One thread reads while another writes; wake() from a third ends
+// the waits of both at once.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+enum class SerialOpen { Ok, OpenFailed, SetupFailed, PurgeFailed };
+
+// Where the system's serial ports are: /dev here, \\. on Windows.
+extern const char* const kSerialPortDirectory;
+constexpr int kSerialTimeoutMs = 500;
+
+class SerialPort {
+  public:
+    ~SerialPort() { close(); }
+
+    // Opens `name` in `directory`. Anything but Ok leaves nothing open.
+    SerialOpen open(const std::string& directory, const std::string& name);
+    // One read: waits for a first byte (or a wake-up), then takes what arrives until `size`
+    // bytes have come or 500 ms have passed, zero bytes dropped. Returns the count; 0 when
+    // woken or when only zero bytes came; -1 when the port failed (its device side gone),
+    // after waiting as long as a read may take, so that a caller never spins.
+    long read(std::uint8_t* buffer, std::size_t size);
+    // Writes every byte as fast as the port takes them. False when the port took no byte
+    // for 500 ms, failed, or was woken.
+    bool write(const std::string& bytes);
+    // Waits `ms`, or until woken.
+    void pause(int ms);
+    // Ends every wait on the port at once, and every later one, until the port is closed.
+    void wake();
+    void close();
+    bool isOpen() const { return handle_ != -1; }
+
+  private:
+    std::atomic<std::intptr_t> handle_{-1};
+    std::intptr_t wakeHandle_ = -1;
+};
+
+}  // namespace platform
