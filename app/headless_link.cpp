@@ -1,8 +1,5 @@
 #include "headless_link.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -11,6 +8,7 @@
 
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
+#include "platform/console.h"
 #include "platform/utf.h"
 #include "res/strings.h"
 #include "ui/link_messages.h"
@@ -32,8 +30,7 @@ class ConsoleLinkWindow final : public links::LinkWindow {
     void postReceived() override {
         std::string chunk;
         links::receiveHandoff().take(chunk);
-        ::fwrite(chunk.data(), 1, chunk.size(), stdout);
-        ::fflush(stdout);
+        platform::writeStandardOutput(chunk.data(), chunk.size());
         lastReceiveMs = nowMs();
     }
     void postSendFailed() override { sendFailed = true; }
@@ -70,13 +67,12 @@ int bridge(ConsoleLinkWindow& window, const BridgedLink& link) {
             if (nowMs() - quietSince >= kLingerMs) break;
         }
         if (inputEndedMs >= 0 || pending > kSendBacklogLimit) {
-            ::usleep(20000);
+            platform::sleepMs(20);
             continue;
         }
-        pollfd p{0, POLLIN, 0};
-        if (::poll(&p, 1, 100) <= 0) continue;
+        if (!platform::standardInputReady(100)) continue;
         char buf[65536];
-        const ssize_t n = ::read(0, buf, sizeof buf);
+        const long n = platform::readStandardInput(buf, sizeof buf);
         if (n <= 0)
             inputEndedMs = nowMs();
         else if (!link.send(std::string(buf, static_cast<std::size_t>(n))))

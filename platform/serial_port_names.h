@@ -1,22 +1,29 @@
 // The names of the machine's serial ports, as the kernel's tty class lists them.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace platform {
 
-// The real serial devices under sysClassTty (those backed by a device; virtual consoles
-// and pseudo-terminals have none), in natural order (ttyS2 before ttyS10). A serial-core
-// port whose type reads 0 has no hardware behind it and is left out. A name that could
-// change a path under /dev is never listed.
-std::vector<std::string> listSerialPortNames(const std::string& sysClassTty = "/sys/class/tty");
+// Here: the real serial devices under `source`, /sys/class/tty (those backed by a device;
+// virtual consoles and pseudo-terminals have none), in natural order (ttyS2 before ttyS10);
+// a serial-core port whose type reads 0 has no hardware behind it and is left out. On
+// Windows: the ports that the registry lists under HARDWARE\DEVICEMAP\SERIALCOMM, in the
+// registry's order (`source` is not used). A name that could change a path is never listed.
+std::vector<std::string> listSerialPortNames(const std::string& source = "/sys/class/tty");
 
 // Natural order: ttyS2 before ttyS10, since runs of digits compare by their value.
 bool serialPortNameLess(const std::string& a, const std::string& b);
 
-// True for a plain device-file name: printable ASCII, no '/', not "." or "..".
+// True for a plain device-file name: printable ASCII, no '/' or '\\', not "." or "..".
 bool isSafeDeviceName(std::string_view name);
+
+// A port's name from the data of its registry value (UTF-16LE as returned, `size` bytes):
+// the low byte of each unit, up to the first unit whose low byte is zero.
+std::string serialPortNameFromRegistryData(const std::uint8_t* data, std::size_t size);
 
 }  // namespace platform

@@ -11,6 +11,8 @@ packages=(
     iproute2 util-linux         # network namespaces for every test that opens a socket
     xvfb xauth
     fonts-ipafont-gothic
+    g++-mingw-w64-x86-64-posix  # the Windows build
+    wine wine64                 # runs the Windows build's tests
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test: once as built, once with AddressSanitizer and
-# UndefinedBehaviorSanitizer, and the threaded parts once more with ThreadSanitizer.
+# UndefinedBehaviorSanitizer, the threaded parts once more with ThreadSanitizer, and the
+# Windows build's tests under Wine.
 # Tests that open sockets make their own network namespaces; nothing they send leaves them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,3 +21,7 @@ cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=thread 
 cmake --build build-tsan --target discovery_tests ui_tests link_tests terminal_tests
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/sanitizers/tsan.supp" \
     ctest --output-on-failure -j2 --timeout 600 -R 'DeviceSearch|MainWindow|link_tests|terminal_tests')
+
+echo "== the Windows build, its tests under Wine"
+bash scripts/build-windows.sh
+(cd build-win && ctest --output-on-failure --timeout 600)

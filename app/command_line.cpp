@@ -1,0 +1,69 @@
+#include "command_line.h"
+
+#include <cstdio>
+#include <cstring>
+#include <iostream>
+#include <string>
+
+#include "headless_link.h"
+#include "headless_search.h"
+#include "platform/serial_port_names.h"
+#include "platform/utf.h"
+#include "version.h"
+
+namespace app {
+namespace {
+
+void printVersion() {
+    std::printf(
+        "vxnl48 %s\nFileVersion %s\nProductVersion %s (R040926)\n"
+        "FileDescription VX-NL48 通信サンプルプログラム\n",
+        kVersion, kVersion, kVersion);
+}
+
+int usage(const char* program) {
+    std::fprintf(stderr,
+                 "usage: %s --search [--password-stdin]\n"
+                 "       %s --tcp ADDRESS     standard input to port 5000 of ADDRESS,\n"
+                 "                            what comes back to standard output\n"
+                 "       %s --serial NAME     the same through the serial port NAME\n"
+                 "       %s --list-ports      the serial ports, one name a line\n"
+                 "       %s --version\n",
+                 program, program, program, program, program);
+    return 2;
+}
+
+}  // namespace
+
+int runCommandLine(int argc, char** argv) {
+    const char* program = argc > 0 ? argv[0] : "vxnl48";
+    const auto is = [&](const char* option) {
+        return argc >= 2 && std::strcmp(argv[1], option) == 0;
+    };
+    if (is("--version") && argc == 2) {
+        printVersion();
+        return 0;
+    }
+    if (is("--search")) {
+        std::u16string password;
+        if (argc == 3 && std::strcmp(argv[2], "--password-stdin") == 0) {
+            std::string line;
+            std::getline(std::cin, line);
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            password = platform::utf8ToUtf16(line);
+        } else if (argc != 2) {
+            return usage(program);
+        }
+        return runHeadlessSearch(password);
+    }
+    if (is("--tcp") && argc == 3) return runHeadlessTcp(argv[2]);
+    if (is("--serial") && argc == 3) return runHeadlessSerial(argv[2]);
+    if (is("--list-ports") && argc == 2) {
+        for (const std::string& name : platform::listSerialPortNames())
+            std::printf("%s\n", name.c_str());
+        return 0;
+    }
+    return usage(program);
+}
+
+}  // namespace app

@@ -1,0 +1,17 @@
+// Standard input and output as bytes, for the headless links.
+#pragma once
+
+#include <cstddef>
+
+namespace platform {
+
+// Waits up to `ms` for standard input to have bytes or to end: true when a read will not
+// wait.
+bool standardInputReady(int ms);
+// Reads what standard input has: the count, 0 at its end, -1 on failure.
+long readStandardInput(void* buffer, std::size_t size);
+// Writes every byte to standard output, unchanged (no line-ending translation).
+void writeStandardOutput(const void* data, std::size_t size);
+void sleepMs(int ms);
+
+}  // namespace platform

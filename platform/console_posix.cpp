@@ -1,0 +1,35 @@
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "console.h"
+
+namespace platform {
+
+bool standardInputReady(int ms) {
+    pollfd p{0, POLLIN, 0};
+    return ::poll(&p, 1, ms) > 0;
+}
+
+long readStandardInput(void* buffer, std::size_t size) {
+    ssize_t n;
+    do n = ::read(0, buffer, size);
+    while (n < 0 && errno == EINTR);
+    return n;
+}
+
+void writeStandardOutput(const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(1, p, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        p += n;
+        size -= static_cast<std::size_t>(n);
+    }
+}
+
+void sleepMs(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }
+
+}  // namespace platform

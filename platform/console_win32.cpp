@@ -1,0 +1,49 @@
+#include <windows.h>
+
+#include "console.h"
+
+namespace platform {
+
+bool standardInputReady(int ms) {
+    const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);
+    switch (::GetFileType(in)) {
+        case FILE_TYPE_CHAR:
+            return ::WaitForSingleObject(in, static_cast<DWORD>(ms)) == WAIT_OBJECT_0;
+        case FILE_TYPE_PIPE:
+            // A pipe cannot be waited on: look into it every few milliseconds.
+            for (int waited = 0;; waited += 10) {
+                DWORD available = 0;
+                if (!::PeekNamedPipe(in, nullptr, 0, nullptr, &available, nullptr) || available > 0)
+                    return true;  // bytes, or the writer has gone: a read returns at once
+                if (waited >= ms) return false;
+                ::Sleep(10);
+            }
+        default:
+            return true;  // a file never waits
+    }
+}
+
+long readStandardInput(void* buffer, std::size_t size) {
+    DWORD got = 0;
+    if (!::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, static_cast<DWORD>(size), &got,
+                    nullptr))
+        return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
+    return static_cast<long>(got);
+}
+
+void writeStandardOutput(const void* data, std::size_t size) {
+    const auto* p = static_cast<const char*>(data);
+    while (size > 0) {
+        DWORD written = 0;
+        if (!::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), p, static_cast<DWORD>(size), &written,
+                         nullptr) ||
+            written == 0)
+            return;
+        p += written;
+        size -= written;
+    }
+}
+
+void sleepMs(int ms) { ::Sleep(static_cast<DWORD>(ms)); }
+
+}  // namespace platform

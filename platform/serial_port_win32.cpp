@@ -1,0 +1,149 @@
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+
+#include "serial_port.h"
+#include "serial_port_names.h"
+
+namespace platform {
+
+const char* const kSerialPortDirectory = "\\\\.";
+
+namespace {
+
+HANDLE handleOf(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+
+// An overlapped record with an event of its own, for one operation at a time.
+struct Overlapped {
+    OVERLAPPED record{};
+    Overlapped() { record.hEvent = ::CreateEventW(nullptr, TRUE, FALSE, nullptr); }
+    ~Overlapped() {
+        if (record.hEvent) ::CloseHandle(record.hEvent);
+    }
+};
+
+// Waits for a pending operation or the wake-up. True with the count when the operation
+// completed; false when it failed or was woken (it is then cancelled and done with).
+bool finish(HANDLE port, Overlapped& op, HANDLE wake, DWORD& count) {
+    const HANDLE waits[2] = {op.record.hEvent, wake};
+    if (::WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        ::CancelIoEx(port, &op.record);
+        ::GetOverlappedResult(port, &op.record, &count, TRUE);
+        return false;
+    }
+    return ::GetOverlappedResult(port, &op.record, &count, FALSE) != 0;
+}
+
+}  // namespace
+
+SerialOpen SerialPort::open(const std::string& directory, const std::string& name) {
+    close();
+    if (!isSafeDeviceName(name)) return SerialOpen::OpenFailed;
+    const std::string path = directory + "\\" + name;
+    const std::wstring widePath(path.begin(), path.end());
+    const HANDLE port = ::CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    if (port == INVALID_HANDLE_VALUE) return SerialOpen::OpenFailed;
+    const auto fail = [port](SerialOpen result) {
+        ::CloseHandle(port);
+        return result;
+    };
+    if (!::SetupComm(port, 2048, 2048)) return fail(SerialOpen::SetupFailed);
+    if (!::PurgeComm(port, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
+        return fail(SerialOpen::PurgeFailed);
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    ::GetCommState(port, &dcb);
+    dcb.BaudRate = CBR_115200;
+    dcb.ByteSize = 8;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.ErrorChar = 0;
+    dcb.fParity = FALSE;  // the parity scheme (Parity) stays as it was
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = TRUE;
+    dcb.fRtsControl = RTS_CONTROL_DISABLE;
+    dcb.fAbortOnError = TRUE;
+    if (!::SetCommState(port, &dcb)) return fail(SerialOpen::SetupFailed);
+    COMMTIMEOUTS timeouts{};
+    timeouts.ReadIntervalTimeout = kSerialTimeoutMs;
+    timeouts.ReadTotalTimeoutConstant = kSerialTimeoutMs;
+    timeouts.WriteTotalTimeoutConstant = kSerialTimeoutMs;
+    ::SetCommTimeouts(port, &timeouts);
+    ::SetCommMask(port, EV_RXCHAR);
+    wakeHandle_ = reinterpret_cast<std::intptr_t>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    handle_ = reinterpret_cast<std::intptr_t>(port);
+    return SerialOpen::Ok;
+}
+
+long SerialPort::read(std::uint8_t* buffer, std::size_t size) {
+    const HANDLE port = handleOf(handle_);
+    const HANDLE wake = handleOf(wakeHandle_);
+    if (::WaitForSingleObject(wake, 0) == WAIT_OBJECT_0) return 0;
+
+    // Wait for a character.
+    Overlapped event;
+    DWORD mask = 0, count = 0;
+    if (!::WaitCommEvent(port, &mask, &event.record)) {
+        if (::GetLastError() != ERROR_IO_PENDING || !finish(port, event, wake, count)) {
+            if (::WaitForSingleObject(wake, 0) == WAIT_OBJECT_0) return 0;
+            pause(kSerialTimeoutMs);  // the port failed: wait as a read would, never spin
+            return -1;
+        }
+    }
+    if (!(mask & EV_RXCHAR)) return 0;
+
+    // Read what arrives within the read time-outs.
+    Overlapped read;
+    count = 0;
+    if (!::ReadFile(port, buffer, static_cast<DWORD>(size), &count, &read.record)) {
+        if (::GetLastError() != ERROR_IO_PENDING || !finish(port, read, wake, count)) {
+            ::ClearCommError(port, nullptr, nullptr);  // after a line error, reads go on
+            return 0;
+        }
+    }
+    // The port drops zero bytes itself; a port that does not is made to.
+    return static_cast<long>(std::remove(buffer, buffer + count, 0) - buffer);
+}
+
+bool SerialPort::write(const std::string& bytes) {
+    const HANDLE port = handleOf(handle_);
+    const HANDLE wake = handleOf(wakeHandle_);
+    ::ClearCommError(port, nullptr, nullptr);  // a line error blocks writes until cleared
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        Overlapped op;
+        DWORD written = 0;
+        const DWORD ask = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1 << 20));
+        if (!::WriteFile(port, bytes.data() + done, ask, &written, &op.record) &&
+            (::GetLastError() != ERROR_IO_PENDING || !finish(port, op, wake, written)))
+            return false;
+        // The write time-out ends a write that the port does not take: no byte in 500 ms.
+        if (written == 0) return false;
+        done += written;
+    }
+    return true;
+}
+
+void SerialPort::pause(int ms) {
+    if (wakeHandle_ != -1)
+        ::WaitForSingleObject(handleOf(wakeHandle_), static_cast<DWORD>(ms));
+    else
+        ::Sleep(static_cast<DWORD>(ms));
+}
+
+void SerialPort::wake() {
+    if (wakeHandle_ != -1) ::SetEvent(handleOf(wakeHandle_));
+}
+
+void SerialPort::close() {
+    const std::intptr_t port = handle_.exchange(-1);
+    if (port != -1) ::CloseHandle(handleOf(port));
+    if (wakeHandle_ != -1) ::CloseHandle(handleOf(wakeHandle_));
+    wakeHandle_ = -1;
+}
+
+}  // namespace platform

@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# The Windows console program under Wine against simulated devices, inside a network
+# namespace of its own: a search over two veth links (one device answers to the
+# requester's address, one by broadcast), a TCP exchange byte for byte, and a serial
+# exchange through COM5, which the prefix maps to a pseudo-terminal played by the
+# simulator. Usage: cli_against_devices.sh VXNL48-CLI.EXE DEVSIM
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/netns_lib.sh"
+. "$(dirname "$0")/../../scripts/wine_lib.sh"
+enter_private_netns "$@"
+cli=$1 devsim=$2
+work=$(mktemp -d)
+trap 'stop_wineserver; cleanup_netns; rm -rf --one-file-system "$work"' EXIT
+start_wineserver
+
+fail=0
+check() { if [ "$1" != "$2" ]; then echo "FAIL: $3: got [$1] want [$2]"; fail=1; fi; }
+run() { "$WINE" "$cli" "$@"; }
+
+add_peer 1 192.0.2.1 192.0.2.2
+in_background "$work/dev1.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:00:00:00:01 --tcp echo
+add_peer 2 198.51.100.1 198.51.100.2
+in_background "$work/dev2.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:00:00:00:02 \
+    --reply-to 255.255.255.255
+wait_for_line "$work/dev1.log" "listening tcp"
+wait_for_line "$work/dev2.log" "listening udp"
+
+# The search: one request per interface from its own address; both replies found.
+rows=$(run --search | tr -d '\r')
+check "$rows" $'192.0.2.2\t02:00:00:00:00:01\n198.51.100.2\t02:00:00:00:00:02' "rows of the search"
+check "$(grep -c 'request from' "$work/dev1.log")" 1 "requests at device 1"
+check "$(grep -c 'request from 192.0.2.1:.* answered' "$work/dev1.log")" 1 "device 1 request source"
+check "$(grep -c 'request from' "$work/dev2.log")" 1 "requests at device 2 (answering by broadcast)"
+check "$(grep -c 'request from 198.51.100.1:.* answered' "$work/dev2.log")" 1 "device 2 request source"
+
+# TCP: every byte goes out and comes back as it was; an address that is no device's is refused.
+head -c 300000 /dev/urandom > "$work/in"
+status=0
+run --tcp 192.0.2.2 < "$work/in" > "$work/out" || status=$?
+check "$status" 0 "exit status of a TCP bridge"
+cmp -s "$work/in" "$work/out" || { echo "FAIL: the bytes that came back over TCP differ"; fail=1; }
+status=0
+echo hi | run --tcp 0.0.0.0 > /dev/null 2> "$work/err" || status=$?
+check "$status" 1 "exit status for 0.0.0.0"
+
+# The serial port: COM5 is a pseudo-terminal whose far side the simulator plays.
+in_background "$work/pty.log" "$devsim" --udp-port 5099 --pty echo
+wait_for_line "$work/pty.log" "^pty "
+pty=$(sed -n 's/^pty //p' "$work/pty.log")
+"$WINE" reg add 'HKLM\Software\Wine\Ports' /v COM5 /d "$pty" /f > /dev/null 2>&1
+stop_wineserver   # the mapping is read when the server starts
+start_wineserver
+check "$(run --list-ports | tr -d '\r' | grep -c '^COM5$')" 1 "COM5 in the port list"
+
+mkfifo "$work/serial-in"
+run --serial COM5 < "$work/serial-in" > "$work/serial-out" 2> "$work/serial-err" &
+first=$!
+exec 3> "$work/serial-in"
+printf 'abc\0def' >&3
+wait_for_line "$work/pty.log" "pty received"
+settings=$(stty -F "$pty" -a 2>&1 | tr '\n' ' ')
+for want in "speed 115200 baud" " cs8 " " -cstopb " " -crtscts " " -ixon " " -ixoff "; do
+    case "$settings" in *"$want"*) ;; *) echo "FAIL: line setting '$want' not in: $settings"; fail=1 ;; esac
+done
+# Wine does not keep a second program out of a port in use, as Windows does; a port
+# that does not exist is refused with the same message.
+status=0
+echo x | run --serial COM9 > /dev/null 2> "$work/missing-err" || status=$?
+check "$status" 1 "opening a port that does not exist"
+check "$(tr -d '\r' < "$work/missing-err")" "COMポートのオープンに失敗しました。" "its message"
+exec 3>&-
+wait "$first" || { echo "FAIL: the serial bridge ended with a failure"; fail=1; }
+check "$(grep -o 'pty received.*' "$work/pty.log" | sed 's/pty received [0-9]* bytes://' | tr -d '\n')" \
+    " 61 62 63 00 64 65 66" "bytes on the line"
+check "$(cat "$work/serial-out")" "abcdef" "what came back (zero bytes dropped)"
+
+[ $fail = 0 ] && echo "Windows console program against devices: ok"
+exit $fail
