@@ -4,8 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <functional>
 
+#include "link/link.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
 #include "platform/console.h"
@@ -44,17 +44,10 @@ int fail(int stringId) {
     return 1;
 }
 
-// What the bridge uses of a link.
-struct BridgedLink {
-    std::function<bool(std::string bytes)> send;  // queues; false when the link is closed
-    std::function<bool()> isOpen;
-    std::function<std::size_t()> sendPending;
-};
-
 // Copies standard input to the link until it ends, then lets replies come until all of it
 // has gone out and the link has been quiet for a while. Standard input is not read while
 // more than a megabyte waits to go out, so a slow device holds back the input, not memory.
-int bridge(ConsoleLinkWindow& window, const BridgedLink& link) {
+int copyUntilQuiet(ConsoleLinkWindow& window, const links::LinkOps& link) {
     constexpr std::size_t kSendBacklogLimit = 1 << 20;
     std::int64_t inputEndedMs = -1;
     std::int64_t lastSendingMs = 0;
@@ -75,10 +68,20 @@ int bridge(ConsoleLinkWindow& window, const BridgedLink& link) {
         const long n = platform::readStandardInput(buf, sizeof buf);
         if (n <= 0)
             inputEndedMs = nowMs();
-        else if (!link.send(std::string(buf, static_cast<std::size_t>(n))))
+        else if (!link.send(window, std::string(buf, static_cast<std::size_t>(n))))
             return fail(res::IDS_SEND_FAILED);
     }
     return window.sendFailed ? fail(res::IDS_SEND_FAILED) : 0;
+}
+
+// Runs an open link between standard input and output, and closes it.
+int bridge(const links::LinkOps& link) {
+    ConsoleLinkWindow window;
+    links::ThreadMark receiver;
+    receiver.start([&] { link.receiveLoop(window, receiver); });
+    const int status = copyUntilQuiet(window, link);
+    link.close(receiver);
+    return status;
 }
 
 }  // namespace
@@ -86,27 +89,13 @@ int bridge(ConsoleLinkWindow& window, const BridgedLink& link) {
 int runHeadlessTcp(const std::string& address) {
     if (links::openTcpLink(platform::utf8ToUtf16(address)) != links::kTcpConnected)
         return fail(res::IDS_CANNOT_START_CONNECTION);
-    ConsoleLinkWindow window;
-    links::ThreadMark receiver;
-    receiver.start([&] { links::tcpReceiveLoop(window, receiver); });
-    const int status = bridge(
-        window, {[&](std::string b) { return links::sendTcpBytes(window, std::move(b)) == 0; },
-                 links::tcpLinkOpen, links::tcpSendPending});
-    links::closeTcpLink(receiver);
-    return status;
+    return bridge(links::tcpLink);
 }
 
 int runHeadlessSerial(const std::string& portName) {
     const links::SerialOpen opened = links::openSerialLink(portName);
     if (opened != links::SerialOpen::Ok) return fail(serialOpenMessage(opened));
-    ConsoleLinkWindow window;
-    links::ThreadMark reader;
-    reader.start([&] { links::serialReadLoop(window, reader); });
-    const int status =
-        bridge(window, {[&](std::string b) { return links::sendSerialBytes(window, std::move(b)); },
-                        links::serialLinkOpen, links::serialSendPending});
-    links::closeSerialLink(reader);
-    return status;
+    return bridge(links::serialLink);
 }
 
 }  // namespace app

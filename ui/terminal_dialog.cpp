@@ -80,7 +80,7 @@ bool terminalDialog::OnInitDialog() {
             EndDialog(framework::IDCANCEL);
             return true;
         }
-        tcpReceiveThread.start([this] { links::tcpReceiveLoop(*this, tcpReceiveThread); });
+        link_ = &links::tcpLink;
     } else {
         setWindowTitle(QString::fromUtf8(res::loadString(res::IDS_TITLE_SERIAL)));
         const std::string port = mainDialog->serialPortBox->currentText().toStdString();
@@ -90,21 +90,18 @@ bool terminalDialog::OnInitDialog() {
             EndDialog(framework::IDCANCEL);
             return true;
         }
-        serialReadThread.start([this] { links::serialReadLoop(*this, serialReadThread); });
+        link_ = &links::serialLink;
     }
+    receiveThread_.start([this] { link_->receiveLoop(*this, receiveThread_); });
     return true;
 }
 
 void terminalDialog::onSend() {
     UpdateData(true);
     if (sendText.isEmpty()) return;
-    if (linkMode == 1) {
-        // A link closed by a failed write cannot send: say so rather than drop the text.
-        if (!links::sendSerialText(*this, sendText.toStdU16String()))
-            framework::AfxMessageBox(res::IDS_SEND_FAILED);
-    } else if (links::sendTcpText(*this, sendText.toStdU16String()) == -1) {
+    // A link that has ended cannot send: say so rather than drop the text.
+    if (!link_->send(*this, link_->bytesOf(sendText.toStdU16String())))
         framework::AfxMessageBox(res::IDS_SEND_FAILED);
-    }
     sendText.clear();
     UpdateData(false);
 }
@@ -184,8 +181,5 @@ void terminalDialog::onDisconnect() {
 }
 
 void terminalDialog::closeLinks() {
-    if (linkMode == 1)
-        links::closeSerialLink(serialReadThread);
-    else
-        links::closeTcpLink(tcpReceiveThread);
+    if (link_) link_->close(receiveThread_);
 }

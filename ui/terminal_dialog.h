@@ -7,6 +7,7 @@
 #include <string>
 
 #include "framework/cdialog.h"
+#include "link/link.h"
 #include "link/receive_handoff.h"
 #include "link/thread_mark.h"
 #include "platform/locale_codec.h"
@@ -47,8 +48,8 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     void appendReceived(const QString& text);
     void showPending();
 
-    links::ThreadMark serialReadThread;
-    links::ThreadMark tcpReceiveThread;
+    const links::LinkOps* link_ = nullptr;  // the link, once it is open
+    links::ThreadMark receiveThread_;       // the link's receive thread
     platform::LocaleDecoder decoder_;
     std::string chunk_;
     bool lastWasCr_ = false;

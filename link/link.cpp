@@ -1,0 +1,25 @@
+#include "link.h"
+
+#include "platform/locale_codec.h"
+#include "serial_link.h"
+#include "tcp_link.h"
+
+namespace links {
+
+const LinkOps tcpLink = {
+    platform::encodeToLocale,
+    [](LinkWindow& window, std::string bytes) {
+        return sendTcpBytes(window, std::move(bytes)) == 0;
+    },
+    tcpReceiveLoop,
+    closeTcpLink,
+    tcpLinkOpen,
+    tcpSendPending,
+};
+
+const LinkOps serialLink = {
+    serialBytesOf,   sendSerialBytes, serialReadLoop,
+    closeSerialLink, serialLinkOpen,  serialSendPending,
+};
+
+}  // namespace links
