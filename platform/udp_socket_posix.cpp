@@ -12,6 +12,24 @@
 namespace platform {
 namespace {
 
+// A datagram message with room for one packet-information record.
+struct PacketInfoMessage {
+    sockaddr_in peer{};
+    iovec iov{};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+    msghdr msg{};
+
+    PacketInfoMessage(const PacketInfoMessage&) = delete;  // msg points into itself
+    PacketInfoMessage(void* data, std::size_t size) : iov{data, size} {
+        msg.msg_name = &peer;
+        msg.msg_namelen = sizeof peer;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+    }
+};
+
 sockaddr_in toSockaddr(const Ipv4& address, std::uint16_t port) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
@@ -51,17 +69,9 @@ bool setNonBlocking(int fd) {
 
 bool udpSendVia(int fd, const void* data, std::size_t size, const Ipv4& address, std::uint16_t port,
                 unsigned interfaceIndex, const Ipv4& source) {
-    sockaddr_in sa = toSockaddr(address, port);
-    iovec iov{const_cast<void*>(data), size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr msg{};
-    msg.msg_name = &sa;
-    msg.msg_namelen = sizeof sa;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
-    cmsghdr* c = CMSG_FIRSTHDR(&msg);
+    PacketInfoMessage m(const_cast<void*>(data), size);
+    m.peer = toSockaddr(address, port);
+    cmsghdr* c = CMSG_FIRSTHDR(&m.msg);
     c->cmsg_level = IPPROTO_IP;
     c->cmsg_type = IP_PKTINFO;
     c->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
@@ -70,7 +80,7 @@ bool udpSendVia(int fd, const void* data, std::size_t size, const Ipv4& address,
     std::memcpy(&info.ipi_spec_dst.s_addr, source.data(), 4);
     std::memcpy(CMSG_DATA(c), &info, sizeof info);
     ssize_t sent;
-    do sent = ::sendmsg(fd, &msg, 0);
+    do sent = ::sendmsg(fd, &m.msg, 0);
     while (sent < 0 && errno == EINTR);
     return sent >= 0;
 }
@@ -82,25 +92,16 @@ bool udpTellArrivalInterface(int fd) {
 
 long udpReceive(int fd, void* buffer, std::size_t size, Ipv4* from, std::uint16_t* fromPort,
                 unsigned* arrivalInterface) {
-    sockaddr_in sa{};
-    iovec iov{buffer, size};
-    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-    msghdr msg{};
-    msg.msg_name = &sa;
-    msg.msg_namelen = sizeof sa;
-    msg.msg_iov = &iov;
-    msg.msg_iovlen = 1;
-    msg.msg_control = control;
-    msg.msg_controllen = sizeof control;
+    PacketInfoMessage m(buffer, size);
     ssize_t got;
-    do got = ::recvmsg(fd, &msg, 0);
+    do got = ::recvmsg(fd, &m.msg, 0);
     while (got < 0 && errno == EINTR);
     if (got < 0) return -1;
-    if (from) std::memcpy(from->data(), &sa.sin_addr.s_addr, 4);
-    if (fromPort) *fromPort = ntohs(sa.sin_port);
+    if (from) std::memcpy(from->data(), &m.peer.sin_addr.s_addr, 4);
+    if (fromPort) *fromPort = ntohs(m.peer.sin_port);
     if (arrivalInterface) {
         *arrivalInterface = 0;
-        for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m.msg); c; c = CMSG_NXTHDR(&m.msg, c)) {
             if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
             in_pktinfo info;
             std::memcpy(&info, CMSG_DATA(c), sizeof info);
