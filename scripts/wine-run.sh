@@ -10,10 +10,13 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${VX_PRIVATE_NETNS:-}" != 1 ]; then
     VX_PRIVATE_NETNS=1 exec unshare --net --map-root-user --kill-child bash "$0" "$@"
 fi
-[ "${VX_WINESERVER_RUNNING:-}" = 1 ] && exec "$WINE" "$@"
+# VX_WINE_LC_ALL: the locale the program runs in (its code page follows from it).
+wine=("$WINE")
+[ -n "${VX_WINE_LC_ALL:-}" ] && wine=(env "LC_ALL=$VX_WINE_LC_ALL" "$WINE")
+[ "${VX_WINESERVER_RUNNING:-}" = 1 ] && exec "${wine[@]}" "$@"
 ip link set lo up 2>/dev/null || true
 start_wineserver
 status=0
-"$WINE" "$@" || status=$?
+"${wine[@]}" "$@" || status=$?
 stop_wineserver
 exit $status

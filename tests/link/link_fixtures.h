@@ -1,5 +1,5 @@
-// Helpers for the link tests: a window that records chunks, a TCP peer on loopback and a
-// device side on a pseudo-terminal.
+// Helpers for the link tests: a TCP peer on loopback and a device side on a
+// pseudo-terminal (and, from recording_window.h, a window that records chunks).
 #pragma once
 
 #include <arpa/inet.h>
@@ -17,55 +17,9 @@
 #include <thread>
 #include <vector>
 
-#include "link/receive_handoff.h"
+#include "recording_window.h"
 
 namespace testing_support {
-
-// A window that takes every chunk at once, on the receive thread, as the real window
-// does on its own thread.
-class RecordingLinkWindow : public links::LinkWindow {
-  public:
-    void postReceived() override {
-        std::string chunk;
-        links::receiveHandoff().take(chunk);
-        std::lock_guard lock(mutex_);
-        all_ += chunk;
-        chunks_.push_back(std::move(chunk));
-        changed_.notify_all();
-    }
-    void postSendFailed() override {
-        std::lock_guard lock(mutex_);
-        ++sendFailures_;
-        changed_.notify_all();
-    }
-    // Waits until the chunks received so far hold at least `bytes` bytes (5 s at most,
-    // unless told otherwise).
-    std::string waitForBytes(std::size_t bytes, int seconds = 5) {
-        std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(seconds),
-                          [&] { return all_.size() >= bytes; });
-        return all_;
-    }
-    bool waitForSendFailure() {
-        std::unique_lock lock(mutex_);
-        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return sendFailures_ > 0; });
-    }
-    std::vector<std::string> chunks() {
-        std::lock_guard lock(mutex_);
-        return chunks_;
-    }
-    int sendFailures() {
-        std::lock_guard lock(mutex_);
-        return sendFailures_;
-    }
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::vector<std::string> chunks_;
-    std::string all_;  // every chunk so far, joined
-    int sendFailures_ = 0;
-};
 
 // A TCP listener on 127.0.0.1 that accepts one connection. With `bufferBytes` its socket
 // buffers are that small, so that a stream backs up soon.

@@ -1,0 +1,61 @@
+// A window for the link tests that records what its link hands it; the same on every
+// system.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "link/receive_handoff.h"
+
+namespace testing_support {
+
+// A window that takes every chunk at once, on the receive thread, as the real window
+// does on its own thread.
+class RecordingLinkWindow : public links::LinkWindow {
+  public:
+    void postReceived() override {
+        std::string chunk;
+        links::receiveHandoff().take(chunk);
+        std::lock_guard lock(mutex_);
+        all_ += chunk;
+        chunks_.push_back(std::move(chunk));
+        changed_.notify_all();
+    }
+    void postSendFailed() override {
+        std::lock_guard lock(mutex_);
+        ++sendFailures_;
+        changed_.notify_all();
+    }
+    // Waits until the chunks received so far hold at least `bytes` bytes (5 s at most,
+    // unless told otherwise).
+    std::string waitForBytes(std::size_t bytes, int seconds = 5) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::seconds(seconds),
+                          [&] { return all_.size() >= bytes; });
+        return all_;
+    }
+    bool waitForSendFailure() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(5), [&] { return sendFailures_ > 0; });
+    }
+    std::vector<std::string> chunks() {
+        std::lock_guard lock(mutex_);
+        return chunks_;
+    }
+    int sendFailures() {
+        std::lock_guard lock(mutex_);
+        return sendFailures_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::vector<std::string> chunks_;
+    std::string all_;  // every chunk so far, joined
+    int sendFailures_ = 0;
+};
+
+}  // namespace testing_support
