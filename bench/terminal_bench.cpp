@@ -100,8 +100,8 @@ QWidget* modalNamed(const char* name) {
 }
 
 void press(QWidget* dialog, int id) {
-    QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)),
-                              "click", Qt::QueuedConnection);
+    QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(framework::controlName(id)), "click",
+                              Qt::QueuedConnection);
 }
 
 // Runs the main window with one found device and one serial port; `inTerminal` is called
@@ -157,8 +157,9 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     long filled = 0, cleared = 0;
     bool exact = false;
     double elapsed = 0;
-    withTerminal(1007, [&](QWidget* terminal) {
-        auto* box = terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"));
+    withTerminal(res::IDC_CONNECT_TCP, [&](QWidget* terminal) {
+        auto* box =
+            terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_RECEIVE_BOX));
         auto* timer = new QTimer(terminal);
         auto* clock = new QElapsedTimer;
         clock->start();
@@ -168,10 +169,10 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
             elapsed = clock->nsecsElapsed() / 1e9;
             exact = box->toPlainText().toStdString() == expectedStream(bytes);
             filled = rssKb();
-            press(terminal, 1039);  // clear the receive box
+            press(terminal, res::IDC_CLEAR_RECEIVED);  // clear the receive box
             QTimer::singleShot(500, [=, &cleared] {
                 cleared = rssKb();
-                press(terminal, 1001);
+                press(terminal, res::IDC_DISCONNECT);
             });
         });
         timer->start(50);
@@ -192,8 +193,9 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     std::thread writer;
     bool serialExact = false;
     double serialSeconds = 0;
-    withTerminal(1008, [&](QWidget* terminal) {
-        auto* box = terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"));
+    withTerminal(res::IDC_CONNECT_SERIAL, [&](QWidget* terminal) {
+        auto* box =
+            terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_RECEIVE_BOX));
         auto* clock = new QElapsedTimer;
         clock->start();
         writer = std::thread([&] {
@@ -214,7 +216,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
             timer->stop();
             serialSeconds = clock->nsecsElapsed() / 1e9;
             serialExact = box->toPlainText().toStdString() == stream;
-            press(terminal, 1001);
+            press(terminal, res::IDC_DISCONNECT);
         });
         timer->start(50);
     });
@@ -247,8 +249,9 @@ int main(int argc, char** argv) {
     double windowRate = 0;
     qint64 longestPauseMs = 0;
     bool exact = false;
-    withTerminal(1007, [&](QWidget* terminal) {
-        auto* box = terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"));
+    withTerminal(res::IDC_CONNECT_TCP, [&](QWidget* terminal) {
+        auto* box =
+            terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_RECEIVE_BOX));
         auto* timer = new QTimer(terminal);
         auto* clock = new QElapsedTimer;
         auto* tick = new QElapsedTimer;
@@ -262,7 +265,7 @@ int main(int argc, char** argv) {
             windowRate = bytes / 1e6 / (clock->nsecsElapsed() / 1e9);
             exact = box->toPlainText().toStdString() == expectedStream(bytes);
             timer->stop();
-            press(terminal, 1001);
+            press(terminal, res::IDC_DISCONNECT);
         });
         timer->start(5);
     });
@@ -287,8 +290,9 @@ int main(int argc, char** argv) {
         double seconds = 0;
         qint64 pauseMs = 0;
         bool pacedExact = false;
-        withTerminal(1007, [&](QWidget* terminal) {
-            auto* box = terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"));
+        withTerminal(res::IDC_CONNECT_TCP, [&](QWidget* terminal) {
+            auto* box =
+                terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_RECEIVE_BOX));
             auto* timer = new QTimer(terminal);
             auto* clock = new QElapsedTimer;
             auto* tick = new QElapsedTimer;
@@ -306,7 +310,7 @@ int main(int argc, char** argv) {
                 pacedExact = static_cast<terminalDialog*>(terminal)->receiveText ==
                              QString(expected).replace(QLatin1String("\n"), QLatin1String("\r\n"));
                 timer->stop();
-                press(terminal, 1001);
+                press(terminal, res::IDC_DISCONNECT);
             });
             timer->start(5);
         });
@@ -320,13 +324,13 @@ int main(int argc, char** argv) {
 
     // An idle terminal over TCP.
     sim = spawn({devsim, "--udp-port", "5098", "--tcp", "echo"});
-    withTerminal(1007, [&](QWidget* terminal) {
+    withTerminal(res::IDC_CONNECT_TCP, [&](QWidget* terminal) {
         QTimer::singleShot(200, [=] {
             const double before = cpuSeconds();
             QTimer::singleShot(idleSeconds * 1000, [=] {
                 std::printf("idle terminal over TCP, %d s: %.2f%% of one core\n", idleSeconds,
                             100 * (cpuSeconds() - before) / idleSeconds);
-                press(terminal, 1001);
+                press(terminal, res::IDC_DISCONNECT);
             });
         });
     });
@@ -336,7 +340,7 @@ int main(int argc, char** argv) {
     testing_support::PtyDevice device;
     CVXNL48Dlg::serialPortNames = [&] { return std::vector<std::string>{device.portName()}; };
     terminalDialog::serialDeviceDir = "/dev/pts";
-    withTerminal(1008, [&](QWidget* terminal) {
+    withTerminal(res::IDC_CONNECT_SERIAL, [&](QWidget* terminal) {
         QTimer::singleShot(200, [=, &device] {
             const double before = cpuSeconds();
             QTimer::singleShot(idleSeconds * 1000, [=, &device] {
@@ -349,7 +353,7 @@ int main(int argc, char** argv) {
                         "serial terminal after its device side vanished, %d s: %.2f%% of one "
                         "core\n",
                         idleSeconds, 100 * (cpuSeconds() - gone) / idleSeconds);
-                    press(terminal, 1001);
+                    press(terminal, res::IDC_DISCONNECT);
                 });
             });
         });

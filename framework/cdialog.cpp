@@ -28,6 +28,8 @@ QString textOf(const char* utf8) {
 
 }  // namespace
 
+QString controlName(int controlId) { return QStringLiteral("control%1").arg(controlId); }
+
 void DataExchange::text(int controlId, QString& member) {
     QWidget* w = dialog_.GetDlgItem(controlId);
     if (auto* line = qobject_cast<QLineEdit*>(w)) {
@@ -157,7 +159,7 @@ void CDialog::buildControls() {
         w->setFocusPolicy((c.style & res::kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
         if (c.kind == res::ControlKind::GroupBox) w->lower();
         if (c.id != -1) controls_[c.id] = w;
-        w->setObjectName(QStringLiteral("control%1").arg(c.id));
+        w->setObjectName(controlName(c.id));
         if (previous && (c.style & res::kTabStop)) setTabOrder(previous, w);
         if (c.style & res::kTabStop) previous = w;
     }

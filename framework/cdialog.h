@@ -13,6 +13,9 @@
 
 namespace framework {
 
+// The object name of a dialog's control, by which tests and tools find it.
+QString controlName(int controlId);
+
 using res::IDCANCEL;
 using res::IDOK;
 

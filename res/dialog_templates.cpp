@@ -17,15 +17,18 @@ const DialogTemplate kMainTemplate = {
     true,
     true,
     {
-        {1032, K::ComboBox, "", 83, 187, 47, 46, kDropDownList | kSort | kVScroll | kTabStop},
-        {1047, K::PushButton, "再スキャン", 150, 9, 40, 14, kTabStop},
-        {1082, K::ListView, "", 39, 42, 127, 61, kReportView | kShowSelAlways | kBorder | kTabStop},
-        {1007, K::PushButton, "TCP/IPで接続", 75, 128, 54, 23, kTabStop},
-        {1008, K::PushButton, "COMポートに接続", 72, 209, 68, 23, kTabStop},
-        {1070, K::Static, "COMポート", 37, 190, 31, 8, 0},
+        {IDC_PORT_BOX, K::ComboBox, "", 83, 187, 47, 46,
+         kDropDownList | kSort | kVScroll | kTabStop},
+        {IDC_RESCAN, K::PushButton, "再スキャン", 150, 9, 40, 14, kTabStop},
+        {IDC_DEVICE_LIST, K::ListView, "", 39, 42, 127, 61,
+         kReportView | kShowSelAlways | kBorder | kTabStop},
+        {IDC_CONNECT_TCP, K::PushButton, "TCP/IPで接続", 75, 128, 54, 23, kTabStop},
+        {IDC_CONNECT_SERIAL, K::PushButton, "COMポートに接続", 72, 209, 68, 23, kTabStop},
+        {IDC_PORT_LABEL, K::Static, "COMポート", 37, 190, 31, 8, 0},
         {-1, K::Static, "選択中のデバイス", 41, 112, 49, 8, 0},
-        {1088, K::Edit, "", 99, 110, 66, 14, kReadOnly | kAutoHScroll | kBorder | kTabStop},
-        {2, K::PushButton, "終了", 150, 273, 40, 14, kTabStop},
+        {IDC_SELECTED_DEVICE, K::Edit, "", 99, 110, 66, 14,
+         kReadOnly | kAutoHScroll | kBorder | kTabStop},
+        {IDCANCEL, K::PushButton, "終了", 150, 273, 40, 14, kTabStop},
         {-1, K::GroupBox, "TCP/IP", 15, 25, 175, 134, 0},
         {-1, K::GroupBox, "COMポート", 7, 170, 188, 102, 0},
         {-1, K::Static,
@@ -44,12 +47,12 @@ const DialogTemplate kPasswordTemplate = {
     false,
     false,
     {
-        {1, K::PushButton, "OK", 20, 52, 50, 14, kDefaultButton | kTabStop},
-        {1040, K::Edit, "", 29, 33, 84, 14,
+        {IDOK, K::PushButton, "OK", 20, 52, 50, 14, kDefaultButton | kTabStop},
+        {IDC_PASSWORD, K::Edit, "", 29, 33, 84, 14,
          kCenter | kPassword | kAutoHScroll | kBorder | kTabStop},
-        {1060, K::Static, "TCP/IPで通信を行う場合は、\n検索パスワードを入力してください", 7, 12,
-         132, 18, kCenter},
-        {2, K::PushButton, "キャンセル", 77, 52, 50, 14, kTabStop},
+        {IDC_PASSWORD_PROMPT, K::Static,
+         "TCP/IPで通信を行う場合は、\n検索パスワードを入力してください", 7, 12, 132, 18, kCenter},
+        {IDCANCEL, K::PushButton, "キャンセル", 77, 52, 50, 14, kTabStop},
     }};
 
 const DialogTemplate kScanTemplate = {
@@ -62,8 +65,8 @@ const DialogTemplate kScanTemplate = {
     false,
     false,
     {
-        {1071, K::Static, "VX-NL48  を検索しています。\r\nしばらくお待ちください。", 7, 17, 151, 19,
-         kCenter},
+        {IDC_SCAN_TEXT, K::Static, "VX-NL48  を検索しています。\r\nしばらくお待ちください。", 7, 17,
+         151, 19, kCenter},
     }};
 
 constexpr std::uint32_t kTerminalEdit =
@@ -79,13 +82,13 @@ const DialogTemplate kTerminalTemplate = {
     false,
     false,
     {
-        {1001, K::PushButton, "切断", 237, 144, 63, 13, kTabStop},
-        {1002, K::PushButton, "送信", 236, 35, 63, 13, kTabStop},
-        {1007, K::Edit, "", 18, 108, 199, 49, kTerminalEdit},
-        {1009, K::Edit, "", 18, 35, 199, 49, kTerminalEdit | kWantReturn},
-        {1039, K::PushButton, "受信データのクリア", 237, 108, 63, 13, kTabStop},
-        {1069, K::Static, "送信データ", 17, 21, 36, 9, 0},
-        {1070, K::Static, "受信データ", 17, 94, 36, 10, 0},
+        {IDC_DISCONNECT, K::PushButton, "切断", 237, 144, 63, 13, kTabStop},
+        {IDC_SEND, K::PushButton, "送信", 236, 35, 63, 13, kTabStop},
+        {IDC_RECEIVE_BOX, K::Edit, "", 18, 108, 199, 49, kTerminalEdit},
+        {IDC_SEND_BOX, K::Edit, "", 18, 35, 199, 49, kTerminalEdit | kWantReturn},
+        {IDC_CLEAR_RECEIVED, K::PushButton, "受信データのクリア", 237, 108, 63, 13, kTabStop},
+        {IDC_SEND_LABEL, K::Static, "送信データ", 17, 21, 36, 9, 0},
+        {IDC_RECEIVE_LABEL, K::Static, "受信データ", 17, 94, 36, 10, 0},
     }};
 
 }  // namespace

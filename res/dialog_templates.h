@@ -51,4 +51,28 @@ const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138
 enum DialogId : int { IDD_MAIN = 102, IDD_PASSWORD = 132, IDD_SCAN = 135, IDD_TERMINAL = 138 };
 enum : int { IDOK = 1, IDCANCEL = 2 };
 
+// The controls by window. One number may name different controls in different windows
+// (1007 is the TCP connect button of the main window and the receive box of the terminal):
+// use the names.
+enum MainControl : int {
+    IDC_PORT_BOX = 1032,
+    IDC_RESCAN = 1047,
+    IDC_DEVICE_LIST = 1082,
+    IDC_CONNECT_TCP = 1007,
+    IDC_CONNECT_SERIAL = 1008,
+    IDC_PORT_LABEL = 1070,
+    IDC_SELECTED_DEVICE = 1088,
+};
+enum PasswordControl : int { IDC_PASSWORD = 1040, IDC_PASSWORD_PROMPT = 1060 };
+enum ScanControl : int { IDC_SCAN_TEXT = 1071 };
+enum TerminalControl : int {
+    IDC_DISCONNECT = 1001,
+    IDC_SEND = 1002,
+    IDC_RECEIVE_BOX = 1007,
+    IDC_SEND_BOX = 1009,
+    IDC_CLEAR_RECEIVED = 1039,
+    IDC_SEND_LABEL = 1069,
+    IDC_RECEIVE_LABEL = 1070,
+};
+
 }  // namespace res

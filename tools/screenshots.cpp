@@ -22,7 +22,7 @@ QWidget* modalNamed(const char* name) {
 }
 
 void press(QWidget* dialog, int id) {
-    if (auto* b = dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)))
+    if (auto* b = dialog->findChild<QPushButton*>(framework::controlName(id)))
         QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);  // a modal run may follow
 }
 
@@ -56,20 +56,22 @@ int main(int argc, char** argv) {
              [&, button] { press(&dialog, button); }},
             {[&] { return (terminal = modalNamed("dialog138")) != nullptr; },
              [&, text] {
-                 terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1009"))
+                 terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_SEND_BOX))
                      ->setPlainText(QString::fromUtf8(text));
-                 press(terminal, 1002);
+                 press(terminal, res::IDC_SEND);
              }},
             {[&] {
-                 return !terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1007"))
+                 return !terminal
+                             ->findChild<QPlainTextEdit*>(
+                                 framework::controlName(res::IDC_RECEIVE_BOX))
                              ->toPlainText()
                              .isEmpty();
              },
              [&, picture] {
-                 terminal->findChild<QPlainTextEdit*>(QStringLiteral("control1009"))
+                 terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_SEND_BOX))
                      ->setPlainText(QStringLiteral("..."));
                  save(terminal, picture);
-                 press(terminal, 1001);
+                 press(terminal, res::IDC_DISCONNECT);
              }},
         };
     };
@@ -89,8 +91,10 @@ int main(int argc, char** argv) {
          }},
         {[] { return true; }, [&] { save(&dialog, "main-window-selected"); }},
     };
-    for (auto& s : terminalSteps(1007, "terminal-tcp", "こんにちは VX-NL48\n")) steps.push_back(s);
-    for (auto& s : terminalSteps(1008, "terminal-serial", "hello over the serial port\n"))
+    for (auto& s : terminalSteps(res::IDC_CONNECT_TCP, "terminal-tcp", "こんにちは VX-NL48\n"))
+        steps.push_back(s);
+    for (auto& s :
+         terminalSteps(res::IDC_CONNECT_SERIAL, "terminal-serial", "hello over the serial port\n"))
         steps.push_back(s);
     steps.push_back({[] { return modalNamed("dialog102") != nullptr; },
                      [&] { dialog.EndDialog(framework::IDCANCEL); }});

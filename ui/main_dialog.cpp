@@ -35,9 +35,9 @@ QString text(int id) { return QString::fromUtf8(res::loadString(id)); }
 CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), windowIcon(QPixmap(vxnl48_icon)) {
     onMessage(WM_SEARCH_STARTED, [this] { return onSearchStarted(); });
     onMessage(WM_SEARCH_FINISHED, [this] { return onSearchFinished(); });
-    onCommand(1047, [this] { onRescan(); });
-    onCommand(1007, [this] { onConnectTcp(); });
-    onCommand(1008, [this] { onConnectSerial(); });
+    onCommand(res::IDC_RESCAN, [this] { onRescan(); });
+    onCommand(res::IDC_CONNECT_TCP, [this] { onConnectTcp(); });
+    onCommand(res::IDC_CONNECT_SERIAL, [this] { onConnectSerial(); });
 }
 
 CVXNL48Dlg::~CVXNL48Dlg() {
@@ -50,9 +50,9 @@ CVXNL48Dlg::~CVXNL48Dlg() {
 }
 
 void CVXNL48Dlg::DoDataExchange(framework::DataExchange& dx) {
-    serialPortBox = item<QComboBox>(1032);
-    deviceList = item<QTreeWidget>(1082);
-    dx.text(1088, selectedDevice);
+    serialPortBox = item<QComboBox>(res::IDC_PORT_BOX);
+    deviceList = item<QTreeWidget>(res::IDC_DEVICE_LIST);
+    dx.text(res::IDC_SELECTED_DEVICE, selectedDevice);
 }
 
 bool CVXNL48Dlg::OnInitDialog() {
@@ -93,12 +93,12 @@ void CVXNL48Dlg::onDeviceListItemChanged() {
 void CVXNL48Dlg::updateControlStates() {
     UpdateData(true);
     const bool rows = deviceList->topLevelItemCount() != 0;
-    EnableItem(1082, rows);
-    EnableItem(1007, rows);
+    EnableItem(res::IDC_DEVICE_LIST, rows);
+    EnableItem(res::IDC_CONNECT_TCP, rows);
     const bool ports = serialPortBox->count() != 0;
-    EnableItem(1008, ports);
-    EnableItem(1032, ports);
-    EnableItem(1070, ports);
+    EnableItem(res::IDC_CONNECT_SERIAL, ports);
+    EnableItem(res::IDC_PORT_BOX, ports);
+    EnableItem(res::IDC_PORT_LABEL, ports);
     UpdateData(false);
 }
 

@@ -11,12 +11,14 @@ passwordDialog::passwordDialog(QWidget* parent) : CDialog(res::IDD_PASSWORD, par
     onCommand(framework::IDCANCEL, [this] { onPasswordCancel(); });
 }
 
-void passwordDialog::DoDataExchange(framework::DataExchange& dx) { dx.text(1040, passwordText); }
+void passwordDialog::DoDataExchange(framework::DataExchange& dx) {
+    dx.text(res::IDC_PASSWORD, passwordText);
+}
 
 bool passwordDialog::OnInitDialog() {
     // The request carries one byte per character: characters beyond U+00FF cannot be
     // typed, so that a confirmed password always has a form on the wire.
-    auto* edit = item<QLineEdit>(1040);
+    auto* edit = item<QLineEdit>(res::IDC_PASSWORD);
     edit->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QStringLiteral("[\\x{0001}-\\x{00FF}]*")), edit));
     return CDialog::OnInitDialog();

@@ -47,24 +47,24 @@ std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
 terminalDialog::terminalDialog(QWidget* parent) : CDialog(res::IDD_TERMINAL, parent) {
     onMessage(WM_TERM_RECEIVED, [this] { return onTermReceived(); });
     onMessage(WM_TERM_SEND_FAILED, [this] { return onTermSendFailed(); });
-    onCommand(1002, [this] { onSend(); });
-    onCommand(1039, [this] { onClearReceived(); });
-    onCommand(1001, [this] { onDisconnect(); });
+    onCommand(res::IDC_SEND, [this] { onSend(); });
+    onCommand(res::IDC_CLEAR_RECEIVED, [this] { onClearReceived(); });
+    onCommand(res::IDC_DISCONNECT, [this] { onDisconnect(); });
 }
 
 terminalDialog::~terminalDialog() { closeLinks(); }
 
 void terminalDialog::DoDataExchange(framework::DataExchange& dx) {
-    dx.text(1009, sendText);
-    dx.text(1007, receiveText);
+    dx.text(res::IDC_SEND_BOX, sendText);
+    dx.text(res::IDC_RECEIVE_BOX, receiveText);
 }
 
 bool terminalDialog::OnInitDialog() {
     CDialog::OnInitDialog();
     // Text goes into the send box without input-method composition.
-    GetDlgItem(1009)->setAttribute(Qt::WA_InputMethodEnabled, false);
+    GetDlgItem(res::IDC_SEND_BOX)->setAttribute(Qt::WA_InputMethodEnabled, false);
     // Received text is not the user's typing: keeping it for undo would only cost time.
-    item<QPlainTextEdit>(1007)->setUndoRedoEnabled(false);
+    item<QPlainTextEdit>(res::IDC_RECEIVE_BOX)->setUndoRedoEnabled(false);
     links::receiveHandoff().reset();
 
     if (linkMode == 0) {
@@ -150,7 +150,7 @@ void terminalDialog::appendReceived(const QString& text) {
 
 void terminalDialog::showPending() {
     flushPending_ = false;
-    auto* box = item<QPlainTextEdit>(1007);
+    auto* box = item<QPlainTextEdit>(res::IDC_RECEIVE_BOX);
     QTextCursor cursor(box->document());
     cursor.movePosition(QTextCursor::End);
     if (!pendingShown_.isEmpty()) {
@@ -171,7 +171,7 @@ long terminalDialog::onTermSendFailed() {
 void terminalDialog::onClearReceived() {
     receiveText.clear();
     pendingShown_.clear();
-    item<QPlainTextEdit>(1007)->clear();
+    item<QPlainTextEdit>(res::IDC_RECEIVE_BOX)->clear();
     lastWasCr_ = false;
 }
 

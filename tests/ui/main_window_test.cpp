@@ -73,7 +73,9 @@ class MainWindow : public ::testing::Test {
 
     static std::vector<bool> enabledStates(CVXNL48Dlg& dlg) {
         std::vector<bool> s;
-        for (int id : {1082, 1007, 1008, 1032, 1070, 1047, 2})
+        for (int id : std::initializer_list<int>{
+                 res::IDC_DEVICE_LIST, res::IDC_CONNECT_TCP, res::IDC_CONNECT_SERIAL,
+                 res::IDC_PORT_BOX, res::IDC_PORT_LABEL, res::IDC_RESCAN, res::IDCANCEL})
             s.push_back(dlg.GetDlgItem(id)->isEnabled());
         return s;
     }
@@ -93,8 +95,7 @@ class MainWindow : public ::testing::Test {
 };
 
 void click(QWidget* dialog, int id) {
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)),
-                      Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(framework::controlName(id)), Qt::LeftButton);
 }
 
 // Enter typed where the focus is, as the keyboard delivers it.
@@ -161,7 +162,7 @@ TEST_F(MainWindow, TypedPasswordGoesIntoTheRequest) {
     runWindow(
         dlg,
         [](QWidget* p) {
-            auto* edit = p->findChild<QLineEdit*>(QStringLiteral("control1040"));
+            auto* edit = p->findChild<QLineEdit*>(framework::controlName(res::IDC_PASSWORD));
             EXPECT_EQ(edit->echoMode(), QLineEdit::Password);
             for (QChar ch : QStringLiteral("pw\u00e9\u3042x")) {  // あ cannot be typed
                 QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
@@ -209,7 +210,7 @@ TEST_F(MainWindow, SelectionShowsTheFirstSelectedRowsMacAndEmptiesThePassword) {
     runWindow(
         dlg, [](QWidget* p) { click(p, 1); },
         [&] {
-            auto* box = dlg.findChild<QLineEdit*>(QStringLiteral("control1088"));
+            auto* box = dlg.findChild<QLineEdit*>(framework::controlName(res::IDC_SELECTED_DEVICE));
             EXPECT_TRUE(box->isReadOnly());
             auto* list = dlg.deviceList;
             dlg.searchPassword = "x";
@@ -232,12 +233,12 @@ TEST_F(MainWindow, ConnectButtons) {
     runWindow(
         dlg, [](QWidget* p) { click(p, 1); },
         [&] {
-            click(&dlg, 1007);  // rows present, none selected
+            click(&dlg, res::IDC_CONNECT_TCP);  // rows present, none selected
             EXPECT_EQ(messages, std::vector<int>{res::IDS_SELECT_DEVICE});
             EXPECT_TRUE(terminals.empty());
             dlg.deviceList->topLevelItem(0)->setSelected(true);
-            click(&dlg, 1007);
-            click(&dlg, 1008);
+            click(&dlg, res::IDC_CONNECT_TCP);
+            click(&dlg, res::IDC_CONNECT_SERIAL);
             EXPECT_EQ(terminals, (std::vector<int>{0, 1}));
             EXPECT_EQ(messages.size(), 1u);
             dlg.EndDialog(framework::IDCANCEL);
@@ -251,8 +252,8 @@ TEST_F(MainWindow, EnterEscapeAndExitEndTheWindow) {
         int code;
     } cases[] = {
         {"Enter on the list", [](CVXNL48Dlg& d) { enter(d.deviceList); }, framework::IDOK},
-        {"Enter on the selected-device box", [](CVXNL48Dlg& d) { enter(d.GetDlgItem(1088)); },
-         framework::IDOK},
+        {"Enter on the selected-device box",
+         [](CVXNL48Dlg& d) { enter(d.GetDlgItem(res::IDC_SELECTED_DEVICE)); }, framework::IDOK},
         {"Enter on the closed port box", [](CVXNL48Dlg& d) { enter(d.serialPortBox); },
          framework::IDOK},
         {"Escape", [](CVXNL48Dlg& d) { QTest::keyClick(&d, Qt::Key_Escape); }, framework::IDCANCEL},
@@ -276,7 +277,7 @@ TEST_F(MainWindow, ClosingTheProgressEarlyLetsTheSearchFinishAndRescanWaits) {
         when([&] { return QApplication::activeModalWidget() == &dlg; },
              [&] {
                  EXPECT_TRUE(dlg.searchRunning());
-                 click(&dlg, 1047);  // a second press while the first sequence runs
+                 click(&dlg, res::IDC_RESCAN);  // a second press while the first sequence runs
                  rescannedDuringSearch = true;
              });
     });
@@ -285,7 +286,7 @@ TEST_F(MainWindow, ClosingTheProgressEarlyLetsTheSearchFinishAndRescanWaits) {
         [&] {
             EXPECT_TRUE(rescannedDuringSearch);
             EXPECT_EQ(rows(dlg).size(), 3);
-            EXPECT_TRUE(dlg.GetDlgItem(1007)->isEnabled());
+            EXPECT_TRUE(dlg.GetDlgItem(res::IDC_CONNECT_TCP)->isEnabled());
             dlg.EndDialog(framework::IDCANCEL);
         });
     EXPECT_EQ(prompts, 1);
@@ -302,17 +303,18 @@ TEST_F(MainWindow, RescanAfterTheSequenceStartsANewOneAndCancelKeepsTheRows) {
                 dlg.deviceList->topLevelItem(1)->setSelected(true);
                 whenShown(QStringLiteral("dialog132"), [](QWidget* p) { click(p, 2); });
                 when([&] { return prompts == 1 && dlg.searchRunning(); }, [] {});
-                click(&dlg, 1047);
+                click(&dlg, res::IDC_RESCAN);
                 EXPECT_TRUE(dlg.selectedDevice.isEmpty());
                 when([&] { return !dlg.searchRunning(); },
                      [&] {
                          EXPECT_EQ(rows(dlg).size(), 3);  // a cancelled prompt keeps the rows
                          EXPECT_TRUE(dlg.deviceList->topLevelItem(1)->isSelected());
-                         EXPECT_TRUE(dlg.findChild<QLineEdit*>(QStringLiteral("control1088"))
+                         EXPECT_TRUE(dlg.findChild<QLineEdit*>(
+                                            framework::controlName(res::IDC_SELECTED_DEVICE))
                                          ->text()
                                          .isEmpty());
                          EXPECT_EQ(dlg.serialPortBox->count(), 2);  // the ports are listed once
-                         click(&dlg, 1007);
+                         click(&dlg, res::IDC_CONNECT_TCP);
                          EXPECT_EQ(terminals, std::vector<int>{0});
                          dlg.EndDialog(framework::IDCANCEL);
                      });

@@ -31,11 +31,10 @@ using testing_support::whenShown;
 namespace {
 
 void click(QWidget* dialog, int id) {
-    QTest::mouseClick(dialog->findChild<QPushButton*>(QStringLiteral("control%1").arg(id)),
-                      Qt::LeftButton);
+    QTest::mouseClick(dialog->findChild<QPushButton*>(framework::controlName(id)), Qt::LeftButton);
 }
 QPlainTextEdit* box(QWidget* terminal, int id) {
-    return terminal->findChild<QPlainTextEdit*>(QStringLiteral("control%1").arg(id));
+    return terminal->findChild<QPlainTextEdit*>(framework::controlName(id));
 }
 
 // Echoes everything a connection sends, and records it.
@@ -134,24 +133,25 @@ void type(QWidget* w, const QString& text) {
 TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
     EchoPeer peer;
     peer.start();
-    runTerminal(1007, [&](QWidget* t) {
+    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
         EXPECT_EQ(t->windowTitle(), QString::fromUtf8(res::loadString(res::IDS_TITLE_TCP)));
-        EXPECT_FALSE(box(t, 1009)->testAttribute(Qt::WA_InputMethodEnabled));
-        click(t, 1002);  // an empty send box sends nothing
-        type(box(t, 1009), "abc\nde");
-        click(t, 1002);
-        EXPECT_TRUE(box(t, 1009)->toPlainText().isEmpty());
-        when([t] { return box(t, 1007)->toPlainText() == "abc\nde"; },
+        EXPECT_FALSE(box(t, res::IDC_SEND_BOX)->testAttribute(Qt::WA_InputMethodEnabled));
+        click(t, res::IDC_SEND);  // an empty send box sends nothing
+        type(box(t, res::IDC_SEND_BOX), "abc\nde");
+        click(t, res::IDC_SEND);
+        EXPECT_TRUE(box(t, res::IDC_SEND_BOX)->toPlainText().isEmpty());
+        when([t] { return box(t, res::IDC_RECEIVE_BOX)->toPlainText() == "abc\nde"; },
              [t, &peer] {
                  EXPECT_EQ(static_cast<terminalDialog*>(t)->receiveText, "abc\r\nde");
-                 EXPECT_EQ(box(t, 1007)->textCursor().position(), 6);  // the caret at the end
-                 click(t, 1039);
-                 EXPECT_TRUE(box(t, 1007)->toPlainText().isEmpty());
+                 EXPECT_EQ(box(t, res::IDC_RECEIVE_BOX)->textCursor().position(),
+                           6);  // the caret at the end
+                 click(t, res::IDC_CLEAR_RECEIVED);
+                 EXPECT_TRUE(box(t, res::IDC_RECEIVE_BOX)->toPlainText().isEmpty());
                  peer.peer.send("x");  // the next chunk starts a new text
-                 when([t] { return !box(t, 1007)->toPlainText().isEmpty(); },
+                 when([t] { return !box(t, res::IDC_RECEIVE_BOX)->toPlainText().isEmpty(); },
                       [t] {
-                          EXPECT_EQ(box(t, 1007)->toPlainText(), "x");
-                          click(t, 1001);
+                          EXPECT_EQ(box(t, res::IDC_RECEIVE_BOX)->toPlainText(), "x");
+                          click(t, res::IDC_DISCONNECT);
                       });
              });
     });
@@ -172,11 +172,12 @@ TEST_F(TerminalWindow, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
             if (!got.empty()) device.write(got);
         }
     });
-    runTerminal(1008, [&](QWidget* t) {
+    runTerminal(res::IDC_CONNECT_SERIAL, [&](QWidget* t) {
         EXPECT_EQ(t->windowTitle(), QString::fromUtf8(res::loadString(res::IDS_TITLE_SERIAL)));
-        type(box(t, 1009), "hi");
-        click(t, 1002);
-        when([t] { return box(t, 1007)->toPlainText() == "hi"; }, [t] { click(t, 1001); });
+        type(box(t, res::IDC_SEND_BOX), "hi");
+        click(t, res::IDC_SEND);
+        when([t] { return box(t, res::IDC_RECEIVE_BOX)->toPlainText() == "hi"; },
+             [t] { click(t, res::IDC_DISCONNECT); });
     });
     stop = true;
     echo.join();
@@ -185,13 +186,13 @@ TEST_F(TerminalWindow, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
 }
 
 TEST_F(TerminalWindow, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
-    runTerminal(1007, [](QWidget*) {});  // nobody listens on port 5000
+    runTerminal(res::IDC_CONNECT_TCP, [](QWidget*) {});  // nobody listens on port 5000
     EXPECT_FALSE(terminalShown);
     EXPECT_EQ(messages, std::vector<int>{res::IDS_CANNOT_START_CONNECTION});
 
     messages.clear();
     CVXNL48Dlg::serialPortNames = [] { return std::vector<std::string>{"no-such-port"}; };
-    runTerminal(1008, [](QWidget*) {});
+    runTerminal(res::IDC_CONNECT_SERIAL, [](QWidget*) {});
     EXPECT_FALSE(terminalShown);
     EXPECT_EQ(messages, std::vector<int>{res::IDS_COM_OPEN_FAILED});
 }
@@ -199,13 +200,13 @@ TEST_F(TerminalWindow, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
 TEST_F(TerminalWindow, DeviceClosingLeavesTheWindowOpenAndLaterSendsShow157) {
     EchoPeer peer;
     peer.start();
-    runTerminal(1007, [&](QWidget* t) {
+    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
         peer.closeNow = true;
         when([] { return !links::tcpLinkOpen(); },
              [t] {
-                 type(box(t, 1009), "late");
-                 click(t, 1002);
-                 EXPECT_TRUE(box(t, 1009)->toPlainText().isEmpty());
+                 type(box(t, res::IDC_SEND_BOX), "late");
+                 click(t, res::IDC_SEND);
+                 EXPECT_TRUE(box(t, res::IDC_SEND_BOX)->toPlainText().isEmpty());
                  QTest::keyClick(t, Qt::Key_Escape);
              });
     });
@@ -217,9 +218,9 @@ TEST_F(TerminalWindow, EnterInTheReceiveBoxAndEscapeEndTheWindowAndCloseTheLink)
         terminalShown = false;
         EchoPeer peer;
         peer.start();
-        runTerminal(1007, [key](QWidget* t) {
-            box(t, 1007)->setFocus();
-            QTest::keyClick(box(t, 1007), static_cast<Qt::Key>(key));
+        runTerminal(res::IDC_CONNECT_TCP, [key](QWidget* t) {
+            box(t, res::IDC_RECEIVE_BOX)->setFocus();
+            QTest::keyClick(box(t, res::IDC_RECEIVE_BOX), static_cast<Qt::Key>(key));
         });
         EXPECT_TRUE(terminalShown);
         EXPECT_FALSE(links::tcpLinkOpen()) << key;
@@ -236,8 +237,8 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
         }
     });
     std::chrono::steady_clock::time_point closedAt;
-    runTerminal(1007, [&](QWidget* t) {
-        when([t] { return box(t, 1007)->document()->characterCount() > 100000; },
+    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
+        when([t] { return box(t, res::IDC_RECEIVE_BOX)->document()->characterCount() > 100000; },
              [&, t] {
                  closedAt = std::chrono::steady_clock::now();
                  QTest::keyClick(t, Qt::Key_Escape);
@@ -256,15 +257,18 @@ TEST_F(TerminalWindow, ALargePasteToAnEchoingDeviceComesBackWholeWhileTheWindowA
     for (int i = 0; paste.size() < (4 << 20); ++i)
         paste += QStringLiteral("%1 the quick brown fox jumps over the lazy dog\n").arg(i, 8);
     int ticksDuringTransfer = 0;
-    runTerminal(1007, [&](QWidget* t) {
-        box(t, 1009)->setPlainText(paste);
-        click(t, 1002);  // returns before the device has taken the text
-        EXPECT_TRUE(box(t, 1009)->toPlainText().isEmpty());
+    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
+        box(t, res::IDC_SEND_BOX)->setPlainText(paste);
+        click(t, res::IDC_SEND);  // returns before the device has taken the text
+        EXPECT_TRUE(box(t, res::IDC_SEND_BOX)->toPlainText().isEmpty());
         auto* ticker = new QTimer(t);
         QObject::connect(ticker, &QTimer::timeout, [&] { ++ticksDuringTransfer; });
         ticker->start(10);
-        when([t, &paste] { return box(t, 1007)->document()->characterCount() > paste.size(); },
-             [t] { click(t, 1001); });
+        when(
+            [t, &paste] {
+                return box(t, res::IDC_RECEIVE_BOX)->document()->characterCount() > paste.size();
+            },
+            [t] { click(t, res::IDC_DISCONNECT); });
     });
     EXPECT_GT(ticksDuringTransfer, 0) << "the window did not answer during the transfer";
     EXPECT_TRUE(messages.empty());
@@ -278,12 +282,12 @@ TEST_F(TerminalWindow, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
     LoopbackPeer peer(links::kTcpPort, 8192);
     std::thread acceptor([&] { peer.accept(); });
     std::chrono::steady_clock::time_point pressedAt;
-    runTerminal(1007, [&](QWidget* t) {
-        box(t, 1009)->setPlainText(QString(4 << 20, QLatin1Char('n')));
-        click(t, 1002);
+    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
+        box(t, res::IDC_SEND_BOX)->setPlainText(QString(4 << 20, QLatin1Char('n')));
+        click(t, res::IDC_SEND);
         QTimer::singleShot(200, t, [&, t] {
             pressedAt = std::chrono::steady_clock::now();
-            click(t, 1001);
+            click(t, res::IDC_DISCONNECT);
         });
     });
     EXPECT_LT(std::chrono::steady_clock::now() - pressedAt, std::chrono::seconds(1));
@@ -295,18 +299,19 @@ TEST_F(TerminalWindow, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
 TEST_F(TerminalWindow, ZeroBytesAreDroppedAndEveryOtherByteShows) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
-    runTerminal(1007, [&](QWidget* t) {
+    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
         acceptor.join();
         peer.send(std::string("ab\0cd\0\0ef", 10));
-        when([t] { return box(t, 1007)->toPlainText() == "abcdef"; },
+        when([t] { return box(t, res::IDC_RECEIVE_BOX)->toPlainText() == "abcdef"; },
              [&, t] {
-                 QTextCursor start(box(t, 1007)->document());
-                 box(t, 1007)->setTextCursor(start);  // the user put the caret at the start
-                 peer.send(std::string(3, '\0'));     // a chunk that adds nothing
-                 when([t] { return box(t, 1007)->textCursor().position() == 6; },
+                 QTextCursor start(box(t, res::IDC_RECEIVE_BOX)->document());
+                 box(t, res::IDC_RECEIVE_BOX)
+                     ->setTextCursor(start);       // the user put the caret at the start
+                 peer.send(std::string(3, '\0'));  // a chunk that adds nothing
+                 when([t] { return box(t, res::IDC_RECEIVE_BOX)->textCursor().position() == 6; },
                       [t] {
-                          EXPECT_EQ(box(t, 1007)->toPlainText(), "abcdef");
-                          click(t, 1001);
+                          EXPECT_EQ(box(t, res::IDC_RECEIVE_BOX)->toPlainText(), "abcdef");
+                          click(t, res::IDC_DISCONNECT);
                       });
              });
     });
@@ -318,7 +323,7 @@ TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
     std::thread acceptor([&] { peer.accept(); });
     std::string line;
     for (int i = 0; line.size() < 5000; ++i) line += std::to_string(i) + " ";
-    runTerminal(1007, [&](QWidget* t) {
+    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
         acceptor.join();
         peer.send(line.substr(0, 1000));
         peer.send(line.substr(1000));
@@ -326,12 +331,13 @@ TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
         when([terminal, &line] { return terminal->receiveText.size() == qsizetype(line.size()); },
              [&, t, terminal] {
                  EXPECT_EQ(terminal->receiveText.toStdString(), line);
-                 when([t] { return !box(t, 1007)->toPlainText().isEmpty(); },
+                 when([t] { return !box(t, res::IDC_RECEIVE_BOX)->toPlainText().isEmpty(); },
                       [&, t] {
-                          const QStringList shown = box(t, 1007)->toPlainText().split('\n');
+                          const QStringList shown =
+                              box(t, res::IDC_RECEIVE_BOX)->toPlainText().split('\n');
                           EXPECT_EQ(shown.join(QString()).toStdString(), line);
                           for (const QString& piece : shown) EXPECT_LE(piece.size(), 1024);
-                          click(t, 1001);
+                          click(t, res::IDC_DISCONNECT);
                       });
              });
     });
