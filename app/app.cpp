@@ -43,11 +43,6 @@ bool CVXNL48App::InitInstance() {
     }
     dialog.DoModal();
 
-    // A search worker still running (its progress dialog was closed early) ends with the
-    // process, as the window it works for has gone.
-    if (dialog.searchWorkerAlive()) {
-        std::fflush(nullptr);
-        ::_exit(0);
-    }
+    dialog.search().endProgramIfWorkerRuns();
     return false;
 }

@@ -1,17 +1,13 @@
 #include "main_dialog.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFontMetrics>
 #include <QHeaderView>
 #include <QPixmap>
 
-#include "discovery/serial_ports.h"
 #include "framework/message_box.h"
-#include "framework/ui_thread.h"
 #include "platform/serial_port_names.h"
 #include "res/strings.h"
 #include "res/vxnl48_icon.xpm"
+#include "search_dialogs.h"
 #include "terminal_dialog.h"
 
 CVXNL48Dlg* mainDialog = nullptr;
@@ -32,7 +28,8 @@ QString text(int id) { return QString::fromUtf8(res::loadString(id)); }
 
 }  // namespace
 
-CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), windowIcon(QPixmap(vxnl48_icon)) {
+CVXNL48Dlg::CVXNL48Dlg()
+    : CDialog(res::IDD_MAIN), windowIcon(QPixmap(vxnl48_icon)), search_(*this) {
     onMessage(WM_SEARCH_STARTED, [this] { return onSearchStarted(); });
     onMessage(WM_SEARCH_FINISHED, [this] { return onSearchFinished(); });
     onCommand(res::IDC_RESCAN, [this] { onRescan(); });
@@ -40,14 +37,7 @@ CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), windowIcon(QPixmap(vxnl48_ico
     onCommand(res::IDC_CONNECT_SERIAL, [this] { onConnectSerial(); });
 }
 
-CVXNL48Dlg::~CVXNL48Dlg() {
-    // The worker uses this window until it returns; serve its calls until then.
-    while (searchWorkerAlive()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (searchThread && searchThread->joinable()) searchThread->join();
-}
+CVXNL48Dlg::~CVXNL48Dlg() = default;
 
 void CVXNL48Dlg::DoDataExchange(framework::DataExchange& dx) {
     serialPortBox = item<QComboBox>(res::IDC_PORT_BOX);
@@ -115,71 +105,25 @@ void CVXNL48Dlg::onConnectSerial() {
     if (runTerminal) runTerminal(*this, 1);
 }
 
-// What the search and the port list do to the window, carried out on the user-interface
-// thread while the worker waits.
-namespace {
-
-class WindowSearchView final : public discovery::SearchView, public discovery::SerialPortView {
-  public:
-    explicit WindowSearchView(CVXNL48Dlg& w) : w_(w) {}
-
-    std::u16string searchPassword() override {
-        return framework::runOnUiThread([this] { return w_.searchPassword.toStdU16String(); });
-    }
-    void clearSerialPorts() override {
-        framework::runOnUiThread([this] { w_.serialPortBox->clear(); });
-    }
-    void clearDeviceRows() override {
-        framework::runOnUiThread([this] { w_.deviceList->clear(); });
-    }
-    void clearSelectedDevice() override {
-        framework::runOnUiThread([this] { w_.selectedDevice.clear(); });
-    }
-    void insertDeviceRow(int row, const std::string& ip) override {
-        framework::runOnUiThread([&] {
-            w_.deviceList->insertTopLevelItem(row,
-                                              new QTreeWidgetItem({QString::fromStdString(ip)}));
-        });
-    }
-    void setDeviceRowMac(int row, const std::string& mac) override {
-        framework::runOnUiThread([&] {
-            auto* it = w_.deviceList->topLevelItem(row);
-            if (!it) return;
-            it->setText(1, QString::fromStdString(mac));
-            // The columns open 100 and 110 pixels wide, and widen when this face needs it.
-            const QFontMetrics metrics(w_.deviceList->font());
-            for (int column : {0, 1}) {
-                const int needed = metrics.horizontalAdvance(it->text(column)) + 16;
-                if (needed > w_.deviceList->columnWidth(column))
-                    w_.deviceList->setColumnWidth(column, needed);
-            }
-        });
-    }
-    void showMessage(int id) override { framework::AfxMessageBox(id); }
-
-    void appendSerialPort(const std::string& name) override {
-        framework::runOnUiThread([&] { w_.serialPortBox->addItem(QString::fromStdString(name)); });
-    }
-    int serialPortCount() override {
-        return framework::runOnUiThread([this] { return w_.serialPortBox->count(); });
-    }
-    void selectSerialPort(int index) override {
-        framework::runOnUiThread([&] { w_.serialPortBox->setCurrentIndex(index); });
-    }
-
-  private:
-    CVXNL48Dlg& w_;
-};
-
-}  // namespace
-
-void CVXNL48Dlg::searchDevices() {
-    WindowSearchView view(*this);
-    discovery::searchDevices(view,
-                             searchNetwork ? *searchNetwork : discovery::systemSearchNetwork());
+void CVXNL48Dlg::onRescan() {
+    selectedDevice.clear();
+    UpdateData(false);
+    updateControlStates();
+    search_.start();
 }
 
-void CVXNL48Dlg::listSerialPorts() {
-    WindowSearchView view(*this);
-    discovery::listSerialPorts(view, serialPortNames());
+void CVXNL48Dlg::searchDevices() { search_.searchDevices(); }
+void CVXNL48Dlg::listSerialPorts() { search_.listSerialPorts(); }
+
+long CVXNL48Dlg::onSearchStarted() {
+    searchProgressDialog().DoModal();
+    return 0;
+}
+
+long CVXNL48Dlg::onSearchFinished() {
+    search_.finished();
+    searchProgressDialog().EndDialog(0);
+    updateControlStates();
+    UpdateData(false);
+    return 0;
 }

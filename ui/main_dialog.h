@@ -6,15 +6,13 @@
 #include <QIcon>
 #include <QString>
 #include <QTreeWidget>
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "discovery/device_search.h"
 #include "framework/cdialog.h"
+#include "search_sequence.h"
 
 // Private messages of the main window, posted by the search worker.
 constexpr int WM_SEARCH_STARTED = framework::WM_APP + 3;
@@ -40,10 +38,9 @@ class CVXNL48Dlg : public framework::CDialog {
     void searchDevices();
     void listSerialPorts();
 
-    // True while a search worker runs (its mark is set).
-    bool searchRunning() const { return searchThread != nullptr; }
-    // True when a worker has been started and has not yet returned.
-    bool searchWorkerAlive() const { return searchThread && !workerDone_; }
+    // The search sequence of this window (its worker and the rule for closing first).
+    SearchSequence& search() { return search_; }
+    bool searchRunning() const { return search_.running(); }
 
     // Where the search and the port list look; tests point them elsewhere.
     static discovery::SearchNetwork* searchNetwork;
@@ -56,7 +53,6 @@ class CVXNL48Dlg : public framework::CDialog {
     void DoDataExchange(framework::DataExchange& dx) override;
 
   private:
-    friend void searchWorker(CVXNL48Dlg* window);
     void onDeviceListItemChanged();
     void onConnectTcp();
     void onConnectSerial();
@@ -64,12 +60,8 @@ class CVXNL48Dlg : public framework::CDialog {
     long onSearchFinished();
 
     QIcon windowIcon;
-    std::unique_ptr<std::thread> searchThread;  // the mark of the running search worker
-    std::atomic<bool> workerDone_{false};
+    SearchSequence search_;  // last: it ends before the rest of the window
 };
 
 // The one main window, set when it initialises and never cleared.
 extern CVXNL48Dlg* mainDialog;
-
-// The search worker's thread procedure.
-void searchWorker(CVXNL48Dlg* window);

@@ -1,22 +1,94 @@
-// The search sequence: the password prompt, the progress dialog, the device search and
-// the serial-port list, run by a worker thread while the main window waits.
-#include <chrono>
-#include <thread>
+#include "search_sequence.h"
 
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QFontMetrics>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+
+#include "discovery/device_search.h"
+#include "discovery/serial_ports.h"
+#include "framework/message_box.h"
 #include "framework/ui_thread.h"
 #include "main_dialog.h"
 #include "search_dialogs.h"
 
-void CVXNL48Dlg::onRescan() {
-    selectedDevice.clear();
-    UpdateData(false);
-    updateControlStates();
-    if (searchThread) return;  // a sequence runs already
-    workerDone_ = false;
-    searchThread = std::make_unique<std::thread>(searchWorker, this);
+// What the search and the port list do to the window, carried out on the user-interface
+// thread while the worker waits.
+namespace {
+
+class WindowSearchView final : public discovery::SearchView, public discovery::SerialPortView {
+  public:
+    explicit WindowSearchView(CVXNL48Dlg& w) : w_(w) {}
+
+    std::u16string searchPassword() override {
+        return framework::runOnUiThread([this] { return w_.searchPassword.toStdU16String(); });
+    }
+    void clearSerialPorts() override {
+        framework::runOnUiThread([this] { w_.serialPortBox->clear(); });
+    }
+    void clearDeviceRows() override {
+        framework::runOnUiThread([this] { w_.deviceList->clear(); });
+    }
+    void clearSelectedDevice() override {
+        framework::runOnUiThread([this] { w_.selectedDevice.clear(); });
+    }
+    void insertDeviceRow(int row, const std::string& ip) override {
+        framework::runOnUiThread([&] {
+            w_.deviceList->insertTopLevelItem(row,
+                                              new QTreeWidgetItem({QString::fromStdString(ip)}));
+        });
+    }
+    void setDeviceRowMac(int row, const std::string& mac) override {
+        framework::runOnUiThread([&] {
+            auto* it = w_.deviceList->topLevelItem(row);
+            if (!it) return;
+            it->setText(1, QString::fromStdString(mac));
+            // The columns open 100 and 110 pixels wide, and widen when this face needs it.
+            const QFontMetrics metrics(w_.deviceList->font());
+            for (int column : {0, 1}) {
+                const int needed = metrics.horizontalAdvance(it->text(column)) + 16;
+                if (needed > w_.deviceList->columnWidth(column))
+                    w_.deviceList->setColumnWidth(column, needed);
+            }
+        });
+    }
+    void showMessage(int id) override { framework::AfxMessageBox(id); }
+
+    void appendSerialPort(const std::string& name) override {
+        framework::runOnUiThread([&] { w_.serialPortBox->addItem(QString::fromStdString(name)); });
+    }
+    int serialPortCount() override {
+        return framework::runOnUiThread([this] { return w_.serialPortBox->count(); });
+    }
+    void selectSerialPort(int index) override {
+        framework::runOnUiThread([&] { w_.serialPortBox->setCurrentIndex(index); });
+    }
+
+  private:
+    CVXNL48Dlg& w_;
+};
+
+}  // namespace
+
+SearchSequence::~SearchSequence() {
+    // The worker uses the window until it returns; serve its calls until then.
+    while (workerAlive()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (thread_ && thread_->joinable()) thread_->join();
 }
 
-void searchWorker(CVXNL48Dlg* window) {
+void SearchSequence::start() {
+    if (thread_) return;  // a sequence runs already
+    done_ = false;
+    thread_ = std::make_unique<std::thread>([this] { run(); });
+}
+
+void SearchSequence::run() {
+    CVXNL48Dlg* window = &window_;
     framework::runOnUiThread([window] { window->searchPassword.clear(); });
     // Windows belong to the user-interface thread: it runs the prompt while this thread
     // waits for the end code.
@@ -29,21 +101,28 @@ void searchWorker(CVXNL48Dlg* window) {
     window->listSerialPorts();
     if (code == framework::IDCANCEL) std::this_thread::sleep_for(std::chrono::milliseconds(500));
     window->PostMessage(WM_SEARCH_FINISHED);
-    window->workerDone_ = true;
+    done_ = true;
 }
 
-long CVXNL48Dlg::onSearchStarted() {
-    searchProgressDialog().DoModal();
-    return 0;
+void SearchSequence::finished() {
+    if (!thread_) return;
+    thread_->join();  // it has posted the message as its last step
+    thread_.reset();
 }
 
-long CVXNL48Dlg::onSearchFinished() {
-    if (searchThread) {
-        searchThread->join();  // it has posted this message as its last step
-        searchThread.reset();
-    }
-    searchProgressDialog().EndDialog(0);
-    updateControlStates();
-    UpdateData(false);
-    return 0;
+void SearchSequence::searchDevices() {
+    WindowSearchView view(window_);
+    discovery::searchDevices(view, CVXNL48Dlg::searchNetwork ? *CVXNL48Dlg::searchNetwork
+                                                             : discovery::systemSearchNetwork());
+}
+
+void SearchSequence::listSerialPorts() {
+    WindowSearchView view(window_);
+    discovery::listSerialPorts(view, CVXNL48Dlg::serialPortNames());
+}
+
+void SearchSequence::endProgramIfWorkerRuns() const {
+    if (!workerAlive()) return;
+    std::fflush(nullptr);
+    std::_Exit(0);
 }

@@ -331,7 +331,7 @@ TEST_F(MainWindow, ClosingTheWindowWhileTheSearchRunsNeitherCrashesNorHangs) {
             QTest::keyClick(progress, Qt::Key_Escape);
             when([&] { return QApplication::activeModalWidget() == &dlg; },
                  [&] {
-                     closedDuringSearch = dlg.searchWorkerAlive();
+                     closedDuringSearch = dlg.search().workerAlive();
                      QTest::keyClick(&dlg, Qt::Key_Escape);
                  });
         });
