@@ -3,6 +3,7 @@
 namespace links {
 
 void SendQueue::open() {
+    close([] {});  // the writer of a link before, if it was not closed
     std::lock_guard lock(mutex_);
     queue_.clear();
     pending_ = 0;

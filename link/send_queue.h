@@ -27,7 +27,7 @@ class SendQueue {
         close([] {});
     }
 
-    // A new link (after the close of the one before): nothing queued, not failed.
+    // A new link: nothing queued, not failed.
     void open();
     // Queues the bytes. False when the link is closed or has failed: nothing was queued.
     bool push(LinkWindow& window, std::string bytes);
