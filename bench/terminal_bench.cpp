@@ -136,6 +136,43 @@ void withTerminal(int button, std::function<void(QWidget*)> inTerminal) {
     CVXNL48Dlg::searchNetwork = nullptr;
 }
 
+struct StreamFigures {
+    double seconds = 0;
+    qint64 longestPauseMs = 0;
+    bool exact = false;
+};
+
+// Streams what the simulator sends in `mode` over TCP into a terminal window, watching the
+// window's event loop every 5 ms until the window's text holds all of `expected` (two
+// minutes at most), and checks that text byte for byte. The window's text keeps what the
+// box shows in pieces whole, in the box's CR LF form.
+StreamFigures streamIntoWindow(const std::string& devsim, const std::string& mode,
+                               const std::string& expected) {
+    const QString want =
+        QString::fromStdString(expected).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    const pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp", mode});
+    StreamFigures f;
+    withTerminal(res::IDC_CONNECT_TCP, [&](QWidget* terminal) {
+        auto* window = static_cast<terminalDialog*>(terminal);
+        auto* timer = new QTimer(terminal);
+        auto* clock = new QElapsedTimer;
+        auto* tick = new QElapsedTimer;
+        clock->start();
+        tick->start();
+        QObject::connect(timer, &QTimer::timeout, [=, &f, &want] {
+            f.longestPauseMs = std::max(f.longestPauseMs, tick->restart());
+            if (window->receiveText.size() < want.size() && clock->elapsed() < 120000) return;
+            f.seconds = clock->nsecsElapsed() / 1e9;
+            f.exact = window->receiveText == want;
+            timer->stop();
+            press(terminal, res::IDC_DISCONNECT);
+        });
+        timer->start(5);
+    });
+    stop(sim);
+    return f;
+}
+
 long rssKb() {
     FILE* f = std::fopen("/proc/self/status", "r");
     char line[256];
@@ -244,39 +281,18 @@ int main(int argc, char** argv) {
     const std::size_t bytes = static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : 20) * 1e6);
     const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 10;
 
-    // The stream into the window.
+    // The stream into the window, and the same stream into a plain socket.
+    const StreamFigures stream =
+        streamIntoWindow(devsim, "stream:" + std::to_string(bytes), expectedStream(bytes));
+    const double windowRate = bytes / 1e6 / stream.seconds;
     pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp", "stream:" + std::to_string(bytes)});
-    double windowRate = 0;
-    qint64 longestPauseMs = 0;
-    bool exact = false;
-    withTerminal(res::IDC_CONNECT_TCP, [&](QWidget* terminal) {
-        auto* box =
-            terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_RECEIVE_BOX));
-        auto* timer = new QTimer(terminal);
-        auto* clock = new QElapsedTimer;
-        auto* tick = new QElapsedTimer;
-        clock->start();
-        tick->start();
-        QObject::connect(timer, &QTimer::timeout, [=, &windowRate, &longestPauseMs, &exact] {
-            longestPauseMs = std::max(longestPauseMs, tick->restart());
-            const std::size_t have =
-                static_cast<std::size_t>(box->document()->characterCount() - 1);
-            if (have < bytes) return;
-            windowRate = bytes / 1e6 / (clock->nsecsElapsed() / 1e9);
-            exact = box->toPlainText().toStdString() == expectedStream(bytes);
-            timer->stop();
-            press(terminal, res::IDC_DISCONNECT);
-        });
-        timer->start(5);
-    });
-    stop(sim);
-    sim = spawn({devsim, "--udp-port", "5098", "--tcp", "stream:" + std::to_string(bytes)});
     const double socketRate = plainSocketRate(bytes);
     stop(sim);
     std::printf(
-        "stream of %.1f MB over TCP into the terminal window: %.1f MB/s, box holds exactly what "
-        "was sent: %s, longest event-loop pause: %lld ms\n",
-        bytes / 1e6, windowRate, exact ? "yes" : "NO", static_cast<long long>(longestPauseMs));
+        "stream of %.1f MB over TCP into the terminal window: %.1f MB/s, the window holds exactly "
+        "what was sent: %s, longest event-loop pause: %lld ms\n",
+        bytes / 1e6, windowRate, stream.exact ? "yes" : "NO",
+        static_cast<long long>(stream.longestPauseMs));
     std::printf(
         "the same stream read by a plain socket into nothing: %.1f MB/s (window/socket: %.2f)\n",
         socketRate, socketRate > 0 ? windowRate / socketRate : 0.0);
@@ -284,42 +300,15 @@ int main(int argc, char** argv) {
     // A paced stream with and without line breaks: how long the window's event loop pauses.
     for (const bool lineBreaks : {true, false}) {
         const std::size_t pacedBytes = 3'000'000;
-        sim = spawn({devsim, "--udp-port", "5098", "--tcp",
-                     "stream:" + std::to_string(pacedBytes) + ":1000000" +
-                         (lineBreaks ? "" : ":unbroken")});
-        double seconds = 0;
-        qint64 pauseMs = 0;
-        bool pacedExact = false;
-        withTerminal(res::IDC_CONNECT_TCP, [&](QWidget* terminal) {
-            auto* box =
-                terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_RECEIVE_BOX));
-            auto* timer = new QTimer(terminal);
-            auto* clock = new QElapsedTimer;
-            auto* tick = new QElapsedTimer;
-            clock->start();
-            tick->start();
-            QObject::connect(timer, &QTimer::timeout, [=, &seconds, &pauseMs, &pacedExact] {
-                pauseMs = std::max(pauseMs, tick->restart());
-                if (static_cast<std::size_t>(box->document()->characterCount() - 1) < pacedBytes &&
-                    clock->elapsed() < 120000)
-                    return;
-                seconds = clock->nsecsElapsed() / 1e9;
-                // The box shows a long line in pieces; the window's text keeps it whole.
-                const QString expected =
-                    QString::fromStdString(expectedStream(pacedBytes, lineBreaks));
-                pacedExact = static_cast<terminalDialog*>(terminal)->receiveText ==
-                             QString(expected).replace(QLatin1String("\n"), QLatin1String("\r\n"));
-                timer->stop();
-                press(terminal, res::IDC_DISCONNECT);
-            });
-            timer->start(5);
-        });
-        stop(sim);
+        const StreamFigures paced = streamIntoWindow(
+            devsim,
+            "stream:" + std::to_string(pacedBytes) + ":1000000" + (lineBreaks ? "" : ":unbroken"),
+            expectedStream(pacedBytes, lineBreaks));
         std::printf(
-            "%.1f MB at 1 MB/s %s: shown in %.1f s, box exact: %s, longest event-loop pause: "
-            "%lld ms\n",
-            pacedBytes / 1e6, lineBreaks ? "in 64-byte lines" : "without a line break", seconds,
-            pacedExact ? "yes" : "NO", static_cast<long long>(pauseMs));
+            "%.1f MB at 1 MB/s %s: shown in %.1f s, exact: %s, longest event-loop pause: %lld ms\n",
+            pacedBytes / 1e6, lineBreaks ? "in 64-byte lines" : "without a line break",
+            paced.seconds, paced.exact ? "yes" : "NO",
+            static_cast<long long>(paced.longestPauseMs));
     }
 
     // An idle terminal over TCP.

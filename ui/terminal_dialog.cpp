@@ -16,6 +16,9 @@
 namespace {
 
 constexpr int kShowIntervalMs = 20;
+// The most text the box takes in one go; under a flood the rest follows in later turns of
+// the event loop, so that the window keeps answering.
+constexpr qsizetype kMostShownAtOnce = 64 * 1024;
 // The box lays a line out whole whenever text is added to it, so a stream without line
 // breaks would cost more with every chunk. Such a line is shown in pieces of this length.
 constexpr qsizetype kLongestShownLine = 1024;
@@ -139,8 +142,7 @@ void terminalDialog::appendReceived(const QString& text) {
 
     // Chunks that arrive back to back are shown together, a few times a second at most
     // under a stream: the box takes them at its end, never rewriting what it holds, and
-    // the caret follows.
-    // A chunk that adds nothing still brings the caret to the end.
+    // the caret follows. A chunk that adds nothing still brings the caret to the end.
     pendingShown_ += shown;
     if (!flushPending_) {
         flushPending_ = true;
@@ -154,10 +156,17 @@ void terminalDialog::showPending() {
     QTextCursor cursor(box->document());
     cursor.movePosition(QTextCursor::End);
     if (!pendingShown_.isEmpty()) {
+        qsizetype take = std::min(pendingShown_.size(), kMostShownAtOnce);
+        if (take < pendingShown_.size() && pendingShown_[take].isLowSurrogate()) ++take;
         cursor.beginEditBlock();  // one layout update for the whole text
-        cursor.insertText(withLongLinesBroken(pendingShown_, cursor.block().length() - 1));
+        cursor.insertText(
+            withLongLinesBroken(pendingShown_.first(take), cursor.block().length() - 1));
         cursor.endEditBlock();
-        pendingShown_.clear();
+        pendingShown_.remove(0, take);
+        if (!pendingShown_.isEmpty()) {
+            flushPending_ = true;
+            QTimer::singleShot(0, this, [this] { showPending(); });
+        }
     }
     box->setTextCursor(cursor);
     box->ensureCursorVisible();
