@@ -7,6 +7,7 @@
 
 #include "headless_link.h"
 #include "headless_search.h"
+#include "platform/console.h"
 #include "platform/serial_port_names.h"
 #include "platform/utf.h"
 #include "version.h"
@@ -15,10 +16,11 @@ namespace app {
 namespace {
 
 void printVersion() {
-    std::printf(
-        "vxnl48 %s\nFileVersion %s\nProductVersion %s (R040926)\n"
-        "FileDescription VX-NL48 通信サンプルプログラム\n",
-        kVersion, kVersion, kVersion);
+    const std::string version = kVersion;
+    platform::printLine("vxnl48 " + version);
+    platform::printLine("FileVersion " + version);
+    platform::printLine("ProductVersion " + version + " (R040926)");
+    platform::printLine("FileDescription VX-NL48 通信サンプルプログラム");
 }
 
 int usage(const char* program) {

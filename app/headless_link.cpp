@@ -40,7 +40,7 @@ class ConsoleLinkWindow final : public links::LinkWindow {
 };
 
 int fail(int stringId) {
-    std::fprintf(stderr, "%s\n", res::loadString(stringId));
+    platform::printLine(res::loadString(stringId), true);
     return 1;
 }
 

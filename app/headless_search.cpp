@@ -5,6 +5,7 @@
 
 #include "discovery/device_search.h"
 #include "discovery/search_request.h"
+#include "platform/console.h"
 #include "res/strings.h"
 
 namespace app {
@@ -25,7 +26,7 @@ class ConsoleSearchView final : public discovery::SearchView {
     void showMessage(int stringId) override {
         failed_ = true;
         const char* text = res::loadString(stringId);
-        std::fprintf(stderr, "%s\n", text ? text : "");
+        platform::printLine(text ? text : "", true);
     }
 
     void print() const {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 namespace platform {
 
@@ -13,5 +14,10 @@ long readStandardInput(void* buffer, std::size_t size);
 // Writes every byte to standard output, unchanged (no line-ending translation).
 void writeStandardOutput(const void* data, std::size_t size);
 void sleepMs(int ms);
+
+// Writes a text (UTF-8) to standard output or standard error, each followed by a line
+// break: on a Windows console as its characters, so that Japanese shows; elsewhere as the
+// UTF-8 bytes.
+void printLine(std::string_view utf8, bool toStandardError = false);
 
 }  // namespace platform

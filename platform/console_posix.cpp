@@ -2,6 +2,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "console.h"
 
@@ -31,5 +32,12 @@ void writeStandardOutput(const void* data, std::size_t size) {
 }
 
 void sleepMs(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }
+
+void printLine(std::string_view utf8, bool toStandardError) {
+    FILE* stream = toStandardError ? stderr : stdout;
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
 
 }  // namespace platform

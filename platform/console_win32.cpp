@@ -1,5 +1,8 @@
 #include <windows.h>
 
+#include <cstdio>
+#include <string>
+
 #include "console.h"
 
 namespace platform {
@@ -45,5 +48,26 @@ void writeStandardOutput(const void* data, std::size_t size) {
 }
 
 void sleepMs(int ms) { ::Sleep(static_cast<DWORD>(ms)); }
+
+void printLine(std::string_view utf8, bool toStandardError) {
+    FILE* stream = toStandardError ? stderr : stdout;
+    std::fflush(stream);
+    const HANDLE handle = ::GetStdHandle(toStandardError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (::GetConsoleMode(handle, &mode)) {
+        const std::string line = std::string(utf8) + "\r\n";
+        const int n = ::MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
+                                            nullptr, 0);
+        std::wstring wide(static_cast<std::size_t>(n), L'\0');
+        ::MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
+                              n);
+        DWORD written = 0;
+        ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    std::fwrite(utf8.data(), 1, utf8.size(), stream);
+    std::fputc('\n', stream);
+    std::fflush(stream);
+}
 
 }  // namespace platform
