@@ -6,8 +6,21 @@
 namespace links {
 namespace {
 
-platform::SerialPort serialPort;
-SendQueue serialSendQueue([](const std::string& bytes) { return serialPort.write(bytes); });
+bool writeAll(const std::string& bytes);
+
+// The state of the one serial link. The owner's thread opens, sends and closes; the read
+// thread and the writer thread run between the open and the close, which joins them.
+struct SerialLinkState {
+    // Opened and closed by the owner only; read by the read thread, written to by the
+    // writer thread, and woken from any thread.
+    platform::SerialPort port;
+    // Guarded by its own lock; the writer thread drains it onto the port.
+    SendQueue sendQueue{writeAll};
+};
+
+SerialLinkState serial;
+
+bool writeAll(const std::string& bytes) { return serial.port.write(bytes); }
 
 }  // namespace
 
@@ -22,13 +35,13 @@ std::string serialBytesOf(std::u16string_view text) {
 }
 
 SerialOpen openSerialLink(const std::string& portName, const std::string& directory) {
-    const SerialOpen result = serialPort.open(directory, portName);
-    if (result == SerialOpen::Ok) serialSendQueue.open();
+    const SerialOpen result = serial.port.open(directory, portName);
+    if (result == SerialOpen::Ok) serial.sendQueue.open();
     return result;
 }
 
 bool sendSerialBytes(LinkWindow& window, std::string bytes) {
-    return serialLinkOpen() && serialSendQueue.push(window, std::move(bytes));
+    return serialLinkOpen() && serial.sendQueue.push(window, std::move(bytes));
 }
 
 bool sendSerialText(LinkWindow& window, std::u16string_view text) {
@@ -39,13 +52,13 @@ void serialReadLoop(LinkWindow& window, const ThreadMark& mark) {
     std::uint8_t buffer[kReceiveBufferSize];
     ReceiveHandoff& handoff = receiveHandoff();
     while (mark.isSet()) {
-        if (serialSendQueue.failed()) {
-            serialPort.pause(platform::kSerialTimeoutMs);  // closed since a failed write
+        if (serial.sendQueue.failed()) {
+            serial.port.pause(platform::kSerialTimeoutMs);  // closed since a failed write
             continue;
         }
         // The window is never waited for: the line has no flow control, so what is not
         // read is lost.
-        const long count = serialPort.read(buffer, sizeof buffer);
+        const long count = serial.port.read(buffer, sizeof buffer);
         if (count > 0 && mark.isSet())
             handoff.put(buffer, static_cast<std::size_t>(count), [&] { window.postReceived(); });
     }
@@ -53,14 +66,14 @@ void serialReadLoop(LinkWindow& window, const ThreadMark& mark) {
 
 void closeSerialLink(ThreadMark& readMark) {
     readMark.clear();
-    serialPort.wake();
+    serial.port.wake();
     readMark.join();
-    serialSendQueue.close([] { serialPort.wake(); });
-    serialPort.close();
+    serial.sendQueue.close([] { serial.port.wake(); });
+    serial.port.close();
 }
 
-bool serialLinkOpen() { return serialPort.isOpen() && !serialSendQueue.failed(); }
+bool serialLinkOpen() { return serial.port.isOpen() && !serial.sendQueue.failed(); }
 
-std::size_t serialSendPending() { return serialSendQueue.pending(); }
+std::size_t serialSendPending() { return serial.sendQueue.pending(); }
 
 }  // namespace links

@@ -14,36 +14,47 @@ namespace {
 // How far the window may lag behind before the receive thread stops reading.
 constexpr std::size_t kReceiveBacklogLimit = 1 << 20;
 
-std::atomic<platform::SocketHandle> tcpSocket{platform::kNoSocket};  // written by the owner only
-// Set by the receive thread when the device ended the connection.
-std::atomic<bool> tcpEnded{false};
-std::uint8_t tcpReceiveBuffer[kReceiveBufferSize];
+bool writeAll(const std::string& bytes);
+
+// The state of the one TCP link. The owner's thread is the one that opens, sends and
+// closes (the window's, or the bridge's); the receive thread and the writer thread run
+// between its open and its close, which joins them.
+struct TcpLinkState {
+    // Written by the owner only (open, close); read by all three threads.
+    std::atomic<platform::SocketHandle> socket{platform::kNoSocket};
+    // Set by the receive thread when the device ended the connection; cleared at open.
+    std::atomic<bool> ended{false};
+    // The receive thread's alone.
+    std::uint8_t receiveBuffer[kReceiveBufferSize] = {};
+    // Guarded by its own lock; the writer thread drains it onto the socket.
+    SendQueue sendQueue{writeAll};
+};
+
+TcpLinkState tcp;
 
 bool writeAll(const std::string& bytes) {
-    return platform::tcpSendAll(tcpSocket, bytes.data(), bytes.size());
+    return platform::tcpSendAll(tcp.socket, bytes.data(), bytes.size());
 }
-
-SendQueue tcpSendQueue(writeAll);
 
 }  // namespace
 
 int openTcpLink(std::u16string_view addressText, std::uint16_t port) {
     ThreadMark none;
     closeTcpLink(none);
-    tcpEnded = false;
+    tcp.ended = false;
     platform::Ipv4 address;
     if (!parseDeviceAddress(platform::encodeToLocale(addressText), address)) return kTcpFailed;
     platform::SocketHandle socket = platform::kNoSocket;
     const int result = platform::tcpConnect(address, port, kConnectTimeoutMs, socket);
     if (result != kTcpConnected) return result;
-    tcpSocket = socket;
-    tcpSendQueue.open();
+    tcp.socket = socket;
+    tcp.sendQueue.open();
     return kTcpConnected;
 }
 
 int sendTcpBytes(LinkWindow& window, std::string bytes) {
     if (!tcpLinkOpen()) return -1;
-    return tcpSendQueue.push(window, std::move(bytes)) ? 0 : -1;
+    return tcp.sendQueue.push(window, std::move(bytes)) ? 0 : -1;
 }
 
 int sendTcpText(LinkWindow& window, std::u16string_view text) {
@@ -54,33 +65,34 @@ void tcpReceiveLoop(LinkWindow& window, const ThreadMark& mark) {
     ReceiveHandoff& handoff = receiveHandoff();
     const auto stop = [&] { return !mark.isSet(); };
     while (handoff.waitWhileBacklogOver(kReceiveBacklogLimit, stop)) {
-        const long got = platform::tcpReceive(tcpSocket, tcpReceiveBuffer, sizeof tcpReceiveBuffer);
+        const long got =
+            platform::tcpReceive(tcp.socket, tcp.receiveBuffer, sizeof tcp.receiveBuffer);
         if (got <= 0) {  // the device closed the connection, or the receive failed
-            tcpEnded = true;
-            platform::tcpShutdown(tcpSocket);
+            tcp.ended = true;
+            platform::tcpShutdown(tcp.socket);
             break;
         }
-        handoff.put(tcpReceiveBuffer, static_cast<std::size_t>(got),
+        handoff.put(tcp.receiveBuffer, static_cast<std::size_t>(got),
                     [&] { window.postReceived(); });
     }
 }
 
 void closeTcpLink(ThreadMark& receiver) {
     receiver.clear();
-    const platform::SocketHandle socket = tcpSocket;
+    const platform::SocketHandle socket = tcp.socket;
     // The queue closes before the connection ends, so the write that this ends does not
     // count as a failed send.
-    tcpSendQueue.close([socket] { platform::tcpShutdown(socket); });
+    tcp.sendQueue.close([socket] { platform::tcpShutdown(socket); });
     receiveHandoff().wakeWriters();
     receiver.join();
     platform::tcpClose(socket);
-    tcpSocket = platform::kNoSocket;
+    tcp.socket = platform::kNoSocket;
 }
 
 bool tcpLinkOpen() {
-    return tcpSocket != platform::kNoSocket && !tcpEnded && !tcpSendQueue.failed();
+    return tcp.socket != platform::kNoSocket && !tcp.ended && !tcp.sendQueue.failed();
 }
 
-std::size_t tcpSendPending() { return tcpSendQueue.pending(); }
+std::size_t tcpSendPending() { return tcp.sendQueue.pending(); }
 
 }  // namespace links
