@@ -12,6 +12,7 @@ packages=(
     xvfb xauth
     fonts-ipafont-gothic
     g++-mingw-w64-x86-64-posix  # the Windows build
+    nsis                        # its installer
     wine wine64                 # runs the Windows build's tests
 )
 
