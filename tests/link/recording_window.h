@@ -58,4 +58,12 @@ class RecordingLinkWindow : public links::LinkWindow {
     int sendFailures_ = 0;
 };
 
+// A text of `bytes` bytes of numbers, so that a lost, repeated or reordered piece shows.
+inline std::string numberedText(std::size_t bytes) {
+    std::string s;
+    for (int i = 0; s.size() < bytes; ++i) s += std::to_string(i) + ",";
+    s.resize(bytes);
+    return s;
+}
+
 }  // namespace testing_support

@@ -12,6 +12,7 @@
 #include "platform/termios_settings.h"
 
 using namespace links;
+using testing_support::numberedText;
 using testing_support::PtyDevice;
 using testing_support::RecordingLinkWindow;
 
@@ -181,21 +182,10 @@ TEST(SerialLink, DeviceSideVanishingDuringAWriteReportsTheFailureOnce) {
     EXPECT_EQ(port.window.sendFailures(), 1);
 }
 
-namespace {
-
-std::string numbered(std::size_t bytes) {
-    std::string s;
-    for (int i = 0; s.size() < bytes; ++i) s += std::to_string(i) + ",";
-    s.resize(bytes);
-    return s;
-}
-
-}  // namespace
-
 TEST(SerialLink, ADeviceThatReadsSlowlyGetsAllOfALargeText) {
     OpenPort port;
     ASSERT_EQ(port.result, SerialOpen::Ok);
-    const std::string text = numbered(100000);
+    const std::string text = numberedText(100000);
     EXPECT_TRUE(sendSerialBytes(port.window, text));
     // About 50 KB/s: the whole text takes two seconds, far beyond the write time-out.
     std::string got;
@@ -215,7 +205,7 @@ TEST(SerialLink, ADeviceThatReadsSlowlyGetsAllOfALargeText) {
 TEST(SerialLink, APortThatTakesNothingFailsTheSendOnce) {
     OpenPort port;
     ASSERT_EQ(port.result, SerialOpen::Ok);
-    EXPECT_TRUE(sendSerialBytes(port.window, numbered(100000)));  // more than the port holds
+    EXPECT_TRUE(sendSerialBytes(port.window, numberedText(100000)));  // more than the port holds
     EXPECT_TRUE(sendSerialText(port.window, u"queued behind"));
     EXPECT_TRUE(port.window.waitForSendFailure());
     EXPECT_FALSE(serialLinkOpen());
@@ -245,7 +235,7 @@ TEST(SerialLink, TheReadThreadKeepsReadingWhileTheWindowIsBusy) {
 
     // A line without flow control: what the port's buffer cannot take is lost, so the
     // device's writes must all find room while the window takes nothing.
-    const std::string text = numbered(200000);
+    const std::string text = numberedText(200000);
     ::fcntl(device.master(), F_SETFL, O_NONBLOCK);
     std::size_t written = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);

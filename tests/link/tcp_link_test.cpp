@@ -12,6 +12,7 @@
 
 using namespace links;
 using testing_support::LoopbackPeer;
+using testing_support::numberedText;
 using testing_support::RecordingLinkWindow;
 
 namespace {
@@ -212,18 +213,6 @@ TEST_F(TcpLink, ReceivedBytesReachTheWindowExactlyZeroBytesIncluded) {
     EXPECT_EQ(link.window.waitForBytes(bytes.size()), bytes);
 }
 
-namespace {
-
-// A large text, numbered so that a lost or repeated piece shows.
-std::string largeText(std::size_t bytes) {
-    std::string s;
-    for (int i = 0; s.size() < bytes; ++i) s += std::to_string(i) + ",";
-    s.resize(bytes);
-    return s;
-}
-
-}  // namespace
-
 TEST_F(TcpLink, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
     LoopbackPeer peer(kPort, 8192);
     ASSERT_NO_FATAL_FAILURE(connectTo(peer));
@@ -236,7 +225,7 @@ TEST_F(TcpLink, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
     });
     {
         OpenLink link;
-        const std::string text = largeText(4 << 20);
+        const std::string text = numberedText(4 << 20);
         EXPECT_EQ(sendTcpBytes(link.window, text), 0);
         EXPECT_GT(tcpSendPending(), 0u) << "the send waited for the device to take it all";
         const std::string back = link.window.waitForBytes(text.size(), 60);
@@ -252,7 +241,7 @@ TEST_F(TcpLink, ClosingEndsASendThatTheDeviceNeverTakes) {
     LoopbackPeer peer(kPort, 8192);
     ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
-    EXPECT_EQ(sendTcpBytes(link.window, largeText(4 << 20)), 0);
+    EXPECT_EQ(sendTcpBytes(link.window, numberedText(4 << 20)), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_GT(tcpSendPending(), 0u);
     const auto start = std::chrono::steady_clock::now();
@@ -266,7 +255,7 @@ TEST_F(TcpLink, ADeviceThatEndsTheConnectionFailsAPendingSendOnce) {
     LoopbackPeer peer(kPort, 8192);
     ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
-    EXPECT_EQ(sendTcpBytes(link.window, largeText(4 << 20)), 0);
+    EXPECT_EQ(sendTcpBytes(link.window, numberedText(4 << 20)), 0);
     EXPECT_EQ(sendTcpText(link.window, u"queued behind"), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     peer.reset();

@@ -12,6 +12,7 @@
 #include "link/tcp_link.h"
 
 using namespace links;
+using testing_support::numberedText;
 using testing_support::RecordingLinkWindow;
 
 namespace {
@@ -94,13 +95,6 @@ void connectTo(Peer& peer) {
     ASSERT_TRUE(peer.accept());
 }
 
-std::string numbered(std::size_t bytes) {
-    std::string s;
-    for (int i = 0; s.size() < bytes; ++i) s += std::to_string(i) + ",";
-    s.resize(bytes);
-    return s;
-}
-
 }  // namespace
 
 class TcpLinkWin : public ::testing::Test {
@@ -128,7 +122,7 @@ TEST_F(TcpLinkWin, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
     std::thread echo([&] { peer.echo(); });
     {
         OpenLink link;
-        const std::string text = numbered(1 << 20);
+        const std::string text = numberedText(1 << 20);
         EXPECT_EQ(sendTcpBytes(link.window, text), 0);
         const std::string back = link.window.waitForBytes(text.size(), 60);
         EXPECT_EQ(back.size(), text.size());
@@ -141,7 +135,7 @@ TEST_F(TcpLinkWin, ClosingEndsAPendingReceiveAndAPendingSendAtOnce) {
     Peer peer(8192);
     ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     auto link = std::make_unique<OpenLink>();
-    EXPECT_EQ(sendTcpBytes(link->window, numbered(4 << 20)), 0);  // the peer never reads
+    EXPECT_EQ(sendTcpBytes(link->window, numberedText(4 << 20)), 0);  // the peer never reads
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_GT(tcpSendPending(), 0u);
     const auto start = std::chrono::steady_clock::now();
