@@ -18,18 +18,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <QApplication>
-#include <QElapsedTimer>
-#include <QPlainTextEdit>
-#include <QPushButton>
 #include <QTimer>
-#include <QTreeWidget>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
 #include "discovery/scripted_network.h"
+#include "framework/application.h"
+#include "framework/testing.h"
+#include "platform/utf.h"
 #include "link/link_fixtures.h"
 #include "ui/main_dialog.h"
 #include "ui/terminal_dialog.h"
@@ -37,6 +35,20 @@
 extern char** environ;
 
 namespace {
+
+using framework::CDialog;
+namespace drive = framework::testing;
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) {
+    return std::chrono::duration<double>(Clock::now() - t).count();
+}
+
+std::u16string inTheBox(const std::string& text) {
+    std::string crlf;
+    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return platform::utf8ToUtf16(crlf);
+}
 
 pid_t spawn(const std::vector<std::string>& args) {
     std::vector<char*> argv;
@@ -80,8 +92,7 @@ double plainSocketRate(std::size_t bytes) {
     sa.sin_family = AF_INET;
     sa.sin_port = htons(5000);
     sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    QElapsedTimer t;
-    t.start();
+    const auto t = Clock::now();
     if (::connect(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) return 0;
     std::size_t got = 0;
     char buf[2048];
@@ -91,54 +102,46 @@ double plainSocketRate(std::size_t bytes) {
         got += static_cast<std::size_t>(n);
     }
     ::close(s);
-    return got / 1e6 / (t.nsecsElapsed() / 1e9);
-}
-
-QWidget* modalNamed(const char* name) {
-    QWidget* m = QApplication::activeModalWidget();
-    return m && m->isVisible() && m->objectName() == QLatin1String(name) ? m : nullptr;
-}
-
-void press(QWidget* dialog, int id) {
-    QMetaObject::invokeMethod(dialog->findChild<QPushButton*>(framework::controlName(id)), "click",
-                              Qt::QueuedConnection);
+    return got / 1e6 / secondsSince(t);
 }
 
 // Runs the main window with one found device and one serial port; `inTerminal` is called
 // with the terminal window that `button` opens and must end it.
-void withTerminal(int button, std::function<void(QWidget*)> inTerminal) {
+void withTerminal(int button, std::function<void(CDialog&)> inTerminal) {
     testing_support::ScriptedNetwork net;
     net.table = {{{127, 0, 0, 1}, true, "lo"}};
     net.datagrams[{127, 0, 0, 1}] = {testing_support::reply({127, 0, 0, 1}, 1)};
     CVXNL48Dlg::searchNetwork = &net;
     CVXNL48Dlg dialog;
     int stage = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (stage == 0 && modalNamed("dialog132")) {
-            press(QApplication::activeModalWidget(), 1);
+    auto modalWith = [](int templateId) {
+        CDialog* m = drive::activeModal();
+        return m && m->templateId() == templateId ? m : nullptr;
+    };
+    auto poll = drive::every(10, [&] {
+        if (stage == 0 && modalWith(res::IDD_PASSWORD)) {
+            drive::clickLater(*drive::activeModal(), framework::IDOK);
             stage = 1;
-        } else if (stage == 1 && modalNamed("dialog102") && !dialog.searchRunning()) {
-            dialog.deviceList->topLevelItem(0)->setSelected(true);
-            press(&dialog, button);
+        } else if (stage == 1 && modalWith(res::IDD_MAIN) && !dialog.searchRunning()) {
+            dialog.deviceList().setSelected(0, true);
+            drive::clickLater(dialog, button);
             stage = 2;
-        } else if (stage == 2 && modalNamed("dialog138")) {
+        } else if (stage == 2 && modalWith(res::IDD_TERMINAL)) {
             stage = 3;
-            poll.setInterval(200);  // stays out of the idle figures
-            inTerminal(QApplication::activeModalWidget());
-        } else if (stage == 3 && modalNamed("dialog102")) {
+            inTerminal(*drive::activeModal());
+        } else if (stage == 3 && modalWith(res::IDD_MAIN)) {
             dialog.EndDialog(framework::IDCANCEL);
             stage = 4;
         }
     });
-    poll.start(10);
     dialog.DoModal();
+    poll.cancel();
     CVXNL48Dlg::searchNetwork = nullptr;
 }
 
 struct StreamFigures {
     double seconds = 0;
-    qint64 longestPauseMs = 0;
+    long long longestPauseMs = 0;
     bool exact = false;
 };
 
@@ -148,26 +151,26 @@ struct StreamFigures {
 // box shows in pieces whole, in the box's CR LF form.
 StreamFigures streamIntoWindow(const std::string& devsim, const std::string& mode,
                                const std::string& expected) {
-    const QString want =
-        QString::fromStdString(expected).replace(QLatin1String("\n"), QLatin1String("\r\n"));
+    const std::u16string want = inTheBox(expected);
     const pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp", mode});
     StreamFigures f;
-    withTerminal(res::IDC_CONNECT_TCP, [&](QWidget* terminal) {
-        auto* window = static_cast<terminalDialog*>(terminal);
-        auto* timer = new QTimer(terminal);
-        auto* clock = new QElapsedTimer;
-        auto* tick = new QElapsedTimer;
-        clock->start();
-        tick->start();
-        QObject::connect(timer, &QTimer::timeout, [=, &f, &want] {
-            f.longestPauseMs = std::max(f.longestPauseMs, tick->restart());
-            if (window->receiveText.size() < want.size() && clock->elapsed() < 120000) return;
-            f.seconds = clock->nsecsElapsed() / 1e9;
-            f.exact = window->receiveText == want;
-            timer->stop();
-            press(terminal, res::IDC_DISCONNECT);
+    withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
+        auto& window = static_cast<terminalDialog&>(terminal);
+        const auto start = Clock::now();
+        auto tick = std::make_shared<Clock::time_point>(start);
+        auto watch = std::make_shared<drive::Watch>();
+        *watch = drive::every(5, [=, &f, &want, &window] {
+            const auto now = Clock::now();
+            f.longestPauseMs = std::max<long long>(
+                f.longestPauseMs,
+                std::chrono::duration_cast<std::chrono::milliseconds>(now - *tick).count());
+            *tick = now;
+            if (window.receiveText.size() < want.size() && secondsSince(start) < 120) return;
+            f.seconds = secondsSince(start);
+            f.exact = window.receiveText == want;
+            watch->cancel();
+            drive::clickLater(window, res::IDC_DISCONNECT);
         });
-        timer->start(5);
     });
     stop(sim);
     return f;
@@ -194,25 +197,26 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     long filled = 0, cleared = 0;
     bool exact = false;
     double elapsed = 0;
-    withTerminal(res::IDC_CONNECT_TCP, [&](QWidget* terminal) {
-        auto* box =
-            terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_RECEIVE_BOX));
-        auto* timer = new QTimer(terminal);
-        auto* clock = new QElapsedTimer;
-        clock->start();
-        QObject::connect(timer, &QTimer::timeout, [=, &filled, &cleared, &exact, &elapsed] {
-            if (static_cast<std::size_t>(box->document()->characterCount() - 1) < bytes) return;
-            timer->stop();
-            elapsed = clock->nsecsElapsed() / 1e9;
-            exact = box->toPlainText().toStdString() == expectedStream(bytes);
+    withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
+        auto& window = static_cast<terminalDialog&>(terminal);
+        const std::u16string want = inTheBox(expectedStream(bytes));
+        const auto start = Clock::now();
+        auto watch = std::make_shared<drive::Watch>();
+        *watch = drive::every(50, [=, &window, &filled, &cleared, &exact, &elapsed] {
+            if (window.receiveText.size() < want.size()) return;
+            // The box shows the text a little after the window has it.
+            const std::u16string shown = framework::EditBox(window, res::IDC_RECEIVE_BOX).text();
+            if (shown.size() < want.size()) return;
+            watch->cancel();
+            elapsed = secondsSince(start);
+            exact = shown == want;
             filled = rssKb();
-            press(terminal, res::IDC_CLEAR_RECEIVED);  // clear the receive box
-            QTimer::singleShot(500, [=, &cleared] {
+            drive::click(window, res::IDC_CLEAR_RECEIVED);  // clear the receive box
+            QTimer::singleShot(500, [&window, &cleared] {
                 cleared = rssKb();
-                press(terminal, res::IDC_DISCONNECT);
+                drive::clickLater(window, res::IDC_DISCONNECT);
             });
         });
-        timer->start(50);
     });
     stop(sim);
     std::printf(
@@ -230,11 +234,10 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     std::thread writer;
     bool serialExact = false;
     double serialSeconds = 0;
-    withTerminal(res::IDC_CONNECT_SERIAL, [&](QWidget* terminal) {
-        auto* box =
-            terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_RECEIVE_BOX));
-        auto* clock = new QElapsedTimer;
-        clock->start();
+    const std::u16string serialWant = inTheBox(stream);
+    withTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& terminal) {
+        auto& window = static_cast<terminalDialog&>(terminal);
+        const auto start = Clock::now();
         writer = std::thread([&] {
             for (std::size_t at = 0; at < stream.size();) {
                 const ssize_t n = ::write(device.master(), stream.data() + at,
@@ -245,17 +248,16 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         });
-        auto* timer = new QTimer(terminal);
-        QObject::connect(timer, &QTimer::timeout, [=, &serialExact, &serialSeconds] {
-            if (static_cast<std::size_t>(box->document()->characterCount() - 1) < serialBytes &&
-                clock->elapsed() < 120000)
-                return;
-            timer->stop();
-            serialSeconds = clock->nsecsElapsed() / 1e9;
-            serialExact = box->toPlainText().toStdString() == stream;
-            press(terminal, res::IDC_DISCONNECT);
+        auto watch = std::make_shared<drive::Watch>();
+        *watch = drive::every(50, [=, &window, &serialWant, &serialExact, &serialSeconds] {
+            if (window.receiveText.size() < serialWant.size() && secondsSince(start) < 120) return;
+            const std::u16string shown = framework::EditBox(window, res::IDC_RECEIVE_BOX).text();
+            if (shown.size() < serialWant.size() && secondsSince(start) < 120) return;
+            watch->cancel();
+            serialSeconds = secondsSince(start);
+            serialExact = shown == serialWant;
+            drive::clickLater(window, res::IDC_DISCONNECT);
         });
-        timer->start(50);
     });
     writer.join();
     std::printf(
@@ -268,8 +270,8 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    framework::UiApplication application(argc, argv, "vxnl48");
     if (argc < 2) {
         std::fprintf(stderr, "usage: terminal_bench DEVSIM [MEGABYTES] [IDLE_SECONDS]\n");
         return 2;
@@ -313,13 +315,13 @@ int main(int argc, char** argv) {
 
     // An idle terminal over TCP.
     sim = spawn({devsim, "--udp-port", "5098", "--tcp", "echo"});
-    withTerminal(res::IDC_CONNECT_TCP, [&](QWidget* terminal) {
-        QTimer::singleShot(200, [=] {
+    withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
+        QTimer::singleShot(200, [=, &terminal] {
             const double before = cpuSeconds();
-            QTimer::singleShot(idleSeconds * 1000, [=] {
+            QTimer::singleShot(idleSeconds * 1000, [=, &terminal] {
                 std::printf("idle terminal over TCP, %d s: %.2f%% of one core\n", idleSeconds,
                             100 * (cpuSeconds() - before) / idleSeconds);
-                press(terminal, res::IDC_DISCONNECT);
+                drive::clickLater(terminal, res::IDC_DISCONNECT);
             });
         });
     });
@@ -329,20 +331,20 @@ int main(int argc, char** argv) {
     testing_support::PtyDevice device;
     CVXNL48Dlg::serialPortNames = [&] { return std::vector<std::string>{device.portName()}; };
     terminalDialog::serialDeviceDir = "/dev/pts";
-    withTerminal(res::IDC_CONNECT_SERIAL, [&](QWidget* terminal) {
-        QTimer::singleShot(200, [=, &device] {
+    withTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& terminal) {
+        QTimer::singleShot(200, [=, &device, &terminal] {
             const double before = cpuSeconds();
-            QTimer::singleShot(idleSeconds * 1000, [=, &device] {
+            QTimer::singleShot(idleSeconds * 1000, [=, &device, &terminal] {
                 std::printf("idle terminal on a serial port, %d s: %.2f%% of one core\n",
                             idleSeconds, 100 * (cpuSeconds() - before) / idleSeconds);
                 device.vanish();
                 const double gone = cpuSeconds();
-                QTimer::singleShot(idleSeconds * 1000, [=] {
+                QTimer::singleShot(idleSeconds * 1000, [=, &terminal] {
                     std::printf(
                         "serial terminal after its device side vanished, %d s: %.2f%% of one "
                         "core\n",
                         idleSeconds, 100 * (cpuSeconds() - gone) / idleSeconds);
-                    press(terminal, res::IDC_DISCONNECT);
+                    drive::clickLater(terminal, res::IDC_DISCONNECT);
                 });
             });
         });

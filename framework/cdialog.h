@@ -1,20 +1,22 @@
-// A small dialog framework over Qt Widgets: dialogs built from a template, controls found
-// by numeric identifier, a modal run with end codes, data exchange between members and
-// controls, the default OK and Cancel actions on Enter and Escape, command handlers bound
-// by control identifier, and private messages posted by value.
+// A small dialog framework: dialogs built from a template in res/, controls found by
+// numeric identifier, a modal run with end codes, data exchange between members and
+// controls, the default OK and Cancel actions on Enter and Escape, handlers bound by
+// control identifier, private messages posted from any thread, and timers.
+//
+// The windows of the program speak only to this header. Each toolkit has its own files
+// behind it (framework/qt/, framework/win32/); the build picks one set.
 #pragma once
 
-#include <QDialog>
-#include <QString>
 #include <functional>
 #include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "res/dialog_templates.h"
 
 namespace framework {
-
-// The object name of a dialog's control, by which tests and tools find it.
-QString controlName(int controlId);
 
 using res::IDCANCEL;
 using res::IDOK;
@@ -23,6 +25,7 @@ using res::IDOK;
 constexpr int WM_APP = 0x8000;
 
 class CDialog;
+class DialogWindow;  // the toolkit's window of a dialog
 
 // Moves member strings to and from edit controls: to the controls when saving is false,
 // to the members when it is true.
@@ -30,37 +33,116 @@ class DataExchange {
   public:
     DataExchange(CDialog& dialog, bool save) : dialog_(dialog), save_(save) {}
     bool saving() const { return save_; }
-    void text(int controlId, QString& member);
+    void text(int controlId, std::u16string& member);
 
   private:
     CDialog& dialog_;
     bool save_;
 };
 
-class CDialog : public QDialog {
-    Q_OBJECT
+// The controls of a dialog, by identifier; for the user-interface thread while the
+// dialog's window exists. Text crosses in UTF-16; a multi-line box's line breaks are CR LF.
+
+// A list view in report view: rows of columns, any number selected.
+class ListView {
   public:
-    CDialog(int templateId, QWidget* parent = nullptr);
-    ~CDialog() override;
+    ListView(const CDialog& dialog, int id);
+    void insertColumn(int column, std::u16string_view title, int widthPixels);
+    // Widens a column, if need be, so that every row's text in it shows whole.
+    void fitColumn(int column);
+    int count() const;
+    void clear();
+    void insertRow(int row, std::u16string_view firstColumn);
+    void setText(int row, int column, std::u16string_view text);
+    std::u16string text(int row, int column) const;
+    bool isSelected(int row) const;
+    void setSelected(int row, bool selected);
+
+  private:
+    DialogWindow* window_;
+    int id_;
+};
+
+// A drop-down list.
+class ComboBox {
+  public:
+    ComboBox(const CDialog& dialog, int id);
+    int count() const;
+    void clear();
+    void addString(std::u16string_view text);
+    int currentIndex() const;  // -1 when none is chosen
+    void setCurrentIndex(int index);
+    std::u16string text(int index) const;
+
+  private:
+    DialogWindow* window_;
+    int id_;
+};
+
+// An edit box, of one line or of many.
+class EditBox {
+  public:
+    EditBox(const CDialog& dialog, int id);
+    std::u16string text() const;
+    void setText(std::u16string_view text);
+    // Adds text at the end without keeping it for undo; the caret follows to the end and
+    // the box scrolls to it.
+    void append(std::u16string_view text);
+    void moveCaretToEnd();
+    int caret() const;  // in characters from the start
+    void setCaret(int position);
+    // Whether typing goes through the system's input method (composition of Japanese).
+    void setInputMethodEnabled(bool enabled);
+    bool inputMethodEnabled() const;
+    // Characters above `highest` cannot be typed or pasted into the box.
+    void acceptOnlyUpTo(char16_t highest);
+
+  private:
+    DialogWindow* window_;
+    int id_;
+};
+
+class CDialog {
+  public:
+    explicit CDialog(int templateId, CDialog* parent = nullptr);
+    virtual ~CDialog();
+    CDialog(const CDialog&) = delete;
+    CDialog& operator=(const CDialog&) = delete;
+
+    int templateId() const { return template_.id; }
+    const res::DialogTemplate& dialogTemplate() const { return template_; }
+    CDialog* parent() const { return parent_; }
 
     // Runs the dialog modally and returns the code it ended with. OnInitDialog runs before
     // the window is shown; a dialog that ends there is never shown. Returns -1 when the
     // dialog cannot be created.
     int DoModal();
-    // Ends the modal run with the code. Does nothing when the dialog is not running.
+    // Ends the modal run with the code. Hides a window that is not in a modal run.
     void EndDialog(int code);
-
     bool UpdateData(bool save);
-    QWidget* GetDlgItem(int id) const;
-    template <class W>
-    W* item(int id) const {
-        return qobject_cast<W*>(GetDlgItem(id));
-    }
+
     void EnableItem(int id, bool enable);
+    bool IsItemEnabled(int id) const;
+    void SetWindowText(std::u16string_view text);
+    std::u16string GetWindowText() const;
+    bool IsWindowVisible() const;
+    // Shows the window above the others, restored if it was minimised.
+    void BringToFront();
+    // The program's icon on the window's caption and task-bar entry.
+    void SetProgramIcon();
 
     // Posts a private message to this dialog from any thread; its handler runs on the
-    // user-interface thread, after the calls and messages posted before it.
+    // user-interface thread, after the calls and messages posted before it. A message for
+    // a window that has ended is dropped.
     void PostMessage(int message);
+    // A timer of this window: its handler runs every `ms` milliseconds until KillTimer.
+    void SetTimer(int id, int ms);
+    void KillTimer(int id);
+
+    // Runs a control's command as a click or the keyboard would.
+    void command(int id);
+
+    DialogWindow& window() const { return *window_; }
 
   protected:
     virtual bool OnInitDialog();
@@ -68,33 +150,42 @@ class CDialog : public QDialog {
     virtual void OnOK();
     virtual void OnCancel();
 
-    // Handlers of a control's command (a button click, Enter, Escape) and of private messages.
+    // Handlers of a control's command (a button click, Enter, Escape), of a list's
+    // selection changes, of private messages and of timers.
     void onCommand(int id, std::function<void()> handler) { commands_[id] = std::move(handler); }
+    void onSelectionChange(int id, std::function<void()> handler) {
+        selectionChanges_[id] = std::move(handler);
+    }
     void onMessage(int message, std::function<long()> handler) {
         messages_[message] = std::move(handler);
     }
-    void command(int id);
-
-    void keyPressEvent(QKeyEvent* e) override;
-    void closeEvent(QCloseEvent* e) override;
-    bool eventFilter(QObject* watched, QEvent* e) override;
-    void reject() override { command(IDCANCEL); }
-    void accept() override { command(IDOK); }
+    void onTimer(int id, std::function<void()> handler) { timers_[id] = std::move(handler); }
 
   private:
-    void buildControls();
-    QWidget* makeControl(const res::ControlTemplate& c, const QString& text);
+    friend class DialogWindow;
+    friend class ListView;
+    friend class ComboBox;
+    friend class EditBox;
+    // Called by the toolkit's window.
+    bool initDialog() { return OnInitDialog(); }
+    void selectionChanged(int id);
+    void message(int message);
+    void timer(int id);
 
     const res::DialogTemplate& template_;
-    std::map<int, QWidget*> controls_;
+    CDialog* parent_;
+    std::unique_ptr<DialogWindow> window_;
     std::map<int, std::function<void()>> commands_;
+    std::map<int, std::function<void()>> selectionChanges_;
     std::map<int, std::function<long()>> messages_;
-    int defaultButton_ = IDOK;
-    bool built_ = false;
-    bool running_ = false;  // between the start of DoModal and its end
-    bool initialising_ = false;
-    bool endedDuringInit_ = false;
-    int endCode_ = 0;
+    std::map<int, std::function<void()>> timers_;
 };
+
+inline ListView::ListView(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
+inline ComboBox::ComboBox(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
+inline EditBox::EditBox(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
+
+// The dialogs in a modal run, innermost last (for the user-interface thread).
+const std::vector<CDialog*>& modalDialogs();
 
 }  // namespace framework

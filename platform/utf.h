@@ -1,4 +1,5 @@
-// UTF-8 to UTF-16 for texts that come in on the command line; invalid input becomes U+FFFD.
+// UTF-8 and UTF-16, for texts of the command line, the program's tables and the windows;
+// invalid input becomes U+FFFD.
 #pragma once
 
 #include <string>
@@ -7,5 +8,6 @@
 namespace platform {
 
 std::u16string utf8ToUtf16(std::string_view text);
+std::string utf16ToUtf8(std::u16string_view text);
 
 }  // namespace platform

@@ -2,112 +2,97 @@
 // terminal over both links, and saves a picture of each window as the user sees it: the
 // password prompt, the search progress, the main window before and after selecting a
 // row, and the terminal over TCP and over the serial port after an exchange.
-#include <QApplication>
-#include <QDir>
-#include <QPlainTextEdit>
-#include <QPushButton>
-#include <QTimer>
-#include <QTreeWidget>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
+#include "framework/application.h"
+#include "framework/testing.h"
 #include "ui/main_dialog.h"
 
 namespace {
 
-QWidget* modalNamed(const char* name) {
-    QWidget* m = QApplication::activeModalWidget();
-    return m && m->isVisible() && m->objectName() == QLatin1String(name) ? m : nullptr;
-}
+using framework::CDialog;
+namespace drive = framework::testing;
 
-void press(QWidget* dialog, int id) {
-    if (auto* b = dialog->findChild<QPushButton*>(framework::controlName(id)))
-        QMetaObject::invokeMethod(b, "click", Qt::QueuedConnection);  // a modal run may follow
+CDialog* modalWith(int templateId) {
+    CDialog* m = drive::activeModal();
+    return m && m->templateId() == templateId ? m : nullptr;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
+    framework::UiApplication application(argc, argv, "vxnl48");
     if (argc != 2) {
         std::fprintf(stderr, "usage: vxnl48-screenshots DIR\n");
         return 2;
     }
-    const QDir dir(QString::fromLocal8Bit(argv[1]));
-    QApplication::setApplicationName(QStringLiteral("vxnl48"));
-    auto save = [&](QWidget* w, const char* name) {
-        const QString path = dir.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
-        w->grab().save(path);
-        std::printf("%s\n", qPrintable(path));
+    const std::string dir = argv[1];
+    auto save = [&](CDialog& w, const char* name) {
+        const std::string path = drive::savePicture(w, dir + "/" + name);
+        std::printf("%s\n", path.empty() ? "(a picture could not be saved)" : path.c_str());
         std::fflush(stdout);
     };
 
     CVXNL48Dlg dialog;
-    QWidget* terminal = nullptr;
+    CDialog* terminal = nullptr;
     // Each step runs when its condition holds, then the next one is armed.
     struct Step {
         std::function<bool()> ready;
         std::function<void()> act;
     };
-    auto terminalSteps = [&](int button, const char* picture, const char* text) {
+    auto terminalSteps = [&](int button, const char* picture, const char16_t* text) {
         return std::vector<Step>{
-            {[&] { return modalNamed("dialog102") != nullptr; },
-             [&, button] { press(&dialog, button); }},
-            {[&] { return (terminal = modalNamed("dialog138")) != nullptr; },
+            {[] { return modalWith(res::IDD_MAIN) != nullptr; },
+             [&, button] { drive::clickLater(dialog, button); }},
+            {[&] { return (terminal = modalWith(res::IDD_TERMINAL)) != nullptr; },
              [&, text] {
-                 terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_SEND_BOX))
-                     ->setPlainText(QString::fromUtf8(text));
-                 press(terminal, res::IDC_SEND);
+                 framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(text);
+                 drive::clickLater(*terminal, res::IDC_SEND);
              }},
-            {[&] {
-                 return !terminal
-                             ->findChild<QPlainTextEdit*>(
-                                 framework::controlName(res::IDC_RECEIVE_BOX))
-                             ->toPlainText()
-                             .isEmpty();
-             },
+            {[&] { return !framework::EditBox(*terminal, res::IDC_RECEIVE_BOX).text().empty(); },
              [&, picture] {
-                 terminal->findChild<QPlainTextEdit*>(framework::controlName(res::IDC_SEND_BOX))
-                     ->setPlainText(QStringLiteral("..."));
-                 save(terminal, picture);
-                 press(terminal, res::IDC_DISCONNECT);
+                 framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(u"...");
+                 save(*terminal, picture);
+                 drive::clickLater(*terminal, res::IDC_DISCONNECT);
              }},
         };
     };
     std::vector<Step> steps = {
-        {[] { return modalNamed("dialog132") != nullptr; },
+        {[] { return modalWith(res::IDD_PASSWORD) != nullptr; },
          [&] {
-             save(QApplication::activeModalWidget(), "password-prompt");
-             press(QApplication::activeModalWidget(), 1);
+             save(*drive::activeModal(), "password-prompt");
+             drive::clickLater(*drive::activeModal(), framework::IDOK);
          }},
-        {[] { return modalNamed("dialog135") != nullptr; },
-         [&] { save(QApplication::activeModalWidget(), "search-progress"); }},
-        {[&] { return modalNamed("dialog102") && !dialog.searchRunning(); },
+        {[] { return modalWith(res::IDD_SCAN) != nullptr; },
+         [&] { save(*drive::activeModal(), "search-progress"); }},
+        {[&] { return modalWith(res::IDD_MAIN) && !dialog.searchRunning(); },
          [&] {
-             save(&dialog, "main-window");
-             if (dialog.deviceList->topLevelItemCount() > 0)
-                 dialog.deviceList->topLevelItem(0)->setSelected(true);
+             save(dialog, "main-window");
+             if (dialog.deviceList().count() > 0) dialog.deviceList().setSelected(0, true);
          }},
-        {[] { return true; }, [&] { save(&dialog, "main-window-selected"); }},
+        {[] { return true; }, [&] { save(dialog, "main-window-selected"); }},
     };
-    for (auto& s : terminalSteps(res::IDC_CONNECT_TCP, "terminal-tcp", "こんにちは VX-NL48\n"))
+    for (auto& s : terminalSteps(res::IDC_CONNECT_TCP, "terminal-tcp", u"こんにちは VX-NL48\r\n"))
         steps.push_back(s);
-    for (auto& s :
-         terminalSteps(res::IDC_CONNECT_SERIAL, "terminal-serial", "hello over the serial port\n"))
+    for (auto& s : terminalSteps(res::IDC_CONNECT_SERIAL, "terminal-serial",
+                                 u"hello over the serial port\r\n"))
         steps.push_back(s);
-    steps.push_back({[] { return modalNamed("dialog102") != nullptr; },
+    steps.push_back({[] { return modalWith(res::IDD_MAIN) != nullptr; },
                      [&] { dialog.EndDialog(framework::IDCANCEL); }});
 
     std::size_t next = 0;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
+    const auto started = std::chrono::steady_clock::now();
+    drive::every(100, [&] {
+        if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) {
+            std::fprintf(stderr, "vxnl48-screenshots: a window did not appear in time\n");
+            std::exit(1);
+        }
         if (next < steps.size() && steps[next].ready()) steps[next++].act();
-    });
-    poll.start(100);
-    QTimer::singleShot(60000, [] {
-        std::fprintf(stderr, "vxnl48-screenshots: a window did not appear in time\n");
-        std::exit(1);
     });
     dialog.DoModal();
     return 0;

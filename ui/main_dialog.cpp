@@ -1,14 +1,10 @@
 #include "main_dialog.h"
 
-#include <QHeaderView>
-#include <QPixmap>
-
 #include "framework/message_box.h"
 #include "platform/serial_port_names.h"
 #include "res/strings.h"
-#include "res/vxnl48_icon.xpm"
-#include "search_dialogs.h"
 #include "terminal_dialog.h"
+#include "text.h"
 
 CVXNL48Dlg* mainDialog = nullptr;
 
@@ -22,41 +18,28 @@ std::function<void(CVXNL48Dlg&, int)> CVXNL48Dlg::runTerminal = [](CVXNL48Dlg& w
     terminal.DoModal();
 };
 
-namespace {
-
-QString text(int id) { return QString::fromUtf8(res::loadString(id)); }
-
-}  // namespace
-
-CVXNL48Dlg::CVXNL48Dlg()
-    : CDialog(res::IDD_MAIN), windowIcon(QPixmap(vxnl48_icon)), search_(*this) {
+CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
     onMessage(WM_SEARCH_STARTED, [this] { return onSearchStarted(); });
     onMessage(WM_SEARCH_FINISHED, [this] { return onSearchFinished(); });
     onCommand(res::IDC_RESCAN, [this] { onRescan(); });
     onCommand(res::IDC_CONNECT_TCP, [this] { onConnectTcp(); });
     onCommand(res::IDC_CONNECT_SERIAL, [this] { onConnectSerial(); });
+    onSelectionChange(res::IDC_DEVICE_LIST, [this] { onDeviceListItemChanged(); });
 }
 
 CVXNL48Dlg::~CVXNL48Dlg() = default;
 
 void CVXNL48Dlg::DoDataExchange(framework::DataExchange& dx) {
-    serialPortBox = item<QComboBox>(res::IDC_PORT_BOX);
-    deviceList = item<QTreeWidget>(res::IDC_DEVICE_LIST);
     dx.text(res::IDC_SELECTED_DEVICE, selectedDevice);
 }
 
 bool CVXNL48Dlg::OnInitDialog() {
     CDialog::OnInitDialog();
-    setWindowIcon(windowIcon);
-    setWindowTitle(text(res::IDS_APP_TITLE));
+    SetProgramIcon();
+    SetWindowText(ui::text(res::IDS_APP_TITLE));
 
-    deviceList->setSelectionBehavior(QAbstractItemView::SelectRows);  // full-row selection
-    deviceList->setHeaderLabels({text(res::IDS_COLUMN_IP), text(res::IDS_COLUMN_MAC)});
-    deviceList->header()->setSectionResizeMode(QHeaderView::Interactive);
-    deviceList->setColumnWidth(0, 100);
-    deviceList->setColumnWidth(1, 110);
-    connect(deviceList, &QTreeWidget::itemSelectionChanged, this,
-            [this] { onDeviceListItemChanged(); });
+    deviceList().insertColumn(0, ui::text(res::IDS_COLUMN_IP), 100);
+    deviceList().insertColumn(1, ui::text(res::IDS_COLUMN_MAC), 110);
 
     mainDialog = this;
     onRescan();
@@ -64,13 +47,24 @@ bool CVXNL48Dlg::OnInitDialog() {
     return true;
 }
 
-QString CVXNL48Dlg::selectedItemText(int column) {
+std::u16string CVXNL48Dlg::selectedItemText(int column) {
     UpdateData(true);
-    for (int row = 0; row < deviceList->topLevelItemCount(); ++row) {
-        QTreeWidgetItem* it = deviceList->topLevelItem(row);
-        if (it->isSelected()) return it->text(column);
-    }
+    const framework::ListView list = deviceList();
+    for (int row = 0; row < list.count(); ++row)
+        if (list.isSelected(row)) return list.text(row, column);
     return {};
+}
+
+bool CVXNL48Dlg::anyRowSelected() const {
+    const framework::ListView list = deviceList();
+    for (int row = 0; row < list.count(); ++row)
+        if (list.isSelected(row)) return true;
+    return false;
+}
+
+std::u16string CVXNL48Dlg::selectedSerialPort() const {
+    const framework::ComboBox box = serialPortBox();
+    return box.text(box.currentIndex());
 }
 
 void CVXNL48Dlg::onDeviceListItemChanged() {
@@ -82,10 +76,10 @@ void CVXNL48Dlg::onDeviceListItemChanged() {
 
 void CVXNL48Dlg::updateControlStates() {
     UpdateData(true);
-    const bool rows = deviceList->topLevelItemCount() != 0;
+    const bool rows = deviceList().count() != 0;
     EnableItem(res::IDC_DEVICE_LIST, rows);
     EnableItem(res::IDC_CONNECT_TCP, rows);
-    const bool ports = serialPortBox->count() != 0;
+    const bool ports = serialPortBox().count() != 0;
     EnableItem(res::IDC_CONNECT_SERIAL, ports);
     EnableItem(res::IDC_PORT_BOX, ports);
     EnableItem(res::IDC_PORT_LABEL, ports);
@@ -93,7 +87,7 @@ void CVXNL48Dlg::updateControlStates() {
 }
 
 void CVXNL48Dlg::onConnectTcp() {
-    if (deviceList->selectedItems().isEmpty()) {
+    if (!anyRowSelected()) {
         framework::AfxMessageBox(res::IDS_SELECT_DEVICE);
         return;
     }
@@ -115,14 +109,19 @@ void CVXNL48Dlg::onRescan() {
 void CVXNL48Dlg::searchDevices() { search_.searchDevices(); }
 void CVXNL48Dlg::listSerialPorts() { search_.listSerialPorts(); }
 
+scanDialog& CVXNL48Dlg::progressDialog() {
+    if (!progress_) progress_ = std::make_unique<scanDialog>(this);
+    return *progress_;
+}
+
 long CVXNL48Dlg::onSearchStarted() {
-    searchProgressDialog().DoModal();
+    progressDialog().DoModal();
     return 0;
 }
 
 long CVXNL48Dlg::onSearchFinished() {
     search_.finished();
-    searchProgressDialog().EndDialog(0);
+    progressDialog().EndDialog(0);
     updateControlStates();
     UpdateData(false);
     return 0;

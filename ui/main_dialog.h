@@ -2,16 +2,14 @@
 // connect buttons. It starts a search sequence when it opens and on every rescan.
 #pragma once
 
-#include <QComboBox>
-#include <QIcon>
-#include <QString>
-#include <QTreeWidget>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "discovery/device_search.h"
 #include "framework/cdialog.h"
+#include "search_dialogs.h"
 #include "search_sequence.h"
 
 // Private messages of the main window, posted by the search worker.
@@ -19,18 +17,20 @@ constexpr int WM_SEARCH_STARTED = framework::WM_APP + 3;
 constexpr int WM_SEARCH_FINISHED = framework::WM_APP + 4;
 
 class CVXNL48Dlg : public framework::CDialog {
-    Q_OBJECT
   public:
     CVXNL48Dlg();
     ~CVXNL48Dlg() override;
 
     // What the device search and the serial-port list use of the window.
-    QString searchPassword;
-    QString selectedDevice;
-    QTreeWidget* deviceList = nullptr;   // control 1082
-    QComboBox* serialPortBox = nullptr;  // control 1032
+    std::u16string searchPassword;
+    std::u16string selectedDevice;
+    framework::ListView deviceList() const { return {*this, res::IDC_DEVICE_LIST}; }
+    framework::ComboBox serialPortBox() const { return {*this, res::IDC_PORT_BOX}; }
 
-    QString selectedItemText(int column);
+    std::u16string selectedItemText(int column);
+    bool anyRowSelected() const;
+    // The text of the port chosen in the port box.
+    std::u16string selectedSerialPort() const;
     void updateControlStates();
     void onRescan();
 
@@ -59,7 +59,10 @@ class CVXNL48Dlg : public framework::CDialog {
     long onSearchStarted();
     long onSearchFinished();
 
-    QIcon windowIcon;
+    // The progress dialog of this window, made on first use (on the user-interface thread).
+    scanDialog& progressDialog();
+
+    std::unique_ptr<scanDialog> progress_;
     SearchSequence search_;  // last: it ends before the rest of the window
 };
 

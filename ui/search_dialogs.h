@@ -1,13 +1,14 @@
 // The password prompt and the progress dialog of the search sequence.
 #pragma once
 
+#include <string>
+
 #include "framework/cdialog.h"
 
 class passwordDialog : public framework::CDialog {
-    Q_OBJECT
   public:
-    explicit passwordDialog(QWidget* parent = nullptr);
-    QString passwordText;
+    explicit passwordDialog(CDialog* parent = nullptr);
+    std::u16string passwordText;
 
   protected:
     void DoDataExchange(framework::DataExchange& dx) override;
@@ -19,10 +20,6 @@ class passwordDialog : public framework::CDialog {
 };
 
 class scanDialog : public framework::CDialog {
-    Q_OBJECT
   public:
-    explicit scanDialog(QWidget* parent = nullptr);
+    explicit scanDialog(CDialog* parent = nullptr);
 };
-
-// The one progress dialog of the program, made on first use on the user-interface thread.
-scanDialog& searchProgressDialog();

@@ -1,8 +1,5 @@
 #include "search_sequence.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFontMetrics>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +9,7 @@
 #include "framework/message_box.h"
 #include "framework/ui_thread.h"
 #include "main_dialog.h"
+#include "platform/utf.h"
 #include "search_dialogs.h"
 
 // What the search and the port list do to the window, carried out on the user-interface
@@ -23,47 +21,40 @@ class WindowSearchView final : public discovery::SearchView, public discovery::S
     explicit WindowSearchView(CVXNL48Dlg& w) : w_(w) {}
 
     std::u16string searchPassword() override {
-        return framework::runOnUiThread([this] { return w_.searchPassword.toStdU16String(); });
+        return framework::runOnUiThread([this] { return w_.searchPassword; });
     }
     void clearSerialPorts() override {
-        framework::runOnUiThread([this] { w_.serialPortBox->clear(); });
+        framework::runOnUiThread([this] { w_.serialPortBox().clear(); });
     }
     void clearDeviceRows() override {
-        framework::runOnUiThread([this] { w_.deviceList->clear(); });
+        framework::runOnUiThread([this] { w_.deviceList().clear(); });
     }
     void clearSelectedDevice() override {
         framework::runOnUiThread([this] { w_.selectedDevice.clear(); });
     }
     void insertDeviceRow(int row, const std::string& ip) override {
-        framework::runOnUiThread([&] {
-            w_.deviceList->insertTopLevelItem(row,
-                                              new QTreeWidgetItem({QString::fromStdString(ip)}));
-        });
+        framework::runOnUiThread([&] { w_.deviceList().insertRow(row, platform::utf8ToUtf16(ip)); });
     }
     void setDeviceRowMac(int row, const std::string& mac) override {
         framework::runOnUiThread([&] {
-            auto* it = w_.deviceList->topLevelItem(row);
-            if (!it) return;
-            it->setText(1, QString::fromStdString(mac));
+            framework::ListView list = w_.deviceList();
+            if (row >= list.count()) return;
+            list.setText(row, 1, platform::utf8ToUtf16(mac));
             // The columns open 100 and 110 pixels wide, and widen when this face needs it.
-            const QFontMetrics metrics(w_.deviceList->font());
-            for (int column : {0, 1}) {
-                const int needed = metrics.horizontalAdvance(it->text(column)) + 16;
-                if (needed > w_.deviceList->columnWidth(column))
-                    w_.deviceList->setColumnWidth(column, needed);
-            }
+            list.fitColumn(0);
+            list.fitColumn(1);
         });
     }
     void showMessage(int id) override { framework::AfxMessageBox(id); }
 
     void appendSerialPort(const std::string& name) override {
-        framework::runOnUiThread([&] { w_.serialPortBox->addItem(QString::fromStdString(name)); });
+        framework::runOnUiThread([&] { w_.serialPortBox().addString(platform::utf8ToUtf16(name)); });
     }
     int serialPortCount() override {
-        return framework::runOnUiThread([this] { return w_.serialPortBox->count(); });
+        return framework::runOnUiThread([this] { return w_.serialPortBox().count(); });
     }
     void selectSerialPort(int index) override {
-        framework::runOnUiThread([&] { w_.serialPortBox->setCurrentIndex(index); });
+        framework::runOnUiThread([&] { w_.serialPortBox().setCurrentIndex(index); });
     }
 
   private:
@@ -75,7 +66,7 @@ class WindowSearchView final : public discovery::SearchView, public discovery::S
 SearchSequence::~SearchSequence() {
     // The worker uses the window until it returns; serve its calls until then.
     while (workerAlive()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        framework::serveUiThreadCalls(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (thread_ && thread_->joinable()) thread_->join();

@@ -1,42 +1,44 @@
 #include "terminal_dialog.h"
 
-#include <QComboBox>
-#include <QPlainTextEdit>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTimer>
-
 #include "framework/message_box.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
 #include "link_messages.h"
 #include "main_dialog.h"
+#include "platform/utf.h"
 #include "res/strings.h"
+#include "text.h"
 
 namespace {
 
+constexpr int kShowTimer = 1;
 constexpr int kShowIntervalMs = 20;
 // The most text the box takes in one go; under a flood the rest follows in later turns of
 // the event loop, so that the window keeps answering.
-constexpr qsizetype kMostShownAtOnce = 64 * 1024;
+constexpr std::size_t kMostShownAtOnce = 64 * 1024;
 // The box lays a line out whole whenever text is added to it, so a stream without line
 // breaks would cost more with every chunk. Such a line is shown in pieces of this length.
-constexpr qsizetype kLongestShownLine = 1024;
+constexpr std::size_t kLongestShownLine = 1024;
 
-// The text with a line break put in wherever a line would grow beyond the longest shown
-// line; `lineLength` is the length of the line that the text continues.
-QString withLongLinesBroken(const QString& text, qsizetype lineLength) {
-    if (lineLength + text.size() <= kLongestShownLine) return text;
-    QString out;
-    out.reserve(text.size() + text.size() / kLongestShownLine + 1);
-    for (QChar ch : text) {
-        if (ch == QLatin1Char('\n')) {
-            lineLength = -1;
-        } else if (lineLength >= kLongestShownLine && !ch.isLowSurrogate()) {
-            out.append(QLatin1Char('\n'));
+bool isLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
+
+// The text in the box's CR LF form, with a line break put in wherever a line would grow
+// beyond the longest shown line; `lineLength` is the length of the line that the text
+// continues, and is brought up to date.
+std::u16string forTheBox(std::u16string_view text, std::size_t& lineLength) {
+    std::u16string out;
+    out.reserve(text.size() + text.size() / kLongestShownLine + 16);
+    for (char16_t ch : text) {
+        if (ch == u'\n') {
+            out += u"\r\n";
+            lineLength = 0;
+            continue;
+        }
+        if (lineLength >= kLongestShownLine && !isLowSurrogate(ch)) {
+            out += u"\r\n";
             lineLength = 0;
         }
-        out.append(ch);
+        out.push_back(ch);
         ++lineLength;
     }
     return out;
@@ -47,7 +49,8 @@ QString withLongLinesBroken(const QString& text, qsizetype lineLength) {
 std::string terminalDialog::serialDeviceDir = platform::kSerialPortDirectory;
 std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
 
-terminalDialog::terminalDialog(QWidget* parent) : CDialog(res::IDD_TERMINAL, parent) {
+terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, parent) {
+    onTimer(kShowTimer, [this] { showPending(); });
     onMessage(WM_TERM_RECEIVED, [this] { return onTermReceived(); });
     onMessage(WM_TERM_SEND_FAILED, [this] { return onTermSendFailed(); });
     onCommand(res::IDC_SEND, [this] { onSend(); });
@@ -65,28 +68,25 @@ void terminalDialog::DoDataExchange(framework::DataExchange& dx) {
 bool terminalDialog::OnInitDialog() {
     CDialog::OnInitDialog();
     // Text goes into the send box without input-method composition.
-    GetDlgItem(res::IDC_SEND_BOX)->setAttribute(Qt::WA_InputMethodEnabled, false);
-    // Received text is not the user's typing: keeping it for undo would only cost time.
-    item<QPlainTextEdit>(res::IDC_RECEIVE_BOX)->setUndoRedoEnabled(false);
+    framework::EditBox(*this, res::IDC_SEND_BOX).setInputMethodEnabled(false);
     links::receiveHandoff().reset();
 
     if (linkMode == 0) {
-        if (mainDialog->deviceList->selectedItems().isEmpty()) {
+        if (!mainDialog->anyRowSelected()) {
             framework::AfxMessageBox(res::IDS_SELECT_DEVICE);
             EndDialog(framework::IDCANCEL);
             return true;
         }
-        setWindowTitle(QString::fromUtf8(res::loadString(res::IDS_TITLE_TCP)));
-        const QString address = mainDialog->selectedItemText(0);
-        if (links::openTcpLink(address.toStdU16String(), tcpPort) != links::kTcpConnected) {
+        SetWindowText(ui::text(res::IDS_TITLE_TCP));
+        if (links::openTcpLink(mainDialog->selectedItemText(0), tcpPort) != links::kTcpConnected) {
             framework::AfxMessageBox(res::IDS_CANNOT_START_CONNECTION);
             EndDialog(framework::IDCANCEL);
             return true;
         }
         link_ = &links::tcpLink;
     } else {
-        setWindowTitle(QString::fromUtf8(res::loadString(res::IDS_TITLE_SERIAL)));
-        const std::string port = mainDialog->serialPortBox->currentText().toStdString();
+        SetWindowText(ui::text(res::IDS_TITLE_SERIAL));
+        const std::string port = platform::utf16ToUtf8(mainDialog->selectedSerialPort());
         const links::SerialOpen result = links::openSerialLink(port, serialDeviceDir);
         if (result != links::SerialOpen::Ok) {
             framework::AfxMessageBox(serialOpenMessage(result));
@@ -101,9 +101,9 @@ bool terminalDialog::OnInitDialog() {
 
 void terminalDialog::onSend() {
     UpdateData(true);
-    if (sendText.isEmpty()) return;
+    if (sendText.empty()) return;
     // A link that has ended cannot send: say so rather than drop the text.
-    if (!link_->send(*this, link_->bytesOf(sendText.toStdU16String())))
+    if (!link_->send(*this, link_->bytesOf(sendText)))
         framework::AfxMessageBox(res::IDS_SEND_FAILED);
     sendText.clear();
     UpdateData(false);
@@ -117,28 +117,33 @@ long terminalDialog::onTermReceived() {
     std::erase(chunk_, '\0');
     std::u16string decoded;
     decoder_.decode(reinterpret_cast<const std::uint8_t*>(chunk_.data()), chunk_.size(), decoded);
-    appendReceived(QString::fromStdU16String(decoded));
+    appendReceived(decoded);
     return 0;
 }
 
-void terminalDialog::appendReceived(const QString& text) {
+void terminalDialog::appendReceived(const std::u16string& text) {
     // The box shows a line break for CR LF, for a lone CR and for a lone LF; the member
     // keeps the box's own CR LF form.
-    QString shown;
-    if (!lastWasCr_ && !text.contains(QLatin1Char('\r'))) {
+    std::u16string shown;
+    if (!lastWasCr_ && text.find(u'\r') == std::u16string::npos) {
         shown = text;
     } else {
         shown.reserve(text.size());
-        for (QChar ch : text) {
-            if (ch == QLatin1Char('\n') && lastWasCr_) {
+        for (char16_t ch : text) {
+            if (ch == u'\n' && lastWasCr_) {
                 lastWasCr_ = false;
                 continue;
             }
-            lastWasCr_ = ch == QLatin1Char('\r');
-            shown.append(lastWasCr_ ? QChar(QLatin1Char('\n')) : ch);
+            lastWasCr_ = ch == u'\r';
+            shown.push_back(lastWasCr_ ? u'\n' : ch);
         }
     }
-    receiveText.append(QString(shown).replace(QLatin1Char('\n'), QStringLiteral("\r\n")));
+    for (char16_t ch : shown) {
+        if (ch == u'\n')
+            receiveText += u"\r\n";
+        else
+            receiveText.push_back(ch);
+    }
 
     // Chunks that arrive back to back are shown together, a few times a second at most
     // under a stream: the box takes them at its end, never rewriting what it holds, and
@@ -146,30 +151,26 @@ void terminalDialog::appendReceived(const QString& text) {
     pendingShown_ += shown;
     if (!flushPending_) {
         flushPending_ = true;
-        QTimer::singleShot(kShowIntervalMs, this, [this] { showPending(); });
+        SetTimer(kShowTimer, kShowIntervalMs);
     }
 }
 
 void terminalDialog::showPending() {
+    KillTimer(kShowTimer);
     flushPending_ = false;
-    auto* box = item<QPlainTextEdit>(res::IDC_RECEIVE_BOX);
-    QTextCursor cursor(box->document());
-    cursor.movePosition(QTextCursor::End);
-    if (!pendingShown_.isEmpty()) {
-        qsizetype take = std::min(pendingShown_.size(), kMostShownAtOnce);
-        if (take < pendingShown_.size() && pendingShown_[take].isLowSurrogate()) ++take;
-        cursor.beginEditBlock();  // one layout update for the whole text
-        cursor.insertText(
-            withLongLinesBroken(pendingShown_.first(take), cursor.block().length() - 1));
-        cursor.endEditBlock();
-        pendingShown_.remove(0, take);
-        if (!pendingShown_.isEmpty()) {
-            flushPending_ = true;
-            QTimer::singleShot(0, this, [this] { showPending(); });
-        }
+    framework::EditBox box(*this, res::IDC_RECEIVE_BOX);
+    if (pendingShown_.empty()) {
+        box.moveCaretToEnd();
+        return;
     }
-    box->setTextCursor(cursor);
-    box->ensureCursorVisible();
+    std::size_t take = std::min(pendingShown_.size(), kMostShownAtOnce);
+    if (take < pendingShown_.size() && isLowSurrogate(pendingShown_[take])) ++take;
+    box.append(forTheBox(std::u16string_view(pendingShown_).substr(0, take), shownLineLength_));
+    pendingShown_.erase(0, take);
+    if (!pendingShown_.empty()) {
+        flushPending_ = true;
+        SetTimer(kShowTimer, 0);
+    }
 }
 
 long terminalDialog::onTermSendFailed() {
@@ -180,8 +181,9 @@ long terminalDialog::onTermSendFailed() {
 void terminalDialog::onClearReceived() {
     receiveText.clear();
     pendingShown_.clear();
-    item<QPlainTextEdit>(res::IDC_RECEIVE_BOX)->clear();
+    framework::EditBox(*this, res::IDC_RECEIVE_BOX).setText(u"");
     lastWasCr_ = false;
+    shownLineLength_ = 0;
 }
 
 void terminalDialog::onDisconnect() {

@@ -3,7 +3,6 @@
 // initialises and closes it, with every thread of the link, whenever it ends.
 #pragma once
 
-#include <QString>
 #include <string>
 
 #include "framework/cdialog.h"
@@ -16,13 +15,12 @@ constexpr int WM_TERM_RECEIVED = framework::WM_APP + 1;
 constexpr int WM_TERM_SEND_FAILED = framework::WM_APP + 2;
 
 class terminalDialog : public framework::CDialog, public links::LinkWindow {
-    Q_OBJECT
   public:
-    explicit terminalDialog(QWidget* parent = nullptr);
+    explicit terminalDialog(CDialog* parent = nullptr);
     ~terminalDialog() override;
 
-    QString sendText;
-    QString receiveText;
+    std::u16string sendText;
+    std::u16string receiveText;
     int linkMode = 0;  // 0: TCP, 1: serial
 
     // Where serial ports live and which TCP port a device serves; tests point them elsewhere.
@@ -45,7 +43,7 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     void onDisconnect();
     long onTermReceived();
     long onTermSendFailed();
-    void appendReceived(const QString& text);
+    void appendReceived(const std::u16string& text);
     void showPending();
 
     const links::LinkOps* link_ = nullptr;  // the link, once it is open
@@ -53,6 +51,7 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     platform::LocaleDecoder decoder_;
     std::string chunk_;
     bool lastWasCr_ = false;
-    QString pendingShown_;  // received text not yet in the box
+    std::u16string pendingShown_;  // received text not yet in the box, LF line breaks
     bool flushPending_ = false;
+    std::size_t shownLineLength_ = 0;  // of the last line in the box
 };

@@ -3,39 +3,38 @@
 // namespace of its own (see CMakeLists).
 #include <gtest/gtest.h>
 
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QPushButton>
-#include <QTest>
-#include <QTreeWidget>
 #include <cstdlib>
 
 #include "discovery/scripted_network.h"
 #include "framework/message_box.h"
+#include "framework/testing.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
 #include "link_fixtures.h"
-#include "modal_driver.h"
+#include "platform/utf.h"
 #include "res/strings.h"
 #include "ui/main_dialog.h"
 #include "ui/terminal_dialog.h"
+#include "ui/text.h"
 
+using framework::CDialog;
+using framework::EditBox;
+using framework::testing::click;
+using framework::testing::Key;
+using framework::testing::pressKey;
+using framework::testing::typeText;
+using framework::testing::when;
+using framework::testing::whenShown;
 using testing_support::LoopbackPeer;
 using testing_support::PtyDevice;
 using testing_support::reply;
 using testing_support::ScriptedNetwork;
-using testing_support::when;
-using testing_support::whenShown;
 
 namespace {
 
-void click(QWidget* dialog, int id) {
-    QTest::mouseClick(dialog->findChild<QPushButton*>(framework::controlName(id)), Qt::LeftButton);
-}
-QPlainTextEdit* box(QWidget* terminal, int id) {
-    return terminal->findChild<QPlainTextEdit*>(framework::controlName(id));
-}
+std::u16string received(CDialog& t) { return EditBox(t, res::IDC_RECEIVE_BOX).text(); }
+std::u16string toSend(CDialog& t) { return EditBox(t, res::IDC_SEND_BOX).text(); }
+terminalDialog& terminal(CDialog& t) { return static_cast<terminalDialog&>(t); }
 
 // Echoes everything a connection sends, and records it.
 struct EchoPeer {
@@ -84,29 +83,30 @@ class TerminalWindow : public ::testing::Test {
     // Opens the main window, confirms the prompt, selects the first row, presses the
     // connect button, and hands the terminal window to `inTerminal`. Returns after the
     // main window has ended.
-    void runTerminal(int connectButton, std::function<void(QWidget*)> inTerminal) {
+    void runTerminal(int connectButton, std::function<void(CDialog&)> inTerminal) {
         net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01)};
         CVXNL48Dlg dlg;
-        whenShown(QStringLiteral("dialog132"), [](QWidget* p) { click(p, 1); });
+        whenShown(res::IDD_PASSWORD, [](CDialog& p) { click(p, framework::IDOK); });
         bool sequenceDone = false;
+        framework::testing::Watch terminalWatch;
         when(
             [&] {
-                return dlg.isVisible() && !dlg.searchRunning() &&
-                       dlg.deviceList->topLevelItemCount() > 0;
+                return dlg.IsWindowVisible() && !dlg.searchRunning() &&
+                       dlg.deviceList().count() > 0;
             },
             [&] {
                 sequenceDone = true;
-                dlg.deviceList->topLevelItem(0)->setSelected(true);
-                terminalWatch = whenShown(QStringLiteral("dialog138"), [&](QWidget* t) {
+                dlg.deviceList().setSelected(0, true);
+                terminalWatch = whenShown(res::IDD_TERMINAL, [&](CDialog& t) {
                     terminalShown = true;
                     inTerminal(t);
                 });
-                click(&dlg, connectButton);  // returns when the terminal has ended
+                click(dlg, connectButton);  // returns when the terminal has ended
                 dlg.EndDialog(framework::IDCANCEL);
             });
-        const auto watchdog = testing_support::modalWatchdog();
+        const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
         dlg.DoModal();
-        delete terminalWatch;  // a terminal that never showed leaves its watch behind
+        terminalWatch.cancel();  // a terminal that never showed leaves its watch behind
         EXPECT_TRUE(sequenceDone);
     }
 
@@ -114,43 +114,33 @@ class TerminalWindow : public ::testing::Test {
     PtyDevice device;
     std::vector<int> messages;
     bool terminalShown = false;
-    QPointer<QTimer> terminalWatch;
 };
-
-// Types text into a box as the keyboard would, Return included.
-void type(QWidget* w, const QString& text) {
-    w->setFocus();
-    for (QChar ch : text) {
-        if (ch == QLatin1Char('\n'))
-            QTest::keyClick(w, Qt::Key_Return);
-        else
-            QTest::keyClick(w, ch.toLatin1());
-    }
-}
 
 }  // namespace
 
 TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
     EchoPeer peer;
     peer.start();
-    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
-        EXPECT_EQ(t->windowTitle(), QString::fromUtf8(res::loadString(res::IDS_TITLE_TCP)));
-        EXPECT_FALSE(box(t, res::IDC_SEND_BOX)->testAttribute(Qt::WA_InputMethodEnabled));
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP));
+        EXPECT_FALSE(EditBox(t, res::IDC_SEND_BOX).inputMethodEnabled());
         click(t, res::IDC_SEND);  // an empty send box sends nothing
-        type(box(t, res::IDC_SEND_BOX), "abc\nde");
-        click(t, res::IDC_SEND);
-        EXPECT_TRUE(box(t, res::IDC_SEND_BOX)->toPlainText().isEmpty());
-        when([t] { return box(t, res::IDC_RECEIVE_BOX)->toPlainText() == "abc\nde"; },
-             [t, &peer] {
-                 EXPECT_EQ(static_cast<terminalDialog*>(t)->receiveText, "abc\r\nde");
-                 EXPECT_EQ(box(t, res::IDC_RECEIVE_BOX)->textCursor().position(),
-                           6);  // the caret at the end
+        typeText(t, res::IDC_SEND_BOX, u"abc\nde");
+        when([&t] { return toSend(t) == u"abc\r\nde"; },
+             [&] {
+                 click(t, res::IDC_SEND);
+                 EXPECT_TRUE(toSend(t).empty());
+             });
+        when([&t] { return received(t) == u"abc\r\nde"; },
+             [&t, &peer] {
+                 EXPECT_EQ(terminal(t).receiveText, u"abc\r\nde");
+                 EXPECT_EQ(EditBox(t, res::IDC_RECEIVE_BOX).caret(), 7);  // the caret at the end
                  click(t, res::IDC_CLEAR_RECEIVED);
-                 EXPECT_TRUE(box(t, res::IDC_RECEIVE_BOX)->toPlainText().isEmpty());
+                 EXPECT_TRUE(received(t).empty());
                  peer.peer.send("x");  // the next chunk starts a new text
-                 when([t] { return !box(t, res::IDC_RECEIVE_BOX)->toPlainText().isEmpty(); },
-                      [t] {
-                          EXPECT_EQ(box(t, res::IDC_RECEIVE_BOX)->toPlainText(), "x");
+                 when([&t] { return !received(t).empty(); },
+                      [&t] {
+                          EXPECT_EQ(received(t), u"x");
                           click(t, res::IDC_DISCONNECT);
                       });
              });
@@ -172,12 +162,11 @@ TEST_F(TerminalWindow, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
             if (!got.empty()) device.write(got);
         }
     });
-    runTerminal(res::IDC_CONNECT_SERIAL, [&](QWidget* t) {
-        EXPECT_EQ(t->windowTitle(), QString::fromUtf8(res::loadString(res::IDS_TITLE_SERIAL)));
-        type(box(t, res::IDC_SEND_BOX), "hi");
-        click(t, res::IDC_SEND);
-        when([t] { return box(t, res::IDC_RECEIVE_BOX)->toPlainText() == "hi"; },
-             [t] { click(t, res::IDC_DISCONNECT); });
+    runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
+        EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL));
+        typeText(t, res::IDC_SEND_BOX, u"hi");
+        when([&t] { return toSend(t) == u"hi"; }, [&t] { click(t, res::IDC_SEND); });
+        when([&t] { return received(t) == u"hi"; }, [&t] { click(t, res::IDC_DISCONNECT); });
     });
     stop = true;
     echo.join();
@@ -186,13 +175,13 @@ TEST_F(TerminalWindow, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
 }
 
 TEST_F(TerminalWindow, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
-    runTerminal(res::IDC_CONNECT_TCP, [](QWidget*) {});  // nobody listens on port 5000
+    runTerminal(res::IDC_CONNECT_TCP, [](CDialog&) {});  // nobody listens on port 5000
     EXPECT_FALSE(terminalShown);
     EXPECT_EQ(messages, std::vector<int>{res::IDS_CANNOT_START_CONNECTION});
 
     messages.clear();
     CVXNL48Dlg::serialPortNames = [] { return std::vector<std::string>{"no-such-port"}; };
-    runTerminal(res::IDC_CONNECT_SERIAL, [](QWidget*) {});
+    runTerminal(res::IDC_CONNECT_SERIAL, [](CDialog&) {});
     EXPECT_FALSE(terminalShown);
     EXPECT_EQ(messages, std::vector<int>{res::IDS_COM_OPEN_FAILED});
 }
@@ -200,30 +189,28 @@ TEST_F(TerminalWindow, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
 TEST_F(TerminalWindow, DeviceClosingLeavesTheWindowOpenAndLaterSendsShow157) {
     EchoPeer peer;
     peer.start();
-    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         peer.closeNow = true;
         when([] { return !links::tcpLinkOpen(); },
-             [t] {
-                 type(box(t, res::IDC_SEND_BOX), "late");
+             [&t] {
+                 EditBox(t, res::IDC_SEND_BOX).setText(u"late");
                  click(t, res::IDC_SEND);
-                 EXPECT_TRUE(box(t, res::IDC_SEND_BOX)->toPlainText().isEmpty());
-                 QTest::keyClick(t, Qt::Key_Escape);
+                 EXPECT_TRUE(toSend(t).empty());
+                 pressKey(t, 0, Key::Escape);
              });
     });
     EXPECT_EQ(messages, std::vector<int>{res::IDS_SEND_FAILED});
 }
 
 TEST_F(TerminalWindow, EnterInTheReceiveBoxAndEscapeEndTheWindowAndCloseTheLink) {
-    for (int key : {Qt::Key_Return, Qt::Key_Escape}) {
+    for (Key key : {Key::Return, Key::Escape}) {
         terminalShown = false;
         EchoPeer peer;
         peer.start();
-        runTerminal(res::IDC_CONNECT_TCP, [key](QWidget* t) {
-            box(t, res::IDC_RECEIVE_BOX)->setFocus();
-            QTest::keyClick(box(t, res::IDC_RECEIVE_BOX), static_cast<Qt::Key>(key));
-        });
+        runTerminal(res::IDC_CONNECT_TCP,
+                    [key](CDialog& t) { pressKey(t, res::IDC_RECEIVE_BOX, key); });
         EXPECT_TRUE(terminalShown);
-        EXPECT_FALSE(links::tcpLinkOpen()) << key;
+        EXPECT_FALSE(links::tcpLinkOpen()) << int(key);
     }
 }
 
@@ -237,11 +224,11 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
         }
     });
     std::chrono::steady_clock::time_point closedAt;
-    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
-        when([t] { return box(t, res::IDC_RECEIVE_BOX)->document()->characterCount() > 100000; },
-             [&, t] {
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        when([&t] { return terminal(t).receiveText.size() > 100000; },
+             [&] {
                  closedAt = std::chrono::steady_clock::now();
-                 QTest::keyClick(t, Qt::Key_Escape);
+                 pressKey(t, 0, Key::Escape);
              });
     });
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(1));
@@ -253,42 +240,43 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
 TEST_F(TerminalWindow, ALargePasteToAnEchoingDeviceComesBackWholeWhileTheWindowAnswers) {
     EchoPeer peer(8192);  // small buffers: the stream backs up at once
     peer.start();
-    QString paste;
-    for (int i = 0; paste.size() < (4 << 20); ++i)
-        paste += QStringLiteral("%1 the quick brown fox jumps over the lazy dog\n").arg(i, 8);
+    std::string paste;
+    for (int i = 0; paste.size() < (4u << 20); ++i) {
+        char line[80];
+        std::snprintf(line, sizeof line, "%8d the quick brown fox jumps over the lazy dog\r\n", i);
+        paste += line;
+    }
     int ticksDuringTransfer = 0;
-    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
-        box(t, res::IDC_SEND_BOX)->setPlainText(paste);
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        EditBox(t, res::IDC_SEND_BOX).setText(platform::utf8ToUtf16(paste));
         click(t, res::IDC_SEND);  // returns before the device has taken the text
-        EXPECT_TRUE(box(t, res::IDC_SEND_BOX)->toPlainText().isEmpty());
-        auto* ticker = new QTimer(t);
-        QObject::connect(ticker, &QTimer::timeout, [&] { ++ticksDuringTransfer; });
-        ticker->start(10);
-        when(
-            [t, &paste] {
-                return box(t, res::IDC_RECEIVE_BOX)->document()->characterCount() > paste.size();
-            },
-            [t] { click(t, res::IDC_DISCONNECT); });
+        EXPECT_TRUE(toSend(t).empty());
+        auto ticker = framework::testing::every(10, [&] { ++ticksDuringTransfer; });
+        when([&t, &paste] { return terminal(t).receiveText.size() >= paste.size(); },
+             [&t, ticker]() mutable {
+                 ticker.cancel();
+                 click(t, res::IDC_DISCONNECT);
+             });
     });
     EXPECT_GT(ticksDuringTransfer, 0) << "the window did not answer during the transfer";
     EXPECT_TRUE(messages.empty());
     peer.finish();
-    QString sent = paste;
-    EXPECT_EQ(QString::fromLatin1(peer.received),
-              sent.replace(QLatin1String("\n"), QLatin1String("\r\n")));
+    EXPECT_EQ(peer.received, paste);
 }
 
 TEST_F(TerminalWindow, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
     LoopbackPeer peer(links::kTcpPort, 8192);
     std::thread acceptor([&] { peer.accept(); });
     std::chrono::steady_clock::time_point pressedAt;
-    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
-        box(t, res::IDC_SEND_BOX)->setPlainText(QString(4 << 20, QLatin1Char('n')));
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        EditBox(t, res::IDC_SEND_BOX).setText(std::u16string(4 << 20, u'n'));
         click(t, res::IDC_SEND);
-        QTimer::singleShot(200, t, [&, t] {
-            pressedAt = std::chrono::steady_clock::now();
-            click(t, res::IDC_DISCONNECT);
-        });
+        const auto start = std::chrono::steady_clock::now();
+        when([start] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200); },
+             [&] {
+                 pressedAt = std::chrono::steady_clock::now();
+                 click(t, res::IDC_DISCONNECT);
+             });
     });
     EXPECT_LT(std::chrono::steady_clock::now() - pressedAt, std::chrono::seconds(1));
     EXPECT_FALSE(links::tcpLinkOpen());
@@ -299,18 +287,16 @@ TEST_F(TerminalWindow, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
 TEST_F(TerminalWindow, ZeroBytesAreDroppedAndEveryOtherByteShows) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
-    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         acceptor.join();
         peer.send(std::string("ab\0cd\0\0ef", 10));
-        when([t] { return box(t, res::IDC_RECEIVE_BOX)->toPlainText() == "abcdef"; },
-             [&, t] {
-                 QTextCursor start(box(t, res::IDC_RECEIVE_BOX)->document());
-                 box(t, res::IDC_RECEIVE_BOX)
-                     ->setTextCursor(start);       // the user put the caret at the start
+        when([&t] { return received(t) == u"abcdef"; },
+             [&] {
+                 EditBox(t, res::IDC_RECEIVE_BOX).setCaret(0);  // the user put the caret at the start
                  peer.send(std::string(3, '\0'));  // a chunk that adds nothing
-                 when([t] { return box(t, res::IDC_RECEIVE_BOX)->textCursor().position() == 6; },
-                      [t] {
-                          EXPECT_EQ(box(t, res::IDC_RECEIVE_BOX)->toPlainText(), "abcdef");
+                 when([&t] { return EditBox(t, res::IDC_RECEIVE_BOX).caret() == 6; },
+                      [&t] {
+                          EXPECT_EQ(received(t), u"abcdef");
                           click(t, res::IDC_DISCONNECT);
                       });
              });
@@ -323,20 +309,25 @@ TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
     std::thread acceptor([&] { peer.accept(); });
     std::string line;
     for (int i = 0; line.size() < 5000; ++i) line += std::to_string(i) + " ";
-    runTerminal(res::IDC_CONNECT_TCP, [&](QWidget* t) {
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         acceptor.join();
         peer.send(line.substr(0, 1000));
         peer.send(line.substr(1000));
-        auto* terminal = static_cast<terminalDialog*>(t);
-        when([terminal, &line] { return terminal->receiveText.size() == qsizetype(line.size()); },
-             [&, t, terminal] {
-                 EXPECT_EQ(terminal->receiveText.toStdString(), line);
-                 when([t] { return !box(t, res::IDC_RECEIVE_BOX)->toPlainText().isEmpty(); },
-                      [&, t] {
-                          const QStringList shown =
-                              box(t, res::IDC_RECEIVE_BOX)->toPlainText().split('\n');
-                          EXPECT_EQ(shown.join(QString()).toStdString(), line);
-                          for (const QString& piece : shown) EXPECT_LE(piece.size(), 1024);
+        when([&t, &line] { return terminal(t).receiveText.size() == line.size(); },
+             [&] {
+                 EXPECT_EQ(platform::utf16ToUtf8(terminal(t).receiveText), line);
+                 when([&t, &line] { return received(t).size() >= line.size(); },
+                      [&] {
+                          std::string shown = platform::utf16ToUtf8(received(t));
+                          std::size_t longest = 0, start = 0;
+                          for (std::size_t end; (end = shown.find("\r\n", start)) != std::string::npos;
+                               start = end + 2)
+                              longest = std::max(longest, end - start);
+                          longest = std::max(longest, shown.size() - start);
+                          EXPECT_LE(longest, 1024u);
+                          std::erase(shown, '\r');
+                          std::erase(shown, '\n');
+                          EXPECT_EQ(shown, line);
                           click(t, res::IDC_DISCONNECT);
                       });
              });

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <QCoreApplication>
 #include <QSocketNotifier>
 #include <climits>
 #include <cstdio>
@@ -21,9 +20,6 @@ std::string executableName() {
 }
 
 bool CVXNL48App::InitInstance() {
-    // Where per-user settings would live; the program stores none.
-    QCoreApplication::setOrganizationName(QStringLiteral("MIVOK"));
-
     platform::InstanceLock lock(executableName());
     if (lock.heldElsewhere()) {
         lock.askFirstCopyToRaise();
@@ -35,10 +31,8 @@ bool CVXNL48App::InitInstance() {
     if (lock.listenFd() >= 0) {
         raiseRequests = std::make_unique<QSocketNotifier>(lock.listenFd(), QSocketNotifier::Read);
         QObject::connect(raiseRequests.get(), &QSocketNotifier::activated, [&] {
-            if (!lock.takeRaiseRequest() || !dialog.isVisible()) return;
-            dialog.setWindowState(dialog.windowState() & ~Qt::WindowMinimized);
-            dialog.raise();
-            dialog.activateWindow();
+            if (!lock.takeRaiseRequest() || !dialog.IsWindowVisible()) return;
+            dialog.BringToFront();
         });
     }
     dialog.DoModal();

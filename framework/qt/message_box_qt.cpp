@@ -1,10 +1,10 @@
-#include "message_box.h"
-
 #include <QApplication>
 #include <QMessageBox>
 
+#include "framework/application.h"
+#include "framework/message_box.h"
+#include "framework/ui_thread.h"
 #include "res/strings.h"
-#include "ui_thread.h"
 
 namespace framework {
 namespace {
@@ -27,7 +27,7 @@ void AfxMessageBox(int stringId) {
         const char* text = res::loadString(stringId);
         QWidget* owner = QApplication::activeModalWidget();
         if (!owner) owner = QApplication::activeWindow();
-        QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(),
+        QMessageBox box(QMessageBox::Warning, QString::fromStdString(programName()),
                         QString::fromUtf8(text ? text : ""), QMessageBox::Ok, owner);
         box.exec();
     });

@@ -1,0 +1,61 @@
+// The Qt window of a dialog: a QDialog whose controls are Qt widgets made from the template.
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <map>
+#include <string_view>
+
+#include "framework/cdialog.h"
+
+class QTimer;
+
+namespace framework {
+
+// The object name of a dialog's control ("controlNNNN"), by which tools find it.
+QString controlName(int controlId);
+
+inline QString qtext(std::u16string_view s) {
+    return QString(reinterpret_cast<const QChar*>(s.data()), qsizetype(s.size()));
+}
+
+class DialogWindow : public QDialog {
+  public:
+    DialogWindow(CDialog& dialog, const res::DialogTemplate& t, QWidget* parent);
+
+    int runModal();
+    void endModal(int code);
+    QWidget* control(int id) const;
+    template <class W>
+    W* item(int id) const {
+        return qobject_cast<W*>(control(id));
+    }
+    void armTimer(int id, int ms);
+    void disarmTimer(int id);
+    void postMessage(int message);
+    void selectionChanged(int id) { dialog_.selectionChanged(id); }
+
+  protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+    bool eventFilter(QObject* watched, QEvent* e) override;
+    void reject() override { dialog_.command(IDCANCEL); }
+    void accept() override { dialog_.command(IDOK); }
+
+  private:
+    void buildControls();
+    QWidget* makeControl(const res::ControlTemplate& c, const QString& text);
+
+    CDialog& dialog_;
+    const res::DialogTemplate& template_;
+    std::map<int, QWidget*> controls_;
+    std::map<int, QTimer*> timers_;
+    int defaultButton_ = IDOK;
+    bool built_ = false;
+    bool running_ = false;  // between the start of runModal and its end
+    bool initialising_ = false;
+    bool endedDuringInit_ = false;
+    int endCode_ = 0;
+};
+
+}  // namespace framework

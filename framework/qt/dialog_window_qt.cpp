@@ -1,0 +1,290 @@
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QTreeWidget>
+#include <algorithm>
+
+#include "dialog_units.h"
+#include "dialog_window.h"
+#include "framework/modal_run.h"
+#include "framework/ui_thread.h"
+#include "res/vxnl48_icon.xpm"
+
+namespace framework {
+
+QString controlName(int controlId) { return QStringLiteral("control%1").arg(controlId); }
+
+DialogWindow::DialogWindow(CDialog& dialog, const res::DialogTemplate& t, QWidget* parent)
+    : QDialog(parent), dialog_(dialog), template_(t) {
+    setObjectName(QStringLiteral("dialog%1").arg(t.id));
+    // A caption and no system menu: no close box, no minimise or maximise box.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+}
+
+QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString& text) {
+    QWidget* w = nullptr;
+    const int id = c.id;
+    switch (c.kind) {
+        case res::ControlKind::PushButton: {
+            auto* b = new QPushButton(text, this);
+            b->setAutoDefault(false);
+            if (c.style & res::kDefaultButton) {
+                b->setDefault(true);
+                defaultButton_ = c.id;
+            }
+            connect(b, &QPushButton::clicked, this, [this, id] { dialog_.command(id); });
+            w = b;
+            break;
+        }
+        case res::ControlKind::Edit:
+            if (c.style & res::kMultiLine) {
+                auto* e = new QPlainTextEdit(this);
+                e->setReadOnly(c.style & res::kReadOnly);
+                e->setLineWrapMode(QPlainTextEdit::NoWrap);
+                e->setTabChangesFocus(true);
+                // Without "want return" the Enter key is the dialog's, not the box's.
+                if (!(c.style & res::kWantReturn)) e->installEventFilter(this);
+                w = e;
+            } else {
+                auto* e = new QLineEdit(this);
+                e->setReadOnly(c.style & res::kReadOnly);
+                if (c.style & res::kPassword) e->setEchoMode(QLineEdit::Password);
+                if (c.style & res::kCenter) e->setAlignment(Qt::AlignCenter);
+                w = e;
+            }
+            break;
+        case res::ControlKind::Static: {
+            auto* l = new QLabel(text, this);
+            l->setAlignment(((c.style & res::kCenter) ? Qt::AlignHCenter : Qt::AlignLeft) |
+                            Qt::AlignTop);
+            l->setWordWrap(true);
+            w = l;
+            break;
+        }
+        case res::ControlKind::GroupBox: {
+            auto* g = new QGroupBox(text, this);
+            // A frame drawn behind the controls it surrounds, never in their way.
+            g->setAttribute(Qt::WA_TransparentForMouseEvents);
+            w = g;
+            break;
+        }
+        case res::ControlKind::ListView: {
+            auto* t = new QTreeWidget(this);
+            t->setRootIsDecorated(false);
+            t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+            t->setSelectionBehavior(QAbstractItemView::SelectRows);  // full-row selection
+            t->setColumnCount(0);
+            t->setHeaderLabels({});
+            t->header()->setStretchLastSection(false);
+            t->header()->setSectionResizeMode(QHeaderView::Interactive);
+            t->setUniformRowHeights(true);
+            connect(t, &QTreeWidget::itemSelectionChanged, this,
+                    [this, id] { dialog_.selectionChanged(id); });
+            w = t;
+            break;
+        }
+        case res::ControlKind::ComboBox: {
+            auto* cb = new QComboBox(this);
+            cb->setEditable(false);
+            w = cb;
+            break;
+        }
+    }
+    return w;
+}
+
+void DialogWindow::buildControls() {
+    if (built_) return;
+    built_ = true;
+    setWindowTitle(QString::fromUtf8(template_.caption));
+    const QFont font = dialogFont(template_.fontFace, template_.pointSize);
+    setFont(font);
+    const DialogUnits units(font);
+    setFixedSize(units.toPixels(template_.width, template_.height));
+
+    QWidget* previous = nullptr;
+    for (const auto& c : template_.controls) {
+        const QString text =
+            QString::fromUtf8(c.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QWidget* w = makeControl(c, text);
+        QRect r = units.toPixels(c.x, c.y, c.width, c.height);
+        // A drop-down list's template height is that of its opened list; closed, it is one
+        // line high.
+        if (c.kind == res::ControlKind::ComboBox) r.setHeight(w->sizeHint().height());
+        // The templates were drawn for a narrower face than this system's; a text that
+        // would be clipped gets the room it needs, within the dialog.
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            const int needed =
+                label->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, text).width() + 2;
+            if (needed > r.width()) {
+                const int grow = std::min(needed, width()) - r.width();
+                r.setWidth(r.width() + grow);
+                if (c.style & res::kCenter) r.translate(-grow / 2, 0);
+                r.moveLeft(std::clamp(r.left(), 0, width() - r.width()));
+            }
+        }
+        w->setGeometry(r);
+        w->setFocusPolicy((c.style & res::kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
+        if (c.kind == res::ControlKind::GroupBox) w->lower();
+        if (c.id != -1) controls_[c.id] = w;
+        w->setObjectName(controlName(c.id));
+        if (previous && (c.style & res::kTabStop)) setTabOrder(previous, w);
+        if (c.style & res::kTabStop) previous = w;
+    }
+}
+
+int DialogWindow::runModal() {
+    buildControls();
+    ModalRun run(&dialog_);
+    running_ = true;
+    endedDuringInit_ = false;
+    initialising_ = true;
+    const bool focusChosen = dialog_.initDialog();
+    initialising_ = false;
+    if (endedDuringInit_) {
+        running_ = false;
+        return endCode_;
+    }
+    if (focusChosen) {
+        // The first control in tab order that takes the focus gets it.
+        for (const auto& c : template_.controls) {
+            QWidget* w = c.id != -1 ? controls_[c.id] : nullptr;
+            if (w && (c.style & res::kTabStop) && w->isEnabled()) {
+                w->setFocus();
+                break;
+            }
+        }
+    }
+    noteShown(template_.id);
+    const int code = exec();
+    running_ = false;
+    return code;
+}
+
+void DialogWindow::endModal(int code) {
+    if (!running_) {
+        if (isVisible()) hide();
+        return;
+    }
+    endCode_ = code;
+    if (initialising_)
+        endedDuringInit_ = true;
+    else
+        done(code);
+}
+
+QWidget* DialogWindow::control(int id) const {
+    auto it = controls_.find(id);
+    return it == controls_.end() ? nullptr : it->second;
+}
+
+void DialogWindow::armTimer(int id, int ms) {
+    QTimer*& t = timers_[id];
+    if (!t) {
+        t = new QTimer(this);
+        connect(t, &QTimer::timeout, this, [this, id] { dialog_.timer(id); });
+    }
+    t->start(ms);
+}
+
+void DialogWindow::disarmTimer(int id) {
+    if (auto it = timers_.find(id); it != timers_.end()) it->second->stop();
+}
+
+void DialogWindow::postMessage(int message) {
+    postToUiThread(this, [this, message] { dialog_.message(message); });
+}
+
+void DialogWindow::keyPressEvent(QKeyEvent* e) {
+    if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
+        return QDialog::keyPressEvent(e);
+    switch (e->key()) {
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            // A push button with the focus is pressed; elsewhere the default button's
+            // command runs, which is OK when no button is the default.
+            if (auto* b = qobject_cast<QAbstractButton*>(focusWidget()); b && b->isEnabled())
+                b->click();
+            else
+                dialog_.command(defaultButton_);
+            return;
+        case Qt::Key_Escape:
+            dialog_.command(IDCANCEL);
+            return;
+        default:
+            QDialog::keyPressEvent(e);
+    }
+}
+
+bool DialogWindow::eventFilter(QObject* watched, QEvent* e) {
+    if (e->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            !(key->modifiers() & ~Qt::KeypadModifier)) {
+            dialog_.command(defaultButton_);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, e);
+}
+
+void DialogWindow::closeEvent(QCloseEvent* e) {
+    // The window system's close request is the Cancel command; the dialog ends through it.
+    e->ignore();
+    if (running_) dialog_.command(IDCANCEL);
+}
+
+// CDialog's toolkit side.
+
+CDialog::CDialog(int templateId, CDialog* parent)
+    : template_(res::dialogTemplate(templateId)), parent_(parent) {
+    startUiThreadCalls();  // made here, on the user-interface thread
+    window_ = std::make_unique<DialogWindow>(*this, template_,
+                                             parent ? parent->window_.get() : nullptr);
+}
+
+CDialog::~CDialog() {
+    forgetUiThreadCalls(window_.get());
+    window_.reset();
+}
+
+int CDialog::DoModal() { return window_->runModal(); }
+void CDialog::EndDialog(int code) { window_->endModal(code); }
+
+void CDialog::EnableItem(int id, bool enable) {
+    if (QWidget* w = window_->control(id)) w->setEnabled(enable);
+}
+
+bool CDialog::IsItemEnabled(int id) const {
+    QWidget* w = window_->control(id);
+    return w && w->isEnabled();
+}
+
+void CDialog::SetWindowText(std::u16string_view text) { window_->setWindowTitle(qtext(text)); }
+std::u16string CDialog::GetWindowText() const { return window_->windowTitle().toStdU16String(); }
+bool CDialog::IsWindowVisible() const { return window_->isVisible(); }
+
+void CDialog::BringToFront() {
+    window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
+    window_->raise();
+    window_->activateWindow();
+}
+
+void CDialog::SetProgramIcon() { window_->setWindowIcon(QIcon(QPixmap(vxnl48_icon))); }
+void CDialog::PostMessage(int message) { window_->postMessage(message); }
+void CDialog::SetTimer(int id, int ms) { window_->armTimer(id, ms); }
+void CDialog::KillTimer(int id) { window_->disarmTimer(id); }
+
+}  // namespace framework

@@ -1,0 +1,100 @@
+// The test driver on Qt: polling timers, QTest clicks and keys, grabbed pictures.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <map>
+
+#include "dialog_window.h"
+#include "framework/testing.h"
+
+namespace framework::testing {
+
+namespace {
+
+std::map<int, QTimer*>& watches() {
+    static std::map<int, QTimer*> w;
+    return w;
+}
+
+Watch startWatch(int ms, std::function<bool()> step) {
+    static int nextId = 0;
+    const int id = ++nextId;
+    auto* timer = new QTimer;
+    watches()[id] = timer;
+    QObject::connect(timer, &QTimer::timeout, [id, step] {
+        if (!step()) return;
+        Watch(id).cancel();
+    });
+    timer->start(ms);
+    return Watch(id);
+}
+
+QWidget* widget(CDialog& dialog, int id) {
+    return id == 0 ? static_cast<QWidget*>(&dialog.window()) : dialog.window().control(id);
+}
+
+}  // namespace
+
+void Watch::cancel() {
+    auto it = watches().find(id_);
+    if (it == watches().end()) return;
+    it->second->stop();
+    it->second->deleteLater();
+    watches().erase(it);
+}
+
+Watch when(std::function<bool()> condition, std::function<void()> action) {
+    return startWatch(5, [condition, action] {
+        if (!condition()) return false;
+        action();
+        return true;
+    });
+}
+
+Watch every(int ms, std::function<void()> action) {
+    return startWatch(ms, [action] {
+        action();
+        return false;
+    });
+}
+
+void click(CDialog& dialog, int id) {
+    QTest::mouseClick(dialog.window().item<QPushButton>(id), Qt::LeftButton);
+}
+
+void clickLater(CDialog& dialog, int id) {
+    QMetaObject::invokeMethod(dialog.window().item<QPushButton>(id), "click",
+                              Qt::QueuedConnection);
+}
+
+void setFocus(CDialog& dialog, int id) { widget(dialog, id)->setFocus(); }
+
+void pressKey(CDialog& dialog, int id, Key key) {
+    QWidget* w = widget(dialog, id);
+    if (id != 0) w->setFocus();
+    QTest::keyClick(w, key == Key::Return ? Qt::Key_Return : Qt::Key_Escape);
+}
+
+void typeText(CDialog& dialog, int id, std::u16string_view text) {
+    QWidget* w = widget(dialog, id);
+    w->setFocus();
+    for (char16_t ch : text) {
+        if (ch == u'\n') {
+            QTest::keyClick(w, Qt::Key_Return);
+        } else {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(QChar(ch)));
+            QApplication::sendEvent(w, &press);
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(QChar(ch)));
+            QApplication::sendEvent(w, &release);
+        }
+    }
+}
+
+std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension) {
+    const std::string path = pathWithoutExtension + ".png";
+    return dialog.window().grab().save(QString::fromStdString(path)) ? path : std::string();
+}
+
+}  // namespace framework::testing

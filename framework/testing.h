@@ -1,0 +1,63 @@
+// Driving the real dialogs from tests and tools, the same way on every toolkit: actions
+// that run when a condition holds (a modal run does not return to its caller until the
+// dialog ends), clicks, keys and typing as the user gives them, and pictures of windows.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "cdialog.h"
+
+namespace framework::testing {
+
+// A pending action; cancel() drops it if it has not run.
+class Watch {
+  public:
+    Watch() = default;
+    explicit Watch(int id) : id_(id) {}
+    void cancel();
+
+  private:
+    int id_ = 0;
+};
+
+// Runs action once, when condition first holds (polled on the user-interface thread).
+Watch when(std::function<bool()> condition, std::function<void()> action);
+// Runs action every `ms` milliseconds until cancelled.
+Watch every(int ms, std::function<void()> action);
+// Runs action once, as soon as the innermost modal dialog is shown and has the template.
+Watch whenShown(int templateId, std::function<void(CDialog&)> action);
+// The innermost dialog in a modal run, if it is shown.
+CDialog* activeModal();
+// How often a dialog of the template has been shown so far.
+int shownCount(int templateId);
+
+// Ends every modal run with -1 and a test failure report when the test has not ended
+// them within 20 s, so that a test that goes wrong cannot hang.
+class ModalWatchdog {
+  public:
+    explicit ModalWatchdog(std::function<void()> onTimeout);
+    ~ModalWatchdog();
+
+  private:
+    Watch watch_;
+};
+
+// A click on a button; returns when its command has run (which may include a modal run).
+void click(CDialog& dialog, int id);
+// The same click, delivered later through the event queue, so that it can open a modal
+// run without holding the caller.
+void clickLater(CDialog& dialog, int id);
+enum class Key { Return, Escape };
+// A key pressed while the control (or, with id 0, the dialog) has the focus. It is
+// delivered as the keyboard delivers it: its effect may come after the call returns.
+void pressKey(CDialog& dialog, int id, Key key);
+// Characters typed into a control with the focus; '\n' is the Return key.
+void typeText(CDialog& dialog, int id, std::u16string_view text);
+void setFocus(CDialog& dialog, int id);
+// Saves a picture of the window as the user sees it (PNG on Qt, BMP on Win32); returns
+// the path written, or an empty string.
+std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension);
+
+}  // namespace framework::testing
