@@ -16,6 +16,13 @@
 
 #include "res/dialog_templates.h"
 
+#pragma push_macro("IDOK")
+#pragma push_macro("IDCANCEL")
+#pragma push_macro("WM_APP")
+#undef IDOK
+#undef IDCANCEL
+#undef WM_APP
+
 namespace framework {
 
 using res::IDCANCEL;
@@ -189,3 +196,7 @@ inline EditBox::EditBox(const CDialog& dialog, int id) : window_(dialog.window_.
 const std::vector<CDialog*>& modalDialogs();
 
 }  // namespace framework
+
+#pragma pop_macro("WM_APP")
+#pragma pop_macro("IDCANCEL")
+#pragma pop_macro("IDOK")

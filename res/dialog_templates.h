@@ -4,6 +4,13 @@
 #include <cstdint>
 #include <vector>
 
+// The system's headers of Windows name the same identifiers as macros; the names here stay
+// ours wherever those headers come first.
+#pragma push_macro("IDOK")
+#pragma push_macro("IDCANCEL")
+#undef IDOK
+#undef IDCANCEL
+
 namespace res {
 
 enum class ControlKind { PushButton, Edit, Static, GroupBox, ListView, ComboBox };
@@ -76,3 +83,6 @@ enum TerminalControl : int {
 };
 
 }  // namespace res
+
+#pragma pop_macro("IDCANCEL")
+#pragma pop_macro("IDOK")

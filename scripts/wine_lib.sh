@@ -20,3 +20,23 @@ stop_wineserver() {
     "$WINESERVER" -w 2>/dev/null || true
     unset VX_WINESERVER_RUNNING
 }
+
+# map_com_port NAME DEVICE: the prefix shows DEVICE (a pseudo-terminal) as the serial port
+# NAME (COM5); the server is restarted, as it reads the mapping when it starts.
+map_com_port() {
+    "$WINE" reg add 'HKLM\Software\Wine\Ports' /v "$1" /d "$2" /f > /dev/null 2>&1
+    stop_wineserver
+    start_wineserver
+}
+
+# Windows as a Japanese desktop shows them: the dialogs' faces (MS UI Gothic, MS Shell Dlg)
+# drawn with an installed Japanese font, and captions and frames drawn by Wine itself (a
+# bare X server has no window manager to draw them).
+prepare_wine_desktop() {
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f > /dev/null 2>&1
+    local face
+    for face in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2"; do
+        "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d IPAPGothic /f \
+            > /dev/null 2>&1
+    done
+}

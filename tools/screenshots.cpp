@@ -1,7 +1,8 @@
-// vxnl48-screenshots DIR: runs the real main window through a search sequence and the
+// vxnl48-screenshots DIR [PORT]: runs the real main window through a search sequence and the
 // terminal over both links, and saves a picture of each window as the user sees it: the
 // password prompt, the search progress, the main window before and after selecting a
-// row, and the terminal over TCP and over the serial port after an exchange.
+// row, and the terminal over TCP and over the serial port (PORT, or the one the window
+// chose) after an exchange.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 
 #include "framework/application.h"
 #include "framework/testing.h"
+#include "platform/utf.h"
 #include "ui/main_dialog.h"
 
 namespace {
@@ -27,11 +29,12 @@ CDialog* modalWith(int templateId) {
 
 int main(int argc, char** argv) {
     framework::UiApplication application(argc, argv, "vxnl48");
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: vxnl48-screenshots DIR\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: vxnl48-screenshots DIR [PORT]\n");
         return 2;
     }
     const std::string dir = argv[1];
+    const std::u16string port = argc == 3 ? platform::utf8ToUtf16(argv[2]) : std::u16string();
     auto save = [&](CDialog& w, const char* name) {
         const std::string path = drive::savePicture(w, dir + "/" + name);
         std::printf("%s\n", path.empty() ? "(a picture could not be saved)" : path.c_str());
@@ -74,6 +77,9 @@ int main(int argc, char** argv) {
          [&] {
              save(dialog, "main-window");
              if (dialog.deviceList().count() > 0) dialog.deviceList().setSelected(0, true);
+             framework::ComboBox ports = dialog.serialPortBox();
+             for (int i = 0; i < ports.count(); ++i)
+                 if (ports.text(i) == port) ports.setCurrentIndex(i);
          }},
         {[] { return true; }, [&] { save(dialog, "main-window-selected"); }},
     };

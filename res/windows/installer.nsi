@@ -28,9 +28,11 @@ Section
     SetShellVarContext all
     SetRegView 64
     SetOutPath "$INSTDIR"
+    File "${BUILD}\vxnl48.exe"
     File "${BUILD}\vxnl48-cli.exe"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateDirectory "$SMPROGRAMS\VX-NL48"
+    CreateShortcut "$SMPROGRAMS\VX-NL48\VX-NL48 通信サンプルプログラム.lnk" "$INSTDIR\vxnl48.exe"
     CreateShortcut "$SMPROGRAMS\VX-NL48\VX-NL48 コマンドプロンプト.lnk" "$SYSDIR\cmd.exe" '/k cd /d "$INSTDIR"'
     CreateShortcut "$SMPROGRAMS\VX-NL48\アンインストール.lnk" "$INSTDIR\uninstall.exe"
     WriteRegStr HKLM "${KEY}" "DisplayName" "${PRODUCT}"
@@ -45,9 +47,11 @@ SectionEnd
 Section "Uninstall"
     SetShellVarContext all
     SetRegView 64
+    Delete "$INSTDIR\vxnl48.exe"
     Delete "$INSTDIR\vxnl48-cli.exe"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
+    Delete "$SMPROGRAMS\VX-NL48\VX-NL48 通信サンプルプログラム.lnk"
     Delete "$SMPROGRAMS\VX-NL48\VX-NL48 コマンドプロンプト.lnk"
     Delete "$SMPROGRAMS\VX-NL48\アンインストール.lnk"
     RMDir "$SMPROGRAMS\VX-NL48"

@@ -1,0 +1,184 @@
+// The controls on Win32: SysListView32 in report view, a drop-down ComboBox, Edit.
+#include <windows.h>
+// after windows.h
+#include <commctrl.h>
+#include <imm.h>
+
+#include "dialog_window.h"
+
+namespace framework {
+
+namespace {
+
+LRESULT send(HWND h, UINT message, WPARAM wp = 0, LPARAM lp = 0) {
+    return h ? ::SendMessageW(h, message, wp, lp) : 0;
+}
+
+std::u16string windowText(HWND h) {
+    if (!h) return {};
+    std::wstring buffer(::GetWindowTextLengthW(h) + 1, L'\0');
+    const int n = ::GetWindowTextW(h, buffer.data(), static_cast<int>(buffer.size()));
+    return fromWide(buffer.data(), n);
+}
+
+}  // namespace
+
+// ListView
+
+void ListView::insertColumn(int column, std::u16string_view title, int widthPixels) {
+    std::u16string text(title);
+    LVCOLUMNW c{};
+    c.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    c.pszText = const_cast<wchar_t*>(wide(text));
+    c.cx = widthPixels;
+    c.iSubItem = column;
+    send(window_->control(id_), LVM_INSERTCOLUMNW, column, reinterpret_cast<LPARAM>(&c));
+}
+
+void ListView::fitColumn(int column) {
+    // The width the rows' texts need, but never narrower than the column is.
+    HWND list = window_->control(id_);
+    const auto before = send(list, LVM_GETCOLUMNWIDTH, column);
+    send(list, LVM_SETCOLUMNWIDTH, column, LVSCW_AUTOSIZE);
+    if (send(list, LVM_GETCOLUMNWIDTH, column) < before) send(list, LVM_SETCOLUMNWIDTH, column, before);
+}
+
+int ListView::count() const { return static_cast<int>(send(window_->control(id_), LVM_GETITEMCOUNT)); }
+void ListView::clear() { send(window_->control(id_), LVM_DELETEALLITEMS); }
+
+void ListView::insertRow(int row, std::u16string_view firstColumn) {
+    std::u16string text(firstColumn);
+    LVITEMW item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.pszText = const_cast<wchar_t*>(wide(text));
+    send(window_->control(id_), LVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item));
+}
+
+void ListView::setText(int row, int column, std::u16string_view text) {
+    std::u16string t(text);
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = const_cast<wchar_t*>(wide(t));
+    send(window_->control(id_), LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+}
+
+std::u16string ListView::text(int row, int column) const {
+    wchar_t buffer[256] = {};
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = buffer;
+    item.cchTextMax = 256;
+    const auto n = send(window_->control(id_), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+    return fromWide(buffer, static_cast<std::size_t>(n));
+}
+
+bool ListView::isSelected(int row) const {
+    return send(window_->control(id_), LVM_GETITEMSTATE, row, LVIS_SELECTED) & LVIS_SELECTED;
+}
+
+void ListView::setSelected(int row, bool selected) {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED;
+    item.state = selected ? LVIS_SELECTED : 0;
+    send(window_->control(id_), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+}
+
+// ComboBox
+
+int ComboBox::count() const { return static_cast<int>(send(window_->control(id_), CB_GETCOUNT)); }
+void ComboBox::clear() { send(window_->control(id_), CB_RESETCONTENT); }
+
+void ComboBox::addString(std::u16string_view text) {
+    std::u16string t(text);
+    send(window_->control(id_), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(t)));
+}
+
+int ComboBox::currentIndex() const {
+    const auto i = send(window_->control(id_), CB_GETCURSEL);
+    return i == CB_ERR ? -1 : static_cast<int>(i);
+}
+
+void ComboBox::setCurrentIndex(int index) { send(window_->control(id_), CB_SETCURSEL, index); }
+
+std::u16string ComboBox::text(int index) const {
+    HWND box = window_->control(id_);
+    const auto length = send(box, CB_GETLBTEXTLEN, index);
+    if (index < 0 || length == CB_ERR) return {};
+    std::wstring buffer(static_cast<std::size_t>(length) + 1, L'\0');
+    const auto n = send(box, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(buffer.data()));
+    return n == CB_ERR ? std::u16string() : fromWide(buffer.data(), static_cast<std::size_t>(n));
+}
+
+// EditBox
+
+std::u16string EditBox::text() const { return windowText(window_->control(id_)); }
+
+void EditBox::setText(std::u16string_view text) {
+    if (HWND box = window_->control(id_)) ::SetWindowTextW(box, wide(std::u16string(text)));
+}
+
+void EditBox::append(std::u16string_view text) {
+    HWND box = window_->control(id_);
+    const auto end = static_cast<WPARAM>(::GetWindowTextLengthW(box));
+    send(box, EM_SETSEL, end, static_cast<LPARAM>(end));
+    if (!text.empty()) {
+        std::u16string t(text);
+        send(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide(t)));  // no undo
+    }
+    send(box, EM_SCROLLCARET);
+}
+
+void EditBox::moveCaretToEnd() { append({}); }
+
+int EditBox::caret() const {
+    DWORD start = 0, end = 0;
+    send(window_->control(id_), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    return static_cast<int>(end);
+}
+
+void EditBox::setCaret(int position) {
+    send(window_->control(id_), EM_SETSEL, position, position);
+}
+
+void EditBox::setInputMethodEnabled(bool enabled) {
+    if (HWND box = window_->control(id_)) ::ImmAssociateContextEx(box, nullptr, enabled ? IACE_DEFAULT : 0);
+}
+
+bool EditBox::inputMethodEnabled() const {
+    HWND box = window_->control(id_);
+    HIMC context = box ? ::ImmGetContext(box) : nullptr;
+    if (context) ::ImmReleaseContext(box, context);
+    return context != nullptr;
+}
+
+namespace {
+
+// Drops typed and pasted characters above the box's highest accepted character.
+LRESULT CALLBACK limitedEdit(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR highest) {
+    if ((message == WM_CHAR || message == WM_IME_CHAR) && wp > highest) return 0;
+    if (message == WM_PASTE) {
+        std::u16string kept;
+        if (::OpenClipboard(h)) {
+            if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+                if (const auto* text = static_cast<const char16_t*>(::GlobalLock(data))) {
+                    for (; *text; ++text)
+                        if (*text <= highest && *text != u'\r' && *text != u'\n') kept.push_back(*text);
+                    ::GlobalUnlock(data);
+                }
+            }
+            ::CloseClipboard();
+        }
+        ::SendMessageW(h, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide(kept)));
+        return 0;
+    }
+    return ::DefSubclassProc(h, message, wp, lp);
+}
+
+}  // namespace
+
+void EditBox::acceptOnlyUpTo(char16_t highest) {
+    if (HWND box = window_->control(id_)) ::SetWindowSubclass(box, limitedEdit, 1, highest);
+}
+
+}  // namespace framework

@@ -1,0 +1,50 @@
+// The Win32 window of a dialog: the template from res/ as an in-memory dialog template,
+// run by DialogBoxIndirectParamW, with the system's controls.
+#pragma once
+
+#include <windows.h>
+// CDialog's members of these names are ours; the system's functions are called by their
+// W names.
+#undef PostMessage
+#undef SetWindowText
+#undef GetWindowText
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "framework/cdialog.h"
+
+namespace framework {
+
+inline const wchar_t* wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+inline std::u16string fromWide(const wchar_t* s, std::size_t n) {
+    return std::u16string(reinterpret_cast<const char16_t*>(s), n);
+}
+
+// The template in the form DialogBoxIndirectParamW reads (DLGTEMPLATEEX and its items).
+std::vector<std::uint8_t> win32DialogTemplate(const res::DialogTemplate& t);
+
+class DialogWindow {
+  public:
+    DialogWindow(CDialog& dialog, const res::DialogTemplate& t) : dialog_(dialog), template_(t) {}
+
+    int runModal(HWND owner);
+    HWND hwnd() const { return hwnd_.load(); }
+    HWND control(int id) const { return hwnd() ? ::GetDlgItem(hwnd(), id) : nullptr; }
+    void end(int code);
+
+  private:
+    static INT_PTR CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp);
+    INT_PTR handle(UINT message, WPARAM wp, LPARAM lp);
+    BOOL initialise();
+
+    CDialog& dialog_;
+    const res::DialogTemplate& template_;
+    std::atomic<HWND> hwnd_{nullptr};  // read by threads that post messages to the window
+    bool ending_ = false;              // EndDialog has been called in this run
+};
+
+}  // namespace framework

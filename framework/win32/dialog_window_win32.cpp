@@ -1,0 +1,217 @@
+#include <windows.h>
+// after windows.h
+#include <commctrl.h>
+
+#include "dialog_window.h"
+#include "framework/modal_run.h"
+#include "framework/ui_thread.h"
+
+namespace framework {
+
+namespace {
+
+// Centres a window over its owner, or over the work area when it has none, within the
+// work area.
+void centre(HWND h) {
+    RECT area{}, self{}, over{};
+    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0);
+    ::GetWindowRect(h, &self);
+    HWND owner = ::GetWindow(h, GW_OWNER);
+    if (owner && ::IsWindowVisible(owner) && !::IsIconic(owner))
+        ::GetWindowRect(owner, &over);
+    else
+        over = area;
+    const int w = self.right - self.left, hgt = self.bottom - self.top;
+    int x = over.left + ((over.right - over.left) - w) / 2;
+    int y = over.top + ((over.bottom - over.top) - hgt) / 2;
+    x = std::max<int>(area.left, std::min<int>(x, area.right - w));
+    y = std::max<int>(area.top, std::min<int>(y, area.bottom - hgt));
+    ::SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The templates were drawn for a narrower face than some systems have; a static text that
+// would be clipped gets the room it needs, within the dialog.
+void widenStaticText(HWND dialog, HWND text, bool centred) {
+    const int length = ::GetWindowTextLengthW(text);
+    if (length == 0) return;
+    std::wstring s(length + 1, L'\0');
+    ::GetWindowTextW(text, s.data(), length + 1);
+    HDC dc = ::GetDC(text);
+    HGDIOBJ oldFont = ::SelectObject(dc, reinterpret_cast<HFONT>(::SendMessageW(text, WM_GETFONT, 0, 0)));
+    RECT needed{0, 0, 0, 0};
+    ::DrawTextW(dc, s.c_str(), length, &needed, DT_CALCRECT | DT_NOPREFIX);
+    ::SelectObject(dc, oldFont);
+    ::ReleaseDC(text, dc);
+    RECT r{}, client{};
+    ::GetWindowRect(text, &r);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
+    ::GetClientRect(dialog, &client);
+    const int width = r.right - r.left, want = needed.right + 2;
+    if (want <= width) return;
+    const int grown = std::min<int>(want, client.right);
+    int left = centred ? r.left - (grown - width) / 2 : r.left;
+    left = std::max<int>(0, std::min<int>(left, client.right - grown));
+    ::SetWindowPos(text, nullptr, left, r.top, grown, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+}  // namespace
+
+int DialogWindow::runModal(HWND owner) {
+    const std::vector<std::uint8_t> bytes = win32DialogTemplate(template_);
+    ModalRun run(&dialog_);
+    ending_ = false;
+    const INT_PTR code = ::DialogBoxIndirectParamW(
+        ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
+        &DialogWindow::procedure, reinterpret_cast<LPARAM>(this));
+    hwnd_ = nullptr;
+    return static_cast<int>(code);
+}
+
+INT_PTR CALLBACK DialogWindow::procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
+    if (message == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<DialogWindow*>(lp);
+        ::SetWindowLongPtrW(h, DWLP_USER, lp);
+        self->hwnd_ = h;
+        return self->initialise();
+    }
+    auto* self = reinterpret_cast<DialogWindow*>(::GetWindowLongPtrW(h, DWLP_USER));
+    return self ? self->handle(message, wp, lp) : FALSE;
+}
+
+BOOL DialogWindow::initialise() {
+    HWND h = hwnd();
+    // The controls in template order (several may have no identifier).
+    HWND item = ::GetWindow(h, GW_CHILD);
+    for (const auto& c : template_.controls) {
+        if (!item) break;
+        if (c.kind == res::ControlKind::Edit && (c.style & res::kMultiLine))
+            ::SendMessageW(item, EM_SETLIMITTEXT, 0, 0);  // as much text as memory holds
+        if (c.kind == res::ControlKind::Static) widenStaticText(h, item, c.style & res::kCenter);
+        if (c.kind == res::ControlKind::ListView)
+            ::SendMessageW(item, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
+                           LVS_EX_FULLROWSELECT);
+        item = ::GetWindow(item, GW_HWNDNEXT);
+    }
+    centre(h);
+    const bool focusChosen = dialog_.initDialog();
+    if (!ending_) noteShown(template_.id);  // a dialog that ends here is never shown
+    return focusChosen ? TRUE : FALSE;
+}
+
+INT_PTR DialogWindow::handle(UINT message, WPARAM wp, LPARAM lp) {
+    switch (message) {
+        case WM_COMMAND:
+            // A click, or Enter and Escape as the dialog manager turns them into commands.
+            if (HIWORD(wp) == BN_CLICKED) dialog_.command(LOWORD(wp));
+            return TRUE;
+        case WM_NOTIFY: {
+            const auto* n = reinterpret_cast<const NMHDR*>(lp);
+            if (n->code == LVN_ITEMCHANGED) {
+                const auto* change = reinterpret_cast<const NMLISTVIEW*>(lp);
+                if ((change->uChanged & LVIF_STATE) &&
+                    ((change->uOldState ^ change->uNewState) & LVIS_SELECTED))
+                    dialog_.selectionChanged(static_cast<int>(n->idFrom));
+            }
+            return FALSE;
+        }
+        case WM_TIMER:
+            dialog_.timer(static_cast<int>(wp));
+            return TRUE;
+        case WM_CLOSE:
+            // The window system's close request is the Cancel command.
+            dialog_.command(IDCANCEL);
+            return TRUE;
+        case WM_DESTROY:
+            hwnd_ = nullptr;
+            return FALSE;
+        default:
+            if (message >= static_cast<UINT>(WM_APP) && message < 0xC000) {
+                dialog_.message(static_cast<int>(message));
+                return TRUE;
+            }
+            return FALSE;
+    }
+}
+
+void DialogWindow::end(int code) {
+    if (HWND h = hwnd()) {
+        ending_ = true;
+        ::EndDialog(h, code);
+    }
+}
+
+// CDialog's toolkit side.
+
+CDialog::CDialog(int templateId, CDialog* parent)
+    : template_(res::dialogTemplate(templateId)), parent_(parent) {
+    startUiThreadCalls();  // made here, on the user-interface thread
+    window_ = std::make_unique<DialogWindow>(*this, template_);
+}
+
+CDialog::~CDialog() = default;
+
+int CDialog::DoModal() {
+    HWND owner = parent_ ? parent_->window_->hwnd() : nullptr;
+    return window_->runModal(owner);
+}
+
+void CDialog::EndDialog(int code) {
+    window_->end(code);
+}
+
+void CDialog::EnableItem(int id, bool enable) {
+    if (HWND c = window_->control(id)) ::EnableWindow(c, enable);
+}
+
+bool CDialog::IsItemEnabled(int id) const {
+    HWND c = window_->control(id);
+    return c && ::IsWindowEnabled(c);
+}
+
+void CDialog::SetWindowText(std::u16string_view text) {
+    if (HWND h = window_->hwnd()) ::SetWindowTextW(h, wide(std::u16string(text)));
+}
+
+std::u16string CDialog::GetWindowText() const {
+    HWND h = window_->hwnd();
+    if (!h) return {};
+    std::wstring buffer(::GetWindowTextLengthW(h) + 1, L'\0');
+    const int n = ::GetWindowTextW(h, buffer.data(), static_cast<int>(buffer.size()));
+    return fromWide(buffer.data(), n);
+}
+
+bool CDialog::IsWindowVisible() const {
+    HWND h = window_->hwnd();
+    return h && ::IsWindowVisible(h);
+}
+
+void CDialog::BringToFront() {
+    HWND h = window_->hwnd();
+    if (!h) return;
+    if (::IsIconic(h)) ::ShowWindow(h, SW_RESTORE);
+    ::SetForegroundWindow(h);
+}
+
+void CDialog::SetProgramIcon() {
+    HWND h = window_->hwnd();
+    HINSTANCE instance = ::GetModuleHandleW(nullptr);
+    for (const auto& [which, metric] : {std::pair{ICON_BIG, SM_CXICON}, std::pair{ICON_SMALL, SM_CXSMICON}}) {
+        const int size = ::GetSystemMetrics(metric);
+        if (HANDLE icon = ::LoadImageW(instance, MAKEINTRESOURCEW(128), IMAGE_ICON, size, size, LR_SHARED))
+            ::SendMessageW(h, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+    }
+}
+
+void CDialog::PostMessage(int message) {
+    if (HWND h = window_->hwnd()) ::PostMessageW(h, static_cast<UINT>(message), 0, 0);
+}
+
+void CDialog::SetTimer(int id, int ms) {
+    if (HWND h = window_->hwnd()) ::SetTimer(h, static_cast<UINT_PTR>(id), static_cast<UINT>(ms), nullptr);
+}
+
+void CDialog::KillTimer(int id) {
+    if (HWND h = window_->hwnd()) ::KillTimer(h, static_cast<UINT_PTR>(id));
+}
+
+}  // namespace framework

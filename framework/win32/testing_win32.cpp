@@ -1,0 +1,195 @@
+// The test driver on Win32: thread timers for the watches, commands and keys as the
+// dialog manager receives them, and pictures read back from the window's pixels.
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+
+#include "dialog_window.h"
+#include "framework/testing.h"
+
+namespace framework::testing {
+
+namespace {
+
+struct Entry {
+    std::function<bool()> condition;  // empty for a repeating action
+    std::function<void()> action;
+    bool running = false;
+};
+
+std::map<UINT_PTR, Entry>& watches() {
+    static std::map<UINT_PTR, Entry> w;
+    return w;
+}
+
+void CALLBACK onTimer(HWND, UINT, UINT_PTR id, DWORD) {
+    auto it = watches().find(id);
+    // A timer is not entered again while its action runs (an action may run a modal loop).
+    if (it == watches().end() || it->second.running) return;
+    if (it->second.condition) {
+        if (!it->second.condition()) return;
+        auto action = std::move(it->second.action);
+        Watch(static_cast<int>(id)).cancel();
+        action();
+        return;
+    }
+    it->second.running = true;
+    auto action = it->second.action;
+    action();
+    if (auto again = watches().find(id); again != watches().end()) again->second.running = false;
+}
+
+Watch start(int ms, Entry entry) {
+    const UINT_PTR id = ::SetTimer(nullptr, 0, static_cast<UINT>(ms), onTimer);
+    watches()[id] = std::move(entry);
+    return Watch(static_cast<int>(id));
+}
+
+HWND target(CDialog& dialog, int id) {
+    return id == 0 ? dialog.window().hwnd() : dialog.window().control(id);
+}
+
+void post(HWND h, UINT message, WPARAM wp, LPARAM lp) { ::PostMessageW(h, message, wp, lp); }
+
+void postKey(HWND h, UINT vk) {
+    const UINT scan = ::MapVirtualKeyW(vk, MAPVK_VK_TO_VSC);
+    post(h, WM_KEYDOWN, vk, 1 | (scan << 16));
+    post(h, WM_KEYUP, vk, 1 | (scan << 16) | (1u << 30) | (1u << 31));
+}
+
+// PNG with stored (uncompressed) deflate blocks: no library needed to write one.
+class PngWriter {
+  public:
+    static bool write(const std::string& path, int width, int height, const std::vector<std::uint8_t>& rgb) {
+        std::vector<std::uint8_t> raw;
+        for (int y = 0; y < height; ++y) {
+            raw.push_back(0);  // no filter
+            raw.insert(raw.end(), rgb.begin() + std::size_t(y) * width * 3,
+                       rgb.begin() + std::size_t(y + 1) * width * 3);
+        }
+        std::vector<std::uint8_t> z = {0x78, 0x01};
+        for (std::size_t at = 0; at < raw.size();) {
+            const std::size_t n = std::min<std::size_t>(65535, raw.size() - at);
+            z.push_back(at + n == raw.size() ? 1 : 0);
+            z.insert(z.end(), {std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(~n), std::uint8_t(~n >> 8)});
+            z.insert(z.end(), raw.begin() + at, raw.begin() + at + n);
+            at += n;
+        }
+        std::uint32_t a = 1, b = 0;
+        for (std::uint8_t c : raw) {
+            a = (a + c) % 65521;
+            b = (b + a) % 65521;
+        }
+        be32(z, (b << 16) | a);
+        std::vector<std::uint8_t> header;
+        be32(header, width);
+        be32(header, height);
+        header.insert(header.end(), {8, 2, 0, 0, 0});  // 8-bit RGB
+        std::vector<std::uint8_t> file = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        chunk(file, "IHDR", header);
+        chunk(file, "IDAT", z);
+        chunk(file, "IEND", {});
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
+        return std::fclose(f) == 0 && ok;
+    }
+
+  private:
+    static void be32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+        out.insert(out.end(), {std::uint8_t(v >> 24), std::uint8_t(v >> 16), std::uint8_t(v >> 8), std::uint8_t(v)});
+    }
+    static void chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data) {
+        be32(out, static_cast<std::uint32_t>(data.size()));
+        const std::size_t start = out.size();
+        out.insert(out.end(), type, type + 4);
+        out.insert(out.end(), data.begin(), data.end());
+        std::uint32_t crc = 0xFFFFFFFF;
+        for (std::size_t i = start; i < out.size(); ++i) {
+            crc ^= out[i];
+            for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+        }
+        be32(out, ~crc);
+    }
+};
+
+}  // namespace
+
+void Watch::cancel() {
+    auto it = watches().find(static_cast<UINT_PTR>(id_));
+    if (it == watches().end()) return;
+    ::KillTimer(nullptr, it->first);
+    watches().erase(it);
+}
+
+Watch when(std::function<bool()> condition, std::function<void()> action) {
+    return start(5, {std::move(condition), std::move(action)});
+}
+
+Watch every(int ms, std::function<void()> action) { return start(ms, {{}, std::move(action)}); }
+
+void click(CDialog& dialog, int id) {
+    HWND button = dialog.window().control(id);
+    if (!button || !::IsWindowEnabled(button)) return;
+    ::SendMessageW(dialog.window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(button));
+}
+
+void clickLater(CDialog& dialog, int id) {
+    HWND button = dialog.window().control(id);
+    if (!button || !::IsWindowEnabled(button)) return;
+    post(dialog.window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+void setFocus(CDialog& dialog, int id) { ::SetFocus(target(dialog, id)); }
+
+void pressKey(CDialog& dialog, int id, Key key) {
+    HWND h = target(dialog, id);
+    if (id != 0) ::SetFocus(h);
+    else if (HWND focus = ::GetFocus(); focus && ::IsChild(h, focus)) h = focus;
+    postKey(h, key == Key::Return ? VK_RETURN : VK_ESCAPE);
+}
+
+void typeText(CDialog& dialog, int id, std::u16string_view text) {
+    HWND h = target(dialog, id);
+    ::SetFocus(h);
+    for (char16_t ch : text) {
+        if (ch == u'\n')
+            postKey(h, VK_RETURN);
+        else
+            post(h, WM_CHAR, ch, 1);
+    }
+}
+
+std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension) {
+    HWND h = dialog.window().hwnd();
+    RECT r{};
+    if (!h || !::GetWindowRect(h, &r)) return {};
+    ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    const int width = r.right - r.left, height = r.bottom - r.top;
+    HDC source = ::GetWindowDC(h);  // the whole window, frame and caption included
+    HDC memory = ::CreateCompatibleDC(source);
+    BITMAPINFO info{};
+    info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* bits = nullptr;
+    HBITMAP bitmap = ::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = ::SelectObject(memory, bitmap);
+    ::BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    ::GdiFlush();
+    std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
+    const auto* bgra = static_cast<const std::uint8_t*>(bits);
+    for (std::size_t i = 0; i < std::size_t(width) * height; ++i) {
+        rgb[i * 3] = bgra[i * 4 + 2];
+        rgb[i * 3 + 1] = bgra[i * 4 + 1];
+        rgb[i * 3 + 2] = bgra[i * 4];
+    }
+    ::SelectObject(memory, old);
+    ::DeleteObject(bitmap);
+    ::DeleteDC(memory);
+    ::ReleaseDC(h, source);
+    const std::string path = pathWithoutExtension + ".png";
+    return PngWriter::write(path, width, height, rgb) ? path : std::string();
+}
+
+}  // namespace framework::testing
