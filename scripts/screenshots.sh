@@ -22,7 +22,7 @@ in_background "$work/serial.log" "$root/build/vxnl48-devsim" --udp-port 5099 --p
 wait_for_line "$work/serial.log" "^pty "
 start_wineserver
 prepare_wine_desktop
-map_com_port COM5 "$(sed -n 's/^pty //p' "$work/serial.log")"
+map_com_ports COM5 "$(sed -n 's/^pty //p' "$work/serial.log")"
 echo "simulated devices: 192.0.2.10 and 198.51.100.20 (TCP echo), and COM5 (echo)"
 out="$root/build-win/screenshots"
 mkdir -p "$out"

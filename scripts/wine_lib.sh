@@ -21,10 +21,14 @@ stop_wineserver() {
     unset VX_WINESERVER_RUNNING
 }
 
-# map_com_port NAME DEVICE: the prefix shows DEVICE (a pseudo-terminal) as the serial port
-# NAME (COM5); the server is restarted, as it reads the mapping when it starts.
-map_com_port() {
-    "$WINE" reg add 'HKLM\Software\Wine\Ports' /v "$1" /d "$2" /f > /dev/null 2>&1
+# map_com_ports NAME DEVICE [NAME DEVICE...]: the prefix shows each DEVICE (a
+# pseudo-terminal) as the serial port NAME (COM5); the server is restarted, as it reads
+# the mapping when it starts.
+map_com_ports() {
+    while [ $# -ge 2 ]; do
+        "$WINE" reg add 'HKLM\Software\Wine\Ports' /v "$1" /d "$2" /f > /dev/null 2>&1
+        shift 2
+    done
     stop_wineserver
     start_wineserver
 }
@@ -34,6 +38,8 @@ map_com_port() {
 # bare X server has no window manager to draw them).
 prepare_wine_desktop() {
     "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /d N /f > /dev/null 2>&1
+    # Not managed: with no window manager to answer, hiding a managed window waits 2 s.
+    "$WINE" reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null 2>&1
     local face
     for face in "MS UI Gothic" "MS Shell Dlg" "MS Shell Dlg 2"; do
         "$WINE" reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d IPAPGothic /f \

@@ -66,7 +66,10 @@ int usage() {
                  "                      close:MS (echo, then close) | silent\n"
                  "  --tcp-port N        default 5000\n"
                  "  --pty [MODE]        a device on a pseudo-terminal (echo | silent); prints\n"
-                 "                      'pty PATH' once it is ready\n");
+                 "                      'pty PATH' once it is ready. With MODE pair: a line\n"
+                 "                      between two pseudo-terminals, 'pty PATH' and\n"
+                 "                      'pty-peer PATH', so that a program on the peer\n"
+                 "                      plays the device\n");
     return 2;
 }
 
@@ -318,7 +321,9 @@ void serveTcp(const Options& o) {
     }
 }
 
-void servePty(const Options& o) {
+// A raw pseudo-terminal; with keepSlave its far side stays open, raw, so that bytes
+// written to it wait there until a program opens the port.
+int openRawPty(bool keepSlave) {
     const int m = ::posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m < 0 || ::grantpt(m) != 0 || ::unlockpt(m) != 0) {
         std::perror("vxnl48-devsim: pty");
@@ -328,6 +333,39 @@ void servePty(const Options& o) {
     ::tcgetattr(m, &t);
     ::cfmakeraw(&t);
     ::tcsetattr(m, TCSANOW, &t);
+    if (keepSlave) {
+        const int s = ::open(::ptsname(m), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ::tcgetattr(s, &t);
+        ::cfmakeraw(&t);
+        ::tcsetattr(s, TCSANOW, &t);
+    }
+    return m;
+}
+
+// Copies what each side's program writes to the other side's program.
+void relayPtys() {
+    const int a = openRawPty(true), b = openRawPty(true);
+    const std::string first = ::ptsname(a);  // ptsname's buffer is reused by the next call
+    std::printf("pty %s\npty-peer %s\n", first.c_str(), ::ptsname(b));
+    pollfd p[2] = {{a, POLLIN, 0}, {b, POLLIN, 0}};
+    for (;;) {
+        if (::poll(p, 2, -1) <= 0) continue;
+        for (int k = 0; k < 2; ++k) {
+            if (!(p[k].revents & POLLIN)) continue;
+            char buf[4096];
+            const ssize_t n = ::read(p[k].fd, buf, sizeof buf);
+            for (ssize_t at = 0; at < n;) {
+                const ssize_t w = ::write(p[1 - k].fd, buf + at, n - at);
+                if (w > 0) at += w;
+                else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+}
+
+void servePty(const Options& o) {
+    if (o.ptyMode == "pair") return relayPtys();
+    const int m = openRawPty(false);
     std::printf("pty %s\n", ::ptsname(m));
     for (;;) {
         char buf[4096];

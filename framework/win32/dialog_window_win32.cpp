@@ -54,6 +54,18 @@ void widenStaticText(HWND dialog, HWND text, bool centred) {
     ::SetWindowPos(text, nullptr, left, r.top, grown, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// A box of many lines without "want return" leaves Enter (and Escape) to the dialog, so
+// that they end it with its default and cancel commands as in any other control.
+LRESULT CALLBACK dialogKeysToDialog(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR) {
+    LRESULT result = ::DefSubclassProc(h, message, wp, lp);
+    if (message == WM_GETDLGCODE && lp) {
+        const auto* m = reinterpret_cast<const MSG*>(lp);
+        if (m->message == WM_KEYDOWN && (m->wParam == VK_RETURN || m->wParam == VK_ESCAPE))
+            result &= ~(DLGC_WANTMESSAGE | DLGC_WANTALLKEYS);
+    }
+    return result;
+}
+
 }  // namespace
 
 int DialogWindow::runModal(HWND owner) {
@@ -84,8 +96,10 @@ BOOL DialogWindow::initialise() {
     HWND item = ::GetWindow(h, GW_CHILD);
     for (const auto& c : template_.controls) {
         if (!item) break;
-        if (c.kind == res::ControlKind::Edit && (c.style & res::kMultiLine))
+        if (c.kind == res::ControlKind::Edit && (c.style & res::kMultiLine)) {
             ::SendMessageW(item, EM_SETLIMITTEXT, 0, 0);  // as much text as memory holds
+            if (!(c.style & res::kWantReturn)) ::SetWindowSubclass(item, dialogKeysToDialog, 1, 0);
+        }
         if (c.kind == res::ControlKind::Static) widenStaticText(h, item, c.style & res::kCenter);
         if (c.kind == res::ControlKind::ListView)
             ::SendMessageW(item, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,

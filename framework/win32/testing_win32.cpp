@@ -154,11 +154,15 @@ void pressKey(CDialog& dialog, int id, Key key) {
 void typeText(CDialog& dialog, int id, std::u16string_view text) {
     HWND h = target(dialog, id);
     ::SetFocus(h);
+    // Return in a box that takes it is the line break it types; elsewhere it is the
+    // dialog's key. (Posting the key itself would put its character after the rest.)
+    const bool boxTakesReturn = (::GetWindowLongW(h, GWL_STYLE) & (ES_MULTILINE | ES_WANTRETURN)) ==
+                                (ES_MULTILINE | ES_WANTRETURN);
     for (char16_t ch : text) {
-        if (ch == u'\n')
+        if (ch == u'\n' && !boxTakesReturn)
             postKey(h, VK_RETURN);
         else
-            post(h, WM_CHAR, ch, 1);
+            post(h, WM_CHAR, ch == u'\n' ? u'\r' : ch, 1);
     }
 }
 

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -57,7 +58,10 @@ class LoopbackPeer {
         }
         return got;
     }
-    void send(const std::string& bytes) { ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // False once the connection has ended.
+    bool send(const std::string& bytes) {
+        return ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0;
+    }
     void close() {
         ::close(conn_);
         conn_ = -1;
@@ -86,6 +90,8 @@ class PtyDevice {
     }
     ~PtyDevice() { vanish(); }
     std::string portName() const { return path_.substr(path_.rfind('/') + 1); }
+    // Where the serial link finds the port.
+    std::string directory() const { return "/dev/pts"; }
     std::string path() const { return path_; }
     int master() const { return master_; }
     std::string readFor(int ms) {
@@ -111,5 +117,8 @@ class PtyDevice {
     int master_ = -1, slave_ = -1;
     std::string path_;
 };
+
+// The test's own namespace has its loopback interface up.
+inline bool bringLoopbackUp() { return std::system("ip link set lo up") == 0; }
 
 }  // namespace testing_support

@@ -64,7 +64,7 @@ struct EchoPeer {
 
 class TerminalWindow : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() { ASSERT_EQ(std::system("ip link set lo up"), 0); }
+    static void SetUpTestSuite() { ASSERT_TRUE(testing_support::bringLoopbackUp()); }
     void SetUp() override {
         net.table = {{{127, 0, 0, 1}, true, "lo"}};
         net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01)};
@@ -72,7 +72,7 @@ class TerminalWindow : public ::testing::Test {
         CVXNL48Dlg::serialPortNames = [this] {
             return std::vector<std::string>{device.portName()};
         };
-        terminalDialog::serialDeviceDir = "/dev/pts";
+        terminalDialog::serialDeviceDir = device.directory();
         framework::setMessageBoxCapture([this](int id) { messages.push_back(id); });
     }
     void TearDown() override {
@@ -220,7 +220,7 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
     std::thread sender([&] {
         if (peer.accept() < 0) return;
         const std::string block(65536, 'z');
-        while (streaming && ::send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+        while (streaming && peer.send(block)) {
         }
     });
     std::chrono::steady_clock::time_point closedAt;

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a Windows test program that opens windows: under Wine on an X server of its own
+# (Xvfb), inside a network namespace of its own, with the prefix drawing Japanese text and
+# with a serial line for the terminal: COM5 (the program's port) and COM6 (the device
+# side), a pair of pseudo-terminals joined by the simulator.
+# Usage: windows_on_xvfb.sh DEVSIM PROGRAM.EXE [ARGUMENTS...]
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/netns_lib.sh"
+. "$(dirname "$0")/../../scripts/wine_lib.sh"
+enter_private_netns "$@"
+devsim=$1
+shift
+work=$(mktemp -d)
+trap 'stop_wineserver; cleanup_netns; rm -rf --one-file-system "$work"' EXIT
+in_background "$work/line.log" "$devsim" --udp-port 5099 --pty pair
+wait_for_line "$work/line.log" "^pty-peer "
+start_wineserver
+prepare_wine_desktop
+map_com_ports COM5 "$(sed -n 's/^pty //p' "$work/line.log")" \
+    COM6 "$(sed -n 's/^pty-peer //p' "$work/line.log")"
+export VX_TEST_SERIAL_PORT=COM5 VX_TEST_SERIAL_DEVICE=COM6
+LC_ALL=ja_JP.UTF-8 xvfb-run -a -s "-screen 0 1024x768x24" "$WINE" "$@"
