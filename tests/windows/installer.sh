@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The Windows installer under Wine: a silent install puts the program in Program Files,
+# The Windows installer under Wine: a silent install puts the programs in Program Files,
 # a Start-menu folder and an entry in the system's list of programs; the installed program
 # runs; a silent uninstall takes all of it away again. Usage: installer.sh SETUP.EXE
 set -euo pipefail
@@ -27,8 +27,11 @@ wait_until() {
 
 "$WINE" "$setup" /S
 wait_until there "$dir/uninstall.exe"
-check "$(ls "$dir" 2>/dev/null | sort | tr '\n' ' ')" "uninstall.exe vxnl48-cli.exe " "installed files"
-check "$(ls "$menu" 2>/dev/null | wc -l)" 2 "Start-menu entries"
+check "$(ls "$dir" 2>/dev/null | sort | tr '\n' ' ')" "uninstall.exe vxnl48-cli.exe vxnl48.exe " \
+    "installed files"
+check "$(ls "$menu" 2>/dev/null | sort | tr '\n' ' ')" \
+    "VX-NL48 コマンドプロンプト.lnk VX-NL48 通信サンプルプログラム.lnk アンインストール.lnk " \
+    "Start-menu entries"
 check "$(listed)" 1 "entry in the list of programs"
 check "$("$WINE" "C:\\Program Files\\VX-NL48\\vxnl48-cli.exe" --version | tr -d '\r' | head -1)" \
     "vxnl48 2.0.0.0" "the installed program runs"
