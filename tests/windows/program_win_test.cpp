@@ -1,8 +1,12 @@
-// A second start of vxnl48.exe brings the first copy's window to the front, restored if it
-// was minimised, and ends without a window of its own. Runs the real program under Wine
-// (windows_on_xvfb.sh). Usage: windows_second_start_tests PATH\TO\vxnl48.exe
+// The real vxnl48.exe under Wine, used from outside as a user would, through the windows'
+// messages (windows_on_xvfb.sh --devices: two simulated devices and an echoing COM5):
+// the search sequence, both terminals, and a second start, which brings the first copy's
+// window to the front, restored if it was minimised, and ends without a window of its own.
+// Usage: windows_program_tests PATH\TO\vxnl48.exe
 #include <gtest/gtest.h>
 #include <windows.h>
+// after windows.h
+#include <commctrl.h>
 
 #include <cstdio>
 #include <cstring>
@@ -41,12 +45,45 @@ struct Started {
     }
 };
 
-HWND waitForWindow(const std::wstring& title, int ms) {
+// Waits (at most `ms`) until the condition holds.
+template <class Condition>
+bool waitUntil(Condition condition, int ms = 20000) {
     for (int waited = 0; waited < ms; waited += 50) {
-        if (HWND h = ::FindWindowW(nullptr, title.c_str())) return h;
+        if (condition()) return true;
         ::Sleep(50);
     }
-    return nullptr;
+    return false;
+}
+
+HWND waitForWindow(const std::wstring& title, int ms = 20000) {
+    HWND h = nullptr;
+    waitUntil([&] { return (h = ::FindWindowW(nullptr, title.c_str())) != nullptr; }, ms);
+    return h;
+}
+
+std::wstring windowText(HWND h) {
+    wchar_t text[4096] = {};
+    ::SendMessageW(h, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+// A click as the button reports it to its dialog.
+void click(HWND dialog, int id) {
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+}
+
+// Sends text from the terminal window and waits until the device's echo shows.
+void exchange(const std::wstring& title, const std::wstring& text) {
+    HWND terminal = waitForWindow(title);
+    ASSERT_NE(terminal, nullptr) << "no terminal window";
+    ::SendMessageW(::GetDlgItem(terminal, 1009), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    click(terminal, 1002);  // send
+    HWND received = ::GetDlgItem(terminal, 1007);
+    EXPECT_TRUE(waitUntil([&] { return windowText(received) == text; }, 10000))
+        << "the echo did not show";
+    click(terminal, 1001);  // disconnect
+    EXPECT_TRUE(waitUntil([&] { return !::IsWindow(terminal); }, 5000));
 }
 
 int windowsTitled(const std::wstring& title) {
@@ -90,11 +127,51 @@ void pumpFor(int ms) {
 
 }  // namespace
 
-TEST(SecondStart, BringsTheFirstWindowForwardAndEnds) {
+TEST(Program, SearchesListsDevicesAndPortsAndTalksOverBothLinks) {
+    Started program;
+    ASSERT_TRUE(program.ok);
+    HWND prompt = waitForWindow(L"パスワード入力");
+    ASSERT_NE(prompt, nullptr) << "no password prompt";
+    click(prompt, IDOK);
+
+    HWND window = waitForWindow(mainWindowTitle());
+    ASSERT_NE(window, nullptr);
+    HWND list = ::GetDlgItem(window, 1082), ports = ::GetDlgItem(window, 1032);
+    ASSERT_TRUE(waitUntil([&] {
+        return ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 2 &&
+               ::IsWindowEnabled(::GetDlgItem(window, 1007)) &&
+               !::FindWindowW(nullptr, L"デバイスの検索");
+    })) << "the search did not list both devices";
+    const LRESULT com5 = ::SendMessageW(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                        reinterpret_cast<LPARAM>(L"COM5"));
+    ASSERT_NE(com5, CB_ERR) << "COM5 is not in the port list";
+
+    // The first row, chosen with the keyboard; its MAC address shows.
+    ::PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list), TRUE);
+    ::PostMessageW(list, WM_KEYDOWN, VK_HOME, 1);
+    ::PostMessageW(list, WM_KEYUP, VK_HOME, 1 | (3u << 30));
+    EXPECT_TRUE(waitUntil([&] {
+        return windowText(::GetDlgItem(window, 1088)).starts_with(L"02:00:5E:00:00:0");
+    })) << "no row selected";
+
+    click(window, 1007);  // TCP
+    exchange(L"TCP/IP通信", L"こんにちは VX-NL48\r\n");
+    ::SendMessageW(ports, CB_SETCURSEL, static_cast<WPARAM>(com5), 0);
+    click(window, 1008);  // serial
+    exchange(L"シリアル通信", L"hello over COM5\r\n");
+
+    click(window, IDCANCEL);
+    ASSERT_EQ(::WaitForSingleObject(program.process.hProcess, 10000), WAIT_OBJECT_0);
+    DWORD code = 1;
+    ::GetExitCodeProcess(program.process.hProcess, &code);
+    EXPECT_EQ(code, 0u);
+}
+
+TEST(Program, ASecondStartBringsTheFirstWindowForwardAndEnds) {
     const std::wstring title = mainWindowTitle();
     Started first;
     ASSERT_TRUE(first.ok);
-    HWND window = waitForWindow(title, 20000);
+    HWND window = waitForWindow(title);
     ASSERT_NE(window, nullptr) << "the first copy showed no window";
 
     for (const bool minimised : {false, true}) {
@@ -129,7 +206,7 @@ TEST(SecondStart, BringsTheFirstWindowForwardAndEnds) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: windows_second_start_tests PATH\\TO\\vxnl48.exe\n");
+        std::fprintf(stderr, "usage: windows_program_tests PATH\\TO\\vxnl48.exe\n");
         return 2;
     }
     programPath = std::wstring(argv[1], argv[1] + std::strlen(argv[1]));
