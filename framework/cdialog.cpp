@@ -6,7 +6,7 @@
 #include <map>
 
 #include "application.h"
-#include "modal_run.h"
+#include "toolkit.h"
 
 namespace framework {
 

@@ -3,7 +3,7 @@
 
 #include <chrono>
 
-#include "modal_run.h"
+#include "toolkit.h"
 
 namespace framework::testing {
 

@@ -18,7 +18,7 @@
 
 #include "dialog_units.h"
 #include "dialog_window.h"
-#include "framework/modal_run.h"
+#include "framework/toolkit.h"
 #include "framework/ui_thread.h"
 #include "res/vxnl48_icon.xpm"
 

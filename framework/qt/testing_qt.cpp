@@ -18,15 +18,14 @@ std::map<int, QTimer*>& watches() {
     return w;
 }
 
-Watch startWatch(int ms, std::function<bool()> step) {
+// A repeating timer; `step` runs on each tick and says whether the watch is over, which
+// the watch then is before its action runs (an action may run a modal loop).
+Watch startWatch(int ms, std::function<void(int id)> step) {
     static int nextId = 0;
     const int id = ++nextId;
     auto* timer = new QTimer;
     watches()[id] = timer;
-    QObject::connect(timer, &QTimer::timeout, [id, step] {
-        if (!step()) return;
-        Watch(id).cancel();
-    });
+    QObject::connect(timer, &QTimer::timeout, [id, step] { step(id); });
     timer->start(ms);
     return Watch(id);
 }
@@ -46,18 +45,16 @@ void Watch::cancel() {
 }
 
 Watch when(std::function<bool()> condition, std::function<void()> action) {
-    return startWatch(5, [condition, action] {
-        if (!condition()) return false;
-        action();
-        return true;
+    return startWatch(5, [condition, action](int id) {
+        if (!condition()) return;
+        const auto run = action;  // the watch's copy goes with the watch
+        Watch(id).cancel();
+        run();
     });
 }
 
 Watch every(int ms, std::function<void()> action) {
-    return startWatch(ms, [action] {
-        action();
-        return false;
-    });
+    return startWatch(ms, [action](int) { action(); });
 }
 
 void click(CDialog& dialog, int id) {

@@ -3,7 +3,7 @@
 #include <commctrl.h>
 
 #include "dialog_window.h"
-#include "framework/modal_run.h"
+#include "framework/toolkit.h"
 #include "framework/ui_thread.h"
 
 namespace framework {

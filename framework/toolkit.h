@@ -1,10 +1,13 @@
-// For the toolkits' files: marks a dialog as being in a modal run for its length.
+// Between the shared part of the framework and each toolkit's files.
 #pragma once
+
+#include <string>
 
 #include "cdialog.h"
 
 namespace framework {
 
+// Marks a dialog as being in a modal run for its length.
 class ModalRun {
   public:
     explicit ModalRun(CDialog* dialog);
@@ -16,10 +19,12 @@ class ModalRun {
     CDialog* dialog_;
 };
 
-}  // namespace framework
-
-namespace framework {
 // Counts a dialog shown, for the test driver.
 void noteShown(int templateId);
 int timesShown(int templateId);
+
+// The toolkit's message box: the text, the caption, OK and the exclamation icon; returns
+// when the user has closed it.
+void showMessageBox(const std::u16string& text, const std::u16string& caption);
+
 }  // namespace framework
