@@ -19,10 +19,12 @@ namespace {
 
 std::wstring programPath;
 
-std::wstring mainWindowTitle() {
-    const std::u16string t = platform::utf8ToUtf16(res::loadString(res::IDS_APP_TITLE));
+std::wstring wideText(int stringId) {
+    const std::u16string t = platform::utf8ToUtf16(res::loadString(stringId));
     return std::wstring(t.begin(), t.end());
 }
+
+std::wstring mainWindowTitle() { return wideText(res::IDS_APP_TITLE); }
 
 struct Started {
     PROCESS_INFORMATION process{};
@@ -145,6 +147,16 @@ TEST(Program, SearchesListsDevicesAndPortsAndTalksOverBothLinks) {
     const LRESULT com5 = ::SendMessageW(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
                                         reinterpret_cast<LPARAM>(L"COM5"));
     ASSERT_NE(com5, CB_ERR) << "COM5 is not in the port list";
+
+    // Connecting with no row selected: message 162 in a box captioned with the program's
+    // name.
+    click(window, 1007);
+    HWND box = waitForWindow(L"vxnl48", 10000);
+    ASSERT_NE(box, nullptr) << "no message box";
+    EXPECT_EQ(windowText(::GetDlgItem(box, 0xFFFF)), wideText(res::IDS_SELECT_DEVICE));
+    click(box, IDOK);
+    EXPECT_TRUE(waitUntil([&] { return !::IsWindow(box); }, 5000));
+    EXPECT_EQ(::FindWindowW(nullptr, L"TCP/IP通信"), nullptr);
 
     // The first row, chosen with the keyboard; its MAC address shows.
     ::PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list), TRUE);
