@@ -118,7 +118,8 @@ void withTerminal(int button, std::function<void(CDialog&)> inTerminal) {
         CDialog* m = drive::activeModal();
         return m && m->templateId() == templateId ? m : nullptr;
     };
-    auto poll = drive::every(10, [&] {
+    drive::Watch poll;
+    std::function<void()> step = [&] {
         if (stage == 0 && modalWith(res::IDD_PASSWORD)) {
             drive::clickLater(*drive::activeModal(), framework::IDOK);
             stage = 1;
@@ -128,12 +129,15 @@ void withTerminal(int button, std::function<void(CDialog&)> inTerminal) {
             stage = 2;
         } else if (stage == 2 && modalWith(res::IDD_TERMINAL)) {
             stage = 3;
+            poll.cancel();
+            poll = drive::every(200, step);  // stays out of the idle figures
             inTerminal(*drive::activeModal());
         } else if (stage == 3 && modalWith(res::IDD_MAIN)) {
             dialog.EndDialog(framework::IDCANCEL);
             stage = 4;
         }
-    });
+    };
+    poll = drive::every(10, step);
     dialog.DoModal();
     poll.cancel();
     CVXNL48Dlg::searchNetwork = nullptr;
