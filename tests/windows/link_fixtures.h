@@ -1,4 +1,4 @@
-// The window tests' peers on Windows (the same names as tests/link/link_fixtures.h): a TCP
+// The link and window tests' peers on Windows (the same names as tests/link/link_fixtures.h): a TCP
 // peer on loopback over Winsock, and the device side of a serial line. The line is a pair
 // of pseudo-terminals joined by the simulator (--pty pair) that the test's runner maps to
 // two ports of the Wine prefix: the program opens VX_TEST_SERIAL_PORT (COM5), the device
@@ -66,6 +66,25 @@ class LoopbackPeer {
             got.append(buf, n);
         }
         return got;
+    }
+    // What arrives until the connection ends or `bytes` have come.
+    std::string read(std::size_t bytes) {
+        std::string got;
+        char buf[4096];
+        while (got.size() < bytes) {
+            const int n = ::recv(conn_, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, n);
+        }
+        return got;
+    }
+    // Sends back everything that arrives, until the connection ends.
+    void echo() {
+        char buf[4096];
+        for (;;) {
+            const int n = ::recv(conn_, buf, sizeof buf, 0);
+            if (n <= 0 || ::send(conn_, buf, n, 0) != n) break;
+        }
     }
     // False once the connection has ended.
     bool send(const std::string& bytes) {

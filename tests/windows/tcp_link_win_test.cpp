@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "link/recording_window.h"
+#include "link_fixtures.h"
 #include "link/tcp_link.h"
 
 using namespace links;
@@ -19,66 +20,11 @@ namespace {
 
 constexpr std::uint16_t kPort = 5000;
 
-struct Winsock {
-    Winsock() {
-        WSADATA data;
-        ::WSAStartup(MAKEWORD(2, 2), &data);
-    }
-    ~Winsock() { ::WSACleanup(); }
-};
-
-// A listener on 127.0.0.1 that accepts one connection; with `bufferBytes` its buffers are
-// that small.
-class Peer {
-  public:
-    explicit Peer(int bufferBytes = 0) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        if (bufferBytes > 0) {
-            ::setsockopt(listener_, SOL_SOCKET, SO_RCVBUF,
-                         reinterpret_cast<const char*>(&bufferBytes), sizeof bufferBytes);
-            ::setsockopt(listener_, SOL_SOCKET, SO_SNDBUF,
-                         reinterpret_cast<const char*>(&bufferBytes), sizeof bufferBytes);
-        }
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = ::htons(kPort);
-        sa.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        ::listen(listener_, 1);
-    }
-    ~Peer() {
-        if (conn_ != INVALID_SOCKET) ::closesocket(conn_);
-        ::closesocket(listener_);
-    }
-    bool accept() { return (conn_ = ::accept(listener_, nullptr, nullptr)) != INVALID_SOCKET; }
-    void send(const std::string& bytes) {
-        ::send(conn_, bytes.data(), static_cast<int>(bytes.size()), 0);
-    }
-    // What arrives until the connection ends or `bytes` have come.
-    std::string read(std::size_t bytes) {
-        std::string got;
-        char buf[4096];
-        while (got.size() < bytes) {
-            const int n = ::recv(conn_, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            got.append(buf, n);
-        }
-        return got;
-    }
-    void echo() {
-        char buf[4096];
-        for (;;) {
-            const int n = ::recv(conn_, buf, sizeof buf, 0);
-            if (n <= 0 || ::send(conn_, buf, n, 0) != n) break;
-        }
-    }
-    void close() {
-        ::closesocket(conn_);
-        conn_ = INVALID_SOCKET;
-    }
-
-  private:
-    SOCKET listener_ = INVALID_SOCKET, conn_ = INVALID_SOCKET;
+// A listener on 127.0.0.1 port 5000 that accepts one connection; with `bufferBytes` its
+// buffers are that small.
+struct Peer : testing_support::LoopbackPeer {
+    explicit Peer(int bufferBytes = 0) : LoopbackPeer(kPort, bufferBytes) {}
+    bool accept() { return LoopbackPeer::accept() == 0; }
 };
 
 struct OpenLink {
@@ -100,7 +46,6 @@ void connectTo(Peer& peer) {
 class TcpLinkWin : public ::testing::Test {
   protected:
     void SetUp() override { receiveHandoff().reset(); }
-    Winsock winsock;
 };
 
 TEST_F(TcpLinkWin, ExchangesExactBytesBothWays) {
