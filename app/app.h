@@ -5,8 +5,9 @@
 
 class CVXNL48App {
   public:
-    // Runs the program's one window to its end. A second copy for the same user and
-    // executable name raises the first copy's window instead, shows nothing and ends.
+    // Runs the program's one window to its end. A second copy of the same executable name
+    // (for the same user on Linux, in the same session on Windows) raises the first copy's
+    // window instead, shows nothing and ends.
     // Returns false in every case, as the program then ends.
     bool InitInstance();
 };

@@ -17,12 +17,7 @@ fi
 enter_private_netns "$@"
 work=$(mktemp -d)
 trap 'stop_wineserver; cleanup_netns; rm -rf --one-file-system "$work"' EXIT
-start_demo_devices "$work" "$root/build/vxnl48-devsim"
-in_background "$work/serial.log" "$root/build/vxnl48-devsim" --udp-port 5099 --pty echo
-wait_for_line "$work/serial.log" "^pty "
-start_wineserver
-prepare_wine_desktop
-map_com_ports COM5 "$(sed -n 's/^pty //p' "$work/serial.log")"
+start_windows_demo "$work" "$root/build/vxnl48-devsim"
 echo "simulated devices: 192.0.2.10 and 198.51.100.20 (TCP echo), and COM5 (echo)"
 out="$root/build-win/screenshots"
 mkdir -p "$out"

@@ -16,14 +16,11 @@ devsim=$1
 shift
 work=$(mktemp -d)
 trap 'stop_wineserver; cleanup_netns; rm -rf --one-file-system "$work"' EXIT
-start_wineserver
-prepare_wine_desktop
 if [ $devices = 1 ]; then
-    start_demo_devices "$work" "$devsim"
-    in_background "$work/line.log" "$devsim" --udp-port 5099 --pty echo
-    wait_for_line "$work/line.log" "^pty "
-    map_com_ports COM5 "$(sed -n 's/^pty //p' "$work/line.log")"
+    start_windows_demo "$work" "$devsim"
 else
+    start_wineserver
+    prepare_wine_desktop
     in_background "$work/line.log" "$devsim" --udp-port 5099 --pty pair
     wait_for_line "$work/line.log" "^pty-peer "
     map_com_ports COM5 "$(sed -n 's/^pty //p' "$work/line.log")" \
