@@ -22,6 +22,5 @@ class UiApplication {
 
 // The program's name given to UiApplication.
 const std::string& programName();
-void setProgramName(std::string name);
 
 }  // namespace framework

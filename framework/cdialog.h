@@ -39,7 +39,6 @@ class DialogWindow;  // the toolkit's window of a dialog
 class DataExchange {
   public:
     DataExchange(CDialog& dialog, bool save) : dialog_(dialog), save_(save) {}
-    bool saving() const { return save_; }
     void text(int controlId, std::u16string& member);
 
   private:
@@ -117,8 +116,6 @@ class CDialog {
     CDialog& operator=(const CDialog&) = delete;
 
     int templateId() const { return template_.id; }
-    const res::DialogTemplate& dialogTemplate() const { return template_; }
-    CDialog* parent() const { return parent_; }
 
     // Runs the dialog modally and returns the code it ended with. OnInitDialog runs before
     // the window is shown; a dialog that ends there is never shown. Returns -1 when the

@@ -23,6 +23,9 @@ class ModalRun {
 void noteShown(int templateId);
 int timesShown(int templateId);
 
+// Set by the toolkit's UiApplication.
+void setProgramName(std::string name);
+
 // The toolkit's message box: the text, the caption, OK and the exclamation icon; returns
 // when the user has closed it.
 void showMessageBox(const std::u16string& text, const std::u16string& caption);

@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include "framework/application.h"
+#include "framework/toolkit.h"
 
 namespace framework {
 

@@ -33,7 +33,6 @@ class DialogWindow : public QDialog {
     void armTimer(int id, int ms);
     void disarmTimer(int id);
     void postMessage(int message);
-    void selectionChanged(int id) { dialog_.selectionChanged(id); }
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;

@@ -66,8 +66,6 @@ void clickLater(CDialog& dialog, int id) {
                               Qt::QueuedConnection);
 }
 
-void setFocus(CDialog& dialog, int id) { widget(dialog, id)->setFocus(); }
-
 void pressKey(CDialog& dialog, int id, Key key) {
     QWidget* w = widget(dialog, id);
     if (id != 0) w->setFocus();

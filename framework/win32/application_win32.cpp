@@ -2,6 +2,7 @@
 #include <commctrl.h>
 
 #include "framework/application.h"
+#include "framework/toolkit.h"
 
 namespace framework {
 

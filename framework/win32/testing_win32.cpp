@@ -142,8 +142,6 @@ void clickLater(CDialog& dialog, int id) {
     post(dialog.window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
-void setFocus(CDialog& dialog, int id) { ::SetFocus(target(dialog, id)); }
-
 void pressKey(CDialog& dialog, int id, Key key) {
     HWND h = target(dialog, id);
     if (id != 0) ::SetFocus(h);
