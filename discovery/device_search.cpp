@@ -1,6 +1,7 @@
 #include "device_search.h"
 
 #include <array>
+#include <vector>
 
 #include "device_rows.h"
 #include "res/strings.h"
@@ -13,31 +14,70 @@ std::array<DeviceRecord, kDeviceTableSize> deviceTable{};
 
 namespace {
 
-constexpr int kEmptyPollLimit = 20;
-constexpr int kEmptyPollSleepMs = 100;
-// A stream of datagrams without the marker costs neither a poll nor a sleep, so without
-// this bound a flood of junk could hold the search on one address for ever. Twenty empty
-// polls take about 2000 ms; this bound lies well beyond that and only cuts a flood short.
-constexpr std::uint64_t kReceivePhaseLimitMs = 4000;
+// How long the search listens, measured by the clock from the moment every request has
+// gone out: no number of datagrams, empty or not, shortens it.
+constexpr std::uint64_t kListenMs = 2000;
+constexpr int kIdleSleepMs = 100;
 
-// Collects replies on one socket into deviceTable from index `count` on.
-void receiveReplies(SearchNetwork& network, int socket, const platform::Ipv4& interfaceAddress,
-                    std::uint32_t& count) {
+// One usable address being searched from: its socket and the devices that answered there,
+// in arrival order.
+struct Listener {
+    int socket;
+    platform::Ipv4 address;
+    std::vector<DeviceRecord> found;
+};
+
+// The table lists the replies address by address, in arrival order, up to four. A
+// listener still matters while it could add a row: it has fewer than four replies and
+// the addresses before it have fewer than four in all.
+bool matters(const std::vector<Listener>& listeners, std::size_t k) {
+    std::size_t before = 0;
+    for (std::size_t j = 0; j < k; ++j) before += listeners[j].found.size();
+    return before < kDeviceTableSize && listeners[k].found.size() < kDeviceTableSize;
+}
+
+// Listens on every socket at once. Whatever arrives, of any length, is read on at once;
+// only when no socket had anything does the search sleep.
+void receiveReplies(SearchNetwork& network, std::vector<Listener>& listeners) {
     std::array<std::uint8_t, kSearchReceiveSize> buffer;
     const std::uint64_t start = network.nowMs();
-    int emptyPolls = 0;
-    do {
-        buffer.fill(0);
-        const long got = network.receive(socket, buffer.data(), buffer.size());
-        if (got <= 0) {
-            ++emptyPolls;
-            network.sleepMs(kEmptyPollSleepMs);
-        } else if (parseSearchReply(buffer, deviceTable[count])) {
-            deviceTable[count].interfaceAddress = interfaceAddress;
-            ++count;
+    while (network.nowMs() - start < kListenMs) {
+        bool arrived = false, anyMatters = false;
+        for (std::size_t k = 0; k < listeners.size(); ++k) {
+            if (!matters(listeners, k)) continue;
+            anyMatters = true;
+            Listener& l = listeners[k];
+            buffer.fill(0);
+            if (network.receive(l.socket, buffer.data(), buffer.size()) < 0) continue;
+            arrived = true;
+            DeviceRecord record;
+            if (parseSearchReply(buffer, record)) {
+                record.interfaceAddress = l.address;
+                l.found.push_back(record);
+            }
         }
-    } while (count < kDeviceTableSize && emptyPolls < kEmptyPollLimit &&
-             network.nowMs() - start < kReceivePhaseLimitMs);
+        if (!anyMatters) return;
+        if (!arrived) network.sleepMs(kIdleSleepMs);
+    }
+}
+
+// Opens a socket on each usable address in order and sends its one request; the first
+// address that fails ends the set-up, and the addresses before it are still searched.
+std::vector<Listener> sendRequests(SearchNetwork& network, const SearchRequest& request) {
+    std::vector<Listener> listeners;
+    for (const auto& entry : network.addresses()) {
+        if (!entry.usable) continue;
+        const int socket = network.openSocket();
+        if (socket < 0) break;
+        if (!network.enableBroadcast(socket) || !network.bind(socket, entry) ||
+            !network.sendBroadcast(socket, request.data(), request.size())) {
+            network.close(socket);
+            break;
+        }
+        network.setNonBlocking(socket);
+        listeners.push_back({socket, entry.address, {}});
+    }
+    return listeners;
 }
 
 }  // namespace
@@ -49,7 +89,6 @@ std::uint32_t searchDevices(SearchView& view, SearchNetwork& network) {
     view.clearSerialPorts();
     view.clearDeviceRows();
     view.clearSelectedDevice();
-    std::uint32_t count = 0;
 
     if (!network.startup()) {
         view.showMessage(res::IDS_SOCKET_CREATE_FAILED);
@@ -58,22 +97,14 @@ std::uint32_t searchDevices(SearchView& view, SearchNetwork& network) {
 
     // A password that has no byte form sends no request: the list stays empty.
     SearchRequest request;
-    const bool requestUsable = buildSearchRequest(password, request);
-
-    for (const auto& entry :
-         requestUsable ? network.addresses() : std::vector<platform::InterfaceAddress>{}) {
-        if (!entry.usable) continue;
-        const int socket = network.openSocket();
-        if (socket < 0) break;
-        if (!network.enableBroadcast(socket) || !network.bind(socket, entry) ||
-            !network.sendBroadcast(socket, request.data(), request.size())) {
-            network.close(socket);
-            break;
-        }
-        network.setNonBlocking(socket);
-        receiveReplies(network, socket, entry.address, count);
-        network.close(socket);
-        if (count >= kDeviceTableSize) break;
+    std::vector<Listener> listeners;
+    if (buildSearchRequest(password, request)) listeners = sendRequests(network, request);
+    receiveReplies(network, listeners);
+    std::uint32_t count = 0;
+    for (const Listener& l : listeners) {
+        for (const DeviceRecord& record : l.found)
+            if (count < kDeviceTableSize) deviceTable[count++] = record;
+        network.close(l.socket);
     }
     network.cleanup();
 

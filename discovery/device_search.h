@@ -1,5 +1,6 @@
-// The device search: one broadcast request per usable local IPv4 address, replies
-// collected for about two seconds per address, at most four devices listed.
+// The device search: one broadcast request per usable local IPv4 address, all sent at
+// once, replies collected on every address together for about two seconds, at most four
+// devices listed (address by address in the table's order, then in order of arrival).
 //
 // The search reaches the main window through SearchView and the network and the clock
 // through SearchNetwork, so that it can be driven by a scripted network in tests.
@@ -51,7 +52,8 @@ class SearchNetwork {
 };
 
 // Runs one search; returns the number of records written to deviceTable. Rows for them
-// are inserted into the view in table order.
+// are inserted into the view in table order. The sockets of every usable address are
+// open at the same time.
 std::uint32_t searchDevices(SearchView& view, SearchNetwork& network);
 
 // Inserts one row per record, IP address then MAC address.

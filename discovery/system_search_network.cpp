@@ -1,5 +1,6 @@
 // The device search on this machine's own interfaces and sockets.
 #include <chrono>
+#include <memory>
 #include <thread>
 
 #include "device_search.h"
@@ -9,25 +10,36 @@
 namespace discovery {
 namespace {
 
-// The search holds one socket at a time: its number is always 0.
+// A socket's number is its index in sockets_; the list is emptied when the search's
+// sockets have all been closed.
 class SystemSearchNetwork final : public SearchNetwork {
   public:
     bool startup() override { return platform::socketsStart(); }
-    void cleanup() override { platform::socketsStop(); }
+    void cleanup() override {
+        sockets_.clear();
+        platform::socketsStop();
+    }
     std::vector<platform::InterfaceAddress> addresses() override {
         return platform::listIpv4Addresses();
     }
-    int openSocket() override { return socket_.open() ? 0 : -1; }
-    bool enableBroadcast(int) override { return socket_.enableBroadcast(); }
-    bool bind(int, const platform::InterfaceAddress& entry) override { return socket_.bind(entry); }
-    bool sendBroadcast(int, const std::uint8_t* data, std::size_t size) override {
-        return socket_.broadcast(data, size, kSearchPort);
+    int openSocket() override {
+        auto socket = std::make_unique<platform::SearchSocket>();
+        if (!socket->open()) return -1;
+        sockets_.push_back(std::move(socket));
+        return static_cast<int>(sockets_.size() - 1);
     }
-    void setNonBlocking(int) override { socket_.setNonBlocking(); }
-    long receive(int, std::uint8_t* buffer, std::size_t size) override {
-        return socket_.receive(buffer, size);
+    bool enableBroadcast(int s) override { return at(s).enableBroadcast(); }
+    bool bind(int s, const platform::InterfaceAddress& entry) override {
+        return at(s).bind(entry);
     }
-    void close(int) override { socket_.close(); }
+    bool sendBroadcast(int s, const std::uint8_t* data, std::size_t size) override {
+        return at(s).broadcast(data, size, kSearchPort);
+    }
+    void setNonBlocking(int s) override { at(s).setNonBlocking(); }
+    long receive(int s, std::uint8_t* buffer, std::size_t size) override {
+        return at(s).receive(buffer, size);
+    }
+    void close(int s) override { at(s).close(); }
     void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     std::uint64_t nowMs() override {
         using namespace std::chrono;
@@ -35,7 +47,8 @@ class SystemSearchNetwork final : public SearchNetwork {
     }
 
   private:
-    platform::SearchSocket socket_;
+    platform::SearchSocket& at(int s) { return *sockets_.at(static_cast<std::size_t>(s)); }
+    std::vector<std::unique_ptr<platform::SearchSocket>> sockets_;
 };
 
 }  // namespace

@@ -64,7 +64,9 @@ void SearchSocket::setNonBlocking() {
 long SearchSocket::receive(std::uint8_t* buffer, std::size_t size) {
     const int got = ::recvfrom(socketOf(handle_), reinterpret_cast<char*>(buffer),
                                static_cast<int>(size), 0, nullptr, nullptr);
-    return got == SOCKET_ERROR ? -1 : got;
+    if (got != SOCKET_ERROR) return got;
+    // A datagram longer than the buffer still arrived: its first `size` bytes count.
+    return ::WSAGetLastError() == WSAEMSGSIZE ? static_cast<long>(size) : -1;
 }
 
 void SearchSocket::close() {

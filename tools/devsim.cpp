@@ -32,7 +32,8 @@ struct Options {
     bool checkPassword = false;
     std::string password;
     int replies = 1;
-    int junk = 0;  // datagrams without the marker sent before the reply
+    int junk = 0;   // datagrams without the marker sent before the reply
+    int empty = 0;  // zero-length datagrams sent before the reply
     std::vector<std::uint8_t> prefix;
     int delayMs = 0;
     bool replyToGiven = false;  // answer to this address instead of the sender's
@@ -55,6 +56,7 @@ int usage() {
                  "                      the first line of F\n"
                  "  --replies N         replies per request (default 1)\n"
                  "  --junk N            datagrams without the marker sent before the reply\n"
+                 "  --empty N           zero-length datagrams sent before the reply\n"
                  "  --prefix HEX        bytes sent before the marker, e.g. 0102ff\n"
                  "  --delay MS          wait before answering\n"
                  "  --reply-to A.B.C.D  answer to this address (at the request's port), e.g.\n"
@@ -128,6 +130,9 @@ bool parseArgs(int argc, char** argv, Options& o) {
         } else if (arg == "--junk") {
             if (!takeValue()) return false;
             o.junk = std::atoi(value);
+        } else if (arg == "--empty") {
+            if (!takeValue()) return false;
+            o.empty = std::atoi(value);
         } else if (arg == "--prefix") {
             if (!takeValue() || !parseHex(value, o.prefix)) return false;
         } else if (arg == "--delay") {
@@ -226,6 +231,7 @@ void answerSearches(const Options& o) {
         const auto reply = buildReply(o, ip);
         const char junk[] = "JUNK\0IAMI not a reply";
         for (int k = 0; k < o.junk; ++k) platform::udpSendTo(fd, junk, sizeof junk, from, fromPort);
+        for (int k = 0; k < o.empty; ++k) platform::udpSendTo(fd, junk, 0, from, fromPort);
         for (int k = 0; k < o.replies; ++k) {
             if (o.replyToGiven)
                 platform::udpSendVia(fd, reply.data(), reply.size(),

@@ -55,72 +55,108 @@ TEST(DeviceSearch, OneRequestPerUsableAddressFromThatAddress) {
     // The window is emptied first, in this order.
     EXPECT_EQ(view.calls, (std::vector<std::string>{"clearSerialPorts", "clearDeviceRows",
                                                     "clearSelectedDevice"}));
-    // Twenty empty polls of 100 ms on each address; every socket closed once.
-    EXPECT_EQ(net.sleeps, 40);
+    // Both addresses listen together: twenty idle polls of 100 ms in all; every socket
+    // closed once.
+    EXPECT_EQ(net.sleeps, 20);
     EXPECT_EQ(net.opened, 2);
     EXPECT_EQ(net.closed, 2);
     for (auto [socket, closes] : net.closesPerSocket) EXPECT_EQ(closes, 1) << socket;
     EXPECT_EQ(net.cleanups, 1);
 }
 
-TEST(DeviceSearch, StopsAtFourRecords) {
+TEST(DeviceSearch, RowsComeAddressByAddressUpToFour) {
+    using Later = std::multimap<std::uint64_t, std::pair<platform::Ipv4, Bytes>>;
     struct Case {
         const char* name;
         std::map<platform::Ipv4, std::deque<Bytes>> datagrams;
+        Later later;
         std::vector<std::string> rows;
-        std::vector<platform::Ipv4> visited;
+        std::uint64_t endsBy;  // the scripted clock when the search ended, at most
     } cases[] = {
-        {"five replies on one address: four listed, no further address",
+        {"five replies on one address: four listed, the search ends at once",
          {{kFirst,
            {reply({1, 0, 0, 1}, 1), reply({1, 0, 0, 2}, 2), reply({1, 0, 0, 3}, 3),
-            reply({1, 0, 0, 4}, 4), reply({1, 0, 0, 5}, 5)}}},
+            reply({1, 0, 0, 4}, 4), reply({1, 0, 0, 5}, 5)}},
+          {kSecond, {reply({2, 0, 0, 1}, 6)}}},
+         {},
          {"1.0.0.1", "1.0.0.2", "1.0.0.3", "1.0.0.4"},
-         {kFirst}},
+         100},
         {"three then a fourth on the next address",
          {{kFirst, {reply({1, 0, 0, 1}, 1), reply({1, 0, 0, 2}, 2), reply({1, 0, 0, 3}, 3)}},
           {kSecond, {reply({2, 0, 0, 1}, 4), reply({2, 0, 0, 2}, 5)}},
           {kThird, {reply({3, 0, 0, 1}, 6)}}},
+         {},
          {"1.0.0.1", "1.0.0.2", "1.0.0.3", "2.0.0.1"},
-         {kFirst, kSecond}},
+         2100},
+        {"a late reply on the first address still comes before the second's",
+         {{kSecond, {reply({2, 0, 0, 1}, 4), reply({2, 0, 0, 2}, 5)}},
+          {kThird, {reply({3, 0, 0, 1}, 6)}}},
+         Later{{1500, {kFirst, reply({1, 0, 0, 1}, 1)}}},
+         {"1.0.0.1", "2.0.0.1", "2.0.0.2", "3.0.0.1"},
+         2100},
         {"the same device twice and on two addresses: no removal of duplicates",
          {{kFirst, {reply({1, 0, 0, 1}, 1), reply({1, 0, 0, 1}, 1)}},
           {kSecond, {reply({1, 0, 0, 1}, 1)}}},
+         {},
          {"1.0.0.1", "1.0.0.1", "1.0.0.1"},
-         {kFirst, kSecond, kThird}},
+         2100},
     };
     for (auto& c : cases) {
         ScriptedNetwork net = networkWith({kFirst, kSecond, kThird});
         net.datagrams = c.datagrams;
+        net.later = c.later;
         RecordingView view;
         searchDevices(view, net);
         EXPECT_EQ(ips(view), c.rows) << c.name;
-        EXPECT_EQ(net.boundAddresses, c.visited) << c.name;
+        // Every usable address was asked once, all before any listening.
+        EXPECT_EQ(net.boundAddresses, (std::vector<platform::Ipv4>{kFirst, kSecond, kThird}))
+            << c.name;
+        EXPECT_EQ(net.sent.size(), 3u) << c.name;
+        EXPECT_LE(net.clock, c.endsBy) << c.name;
         EXPECT_EQ(net.opened, net.closed) << c.name;
         EXPECT_FALSE(view.rowsOutOfOrder) << c.name;
     }
 }
 
-TEST(DeviceSearch, DatagramsAndEmptyPolls) {
+TEST(DeviceSearch, ManyAddressesAreListenedToTogetherForAboutTwoSeconds) {
+    ScriptedNetwork net = networkWith({kLoopback, kFirst, kSecond, kThird});
+    net.later.insert({1900, {kThird, reply({3, 0, 0, 1}, 6)}});
+    RecordingView view;
+    searchDevices(view, net);
+    EXPECT_EQ(ips(view), std::vector<std::string>{"3.0.0.1"});
+    EXPECT_GE(net.clock, 2000u);
+    EXPECT_LE(net.clock, 2100u);  // one listening time for all four, not four in a row
+}
+
+TEST(DeviceSearch, DatagramsOfAnyLengthNeverShortenTheListening) {
+    const std::deque<Bytes> fiftyEmpty(50, Bytes{});
+    std::deque<Bytes> fiftyEmptyThenAReply = fiftyEmpty;
+    fiftyEmptyThenAReply.push_back(reply({1, 1, 1, 1}, 1));
     struct Case {
         const char* name;
         std::deque<Bytes> datagrams;
-        int rows, sleeps;
+        std::uint64_t replyAt;  // 0: no reply
+        int rows;
     } cases[] = {
-        {"a zero-length datagram counts as an empty poll", {Bytes{}}, 0, 20},
-        {"datagrams without the marker cost no poll and no sleep",
+        {"fifty empty datagrams, then a reply behind them", fiftyEmptyThenAReply, 0, 1},
+        {"fifty empty datagrams, a reply 1.9 s later", fiftyEmpty, 1900, 1},
+        {"junk and a bare marker, a reply 1.9 s later",
          {Bytes{'j', 'u', 'n', 'k'}, Bytes{0, 'I', 'A', 'M', 'I'}},
-         0,
-         20},
-        {"a reply does not reset the empty polls", {Bytes{}, reply({1, 1, 1, 1}, 1)}, 1, 20},
-        {"bytes before the marker", {reply({1, 2, 3, 4}, 9, 1, {0x41, 0x42, 0xFF})}, 1, 20},
+         1900,
+         1},
+        {"bytes before the marker", {reply({1, 2, 3, 4}, 9, 1, {0x41, 0x42, 0xFF})}, 0, 1},
+        {"only empty datagrams", fiftyEmpty, 0, 0},
     };
     for (auto& c : cases) {
         ScriptedNetwork net = networkWith({kFirst});
         net.datagrams[kFirst] = c.datagrams;
+        if (c.replyAt) net.later.insert({c.replyAt, {kFirst, reply({1, 1, 1, 1}, 1)}});
         RecordingView view;
         searchDevices(view, net);
         EXPECT_EQ(static_cast<int>(view.rows.size()), c.rows) << c.name;
-        EXPECT_EQ(net.sleeps, c.sleeps) << c.name;
+        // Arrivals cost no sleep: the listening time is the clock's.
+        EXPECT_EQ(net.sleeps, 20) << c.name;
+        EXPECT_GE(net.clock, 2000u) << c.name;
     }
     ScriptedNetwork net = networkWith({kFirst});
     net.datagrams[kFirst] = {reply({1, 2, 3, 4}, 9, 1, {0x41, 0x42, 0xFF})};
@@ -130,14 +166,14 @@ TEST(DeviceSearch, DatagramsAndEmptyPolls) {
               (std::pair<std::string, std::string>{"1.2.3.4", "00:1A:2B:3C:4D:09"}));
 }
 
-TEST(DeviceSearch, AFloodOfJunkEndsTheAddressAfterABoundedTime) {
+TEST(DeviceSearch, AFloodOfJunkEndsTheSearchInItsListeningTime) {
     ScriptedNetwork net = networkWith({kFirst, kSecond});
     net.endlessJunkFlood = true;
     RecordingView view;
     searchDevices(view, net);
     EXPECT_TRUE(view.rows.empty());
-    EXPECT_EQ(net.boundAddresses.size(), 2u);  // the flood did not hold the search on the first
-    EXPECT_LE(net.clock, 2u * 4100);
+    EXPECT_EQ(net.boundAddresses.size(), 2u);
+    EXPECT_LE(net.clock, 2100u);
 }
 
 TEST(DeviceSearch, AFailureOnOneAddressEndsTheLoop) {

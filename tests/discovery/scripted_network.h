@@ -26,6 +26,8 @@ class ScriptedNetwork final : public discovery::SearchNetwork {
     std::vector<platform::InterfaceAddress> table;
     // Datagrams waiting for the socket bound to an address, in arrival order.
     std::map<platform::Ipv4, std::deque<Bytes>> datagrams;
+    // Datagrams that arrive later: at a time of the scripted clock, for an address.
+    std::multimap<std::uint64_t, std::pair<platform::Ipv4, Bytes>> later;
     bool startupFails = false;
     std::optional<platform::Ipv4> bindFailsOn, sendFailsOn;
     int broadcastFailsAtSocket = -1;  // the broadcast option fails on the n-th socket
@@ -65,6 +67,10 @@ class ScriptedNetwork final : public discovery::SearchNetwork {
         if (endlessJunkFlood) {
             buffer[0] = 'x';
             return 1;
+        }
+        while (!later.empty() && later.begin()->first <= clock) {
+            datagrams[later.begin()->second.first].push_back(later.begin()->second.second);
+            later.erase(later.begin());
         }
         auto& queue = datagrams[bound(s)];
         if (queue.empty()) {

@@ -66,6 +66,13 @@ rows=$(printf 'secret\n' | "$vxnl48" --search --password-stdin)
 check "$(printf '%s\n' "$rows" | grep -c 203.0.113.2)" 2 "the junk-sending device's replies fill the table"
 check "$(printf '%s\n' "$rows" | wc -l)" 4 "at most four rows"
 
+# Empty datagrams before the reply are read past at once: the device is listed.
+kill ${BACKGROUND_PIDS##* }
+in_background "$work/dev5.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:00:00:00:05 --empty 200
+wait_for_line "$work/dev5.log" listening
+rows=$(printf 'secret\n' | "$vxnl48" --search --password-stdin)
+check "$(printf '%s\n' "$rows" | grep -c 203.0.113.2)" 1 "the device behind 200 empty datagrams"
+
 # A flood far beyond what the socket holds: nothing hangs, the earlier rows stay.
 kill ${BACKGROUND_PIDS##* }
 in_background "$work/dev4.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:00:00:00:04 --junk 50000
