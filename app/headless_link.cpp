@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 
 #include "link/link.h"
 #include "link/serial_link.h"
@@ -16,7 +15,9 @@
 namespace app {
 namespace {
 
-constexpr int kLingerMs = 1000;  // after standard input ends, how long replies may still come
+// A serial line has no end of its own: after standard input ends and everything has gone
+// out, replies may still come until the line has been quiet this long.
+constexpr int kLingerMs = 1000;
 
 std::int64_t nowMs() {
     using namespace std::chrono;
@@ -34,8 +35,10 @@ class ConsoleLinkWindow final : public links::LinkWindow {
         lastReceiveMs = nowMs();
     }
     void postSendFailed() override { sendFailed = true; }
+    void postLinkLost() override { linkLost = true; }
 
     std::atomic<bool> sendFailed{false};
+    std::atomic<bool> linkLost{false};
     std::atomic<std::int64_t> lastReceiveMs{0};
 };
 
@@ -44,22 +47,34 @@ int fail(int stringId) {
     return 1;
 }
 
-// Copies standard input to the link until it ends, then lets replies come until all of it
-// has gone out and the link has been quiet for a while. Standard input is not read while
+// Copies standard input to the link until it ends; then everything queued goes out, the
+// sending side ends, and the device's bytes are still copied until it ends its side (a
+// serial line: until it has been quiet for a while). Standard input is not read while
 // more than a megabyte waits to go out, so a slow device holds back the input, not memory.
-int copyUntilQuiet(ConsoleLinkWindow& window, const links::LinkOps& link) {
+// A device that goes away, or a send that fails, ends the bridge with a message and
+// status 1; an orderly end of the device's side with status 0.
+int copyUntilEnd(ConsoleLinkWindow& window, const links::LinkOps& link) {
     constexpr std::size_t kSendBacklogLimit = 1 << 20;
-    std::int64_t inputEndedMs = -1;
-    std::int64_t lastSendingMs = 0;
-    while (link.isOpen() && !window.sendFailed) {
+    bool inputEnded = false, sendingEnded = false, deviceEnds = false;
+    std::int64_t quietSince = 0;
+    for (;;) {
+        if (window.linkLost) return fail(res::IDS_RECEIVE_FAILED);
+        if (window.sendFailed) return fail(res::IDS_SEND_FAILED);
+        if (!link.isOpen()) return 0;  // the device ended its side
         const std::size_t pending = link.sendPending();
-        if (pending > 0) lastSendingMs = nowMs();
-        if (inputEndedMs >= 0) {
-            const std::int64_t quietSince =
-                std::max({inputEndedMs, lastSendingMs, window.lastReceiveMs.load()});
-            if (nowMs() - quietSince >= kLingerMs) break;
+        if (inputEnded) {
+            if (pending == 0 && !sendingEnded) {
+                sendingEnded = true;
+                deviceEnds = link.endSending();
+                quietSince = nowMs();
+            }
+            if (sendingEnded && !deviceEnds &&
+                nowMs() - std::max(quietSince, window.lastReceiveMs.load()) >= kLingerMs)
+                return 0;
+            platform::sleepMs(20);
+            continue;
         }
-        if (inputEndedMs >= 0 || pending > kSendBacklogLimit) {
+        if (pending > kSendBacklogLimit) {
             platform::sleepMs(20);
             continue;
         }
@@ -67,11 +82,10 @@ int copyUntilQuiet(ConsoleLinkWindow& window, const links::LinkOps& link) {
         char buf[65536];
         const long n = platform::readStandardInput(buf, sizeof buf);
         if (n <= 0)
-            inputEndedMs = nowMs();
+            inputEnded = true;
         else if (!link.send(window, std::string(buf, static_cast<std::size_t>(n))))
             return fail(res::IDS_SEND_FAILED);
     }
-    return window.sendFailed ? fail(res::IDS_SEND_FAILED) : 0;
 }
 
 // Runs an open link between standard input and output, and closes it.
@@ -79,7 +93,7 @@ int bridge(const links::LinkOps& link) {
     ConsoleLinkWindow window;
     links::ThreadMark receiver;
     receiver.start([&] { link.receiveLoop(window, receiver); });
-    const int status = copyUntilQuiet(window, link);
+    const int status = copyUntilEnd(window, link);
     link.close(receiver);
     return status;
 }

@@ -13,13 +13,19 @@ const LinkOps tcpLink = {
     },
     tcpReceiveLoop,
     closeTcpLink,
+    endTcpSending,
     tcpLinkOpen,
     tcpSendPending,
 };
 
 const LinkOps serialLink = {
-    serialBytesOf,   sendSerialBytes, serialReadLoop,
-    closeSerialLink, serialLinkOpen,  serialSendPending,
+    serialBytesOf,
+    sendSerialBytes,
+    serialReadLoop,
+    closeSerialLink,
+    [] { return false; },
+    serialLinkOpen,
+    serialSendPending,
 };
 
 }  // namespace links

@@ -9,6 +9,10 @@
 //   receiveLoop  the receive thread's procedure, while its mark is set
 //   close        clears the receive thread's mark, wakes and joins every thread of the
 //                link, closes it; safe to call again
+//   endSending   after the last send, once nothing is pending: ends the sending side.
+//                True when the device then ends its side by itself (TCP's half-close:
+//                the receive thread ends when it does); false when the link has no such
+//                end (a serial line)
 //   isOpen, sendPending
 #pragma once
 
@@ -26,6 +30,7 @@ struct LinkOps {
     bool (*send)(LinkWindow& window, std::string bytes);
     void (*receiveLoop)(LinkWindow& window, const ThreadMark& mark);
     void (*close)(ThreadMark& receiver);
+    bool (*endSending)();
     bool (*isOpen)();
     std::size_t (*sendPending)();
 };

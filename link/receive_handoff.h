@@ -52,6 +52,9 @@ class LinkWindow {
     virtual ~LinkWindow() = default;
     virtual void postReceived() = 0;    // a chunk waits in the hand-off
     virtual void postSendFailed() = 0;  // queued text could not be sent
+    // The device went away: a TCP connection was reset or failed, or a serial port's
+    // device side vanished. Once per link; not for an orderly end nor for our own close.
+    virtual void postLinkLost() = 0;
 };
 
 }  // namespace links

@@ -51,6 +51,7 @@ bool sendSerialText(LinkWindow& window, std::u16string_view text) {
 void serialReadLoop(LinkWindow& window, const ThreadMark& mark) {
     std::uint8_t buffer[kReceiveBufferSize];
     ReceiveHandoff& handoff = receiveHandoff();
+    bool lostReported = false;
     while (mark.isSet()) {
         if (serial.sendQueue.failed()) {
             serial.port.pause(platform::kSerialTimeoutMs);  // closed since a failed write
@@ -59,6 +60,10 @@ void serialReadLoop(LinkWindow& window, const ThreadMark& mark) {
         // The window is never waited for: the line has no flow control, so what is not
         // read is lost.
         const long count = serial.port.read(buffer, sizeof buffer);
+        if (count < 0 && mark.isSet() && !lostReported) {  // the device side is gone
+            lostReported = true;
+            window.postLinkLost();
+        }
         if (count > 0 && mark.isSet())
             handoff.put(buffer, static_cast<std::size_t>(count), [&] { window.postReceived(); });
     }

@@ -7,7 +7,8 @@
 // without ever waiting for it. A send is queued, one byte per UTF-16 unit (its low 8
 // bits), and a writer thread puts it on the line as fast as the port takes it; only a
 // port that takes no byte at all for 500 ms has failed. A failed write marks the port
-// closed and tells the window once. Closing wakes both threads, joins them and closes
+// closed and tells the window once; a port whose device side vanished is reported once
+// as the device lost. Closing wakes both threads, joins them and closes
 // the port; no thread ever spins.
 #pragma once
 

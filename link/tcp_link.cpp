@@ -68,6 +68,7 @@ void tcpReceiveLoop(LinkWindow& window, const ThreadMark& mark) {
         const long got =
             platform::tcpReceive(tcp.socket, tcp.receiveBuffer, sizeof tcp.receiveBuffer);
         if (got <= 0) {  // the device closed the connection, or the receive failed
+            if (got < 0 && mark.isSet()) window.postLinkLost();
             tcp.ended = true;
             platform::tcpShutdown(tcp.socket);
             break;
@@ -87,6 +88,11 @@ void closeTcpLink(ThreadMark& receiver) {
     receiver.join();
     platform::tcpClose(socket);
     tcp.socket = platform::kNoSocket;
+}
+
+bool endTcpSending() {
+    platform::tcpShutdownSend(tcp.socket);
+    return true;
 }
 
 bool tcpLinkOpen() {

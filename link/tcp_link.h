@@ -9,7 +9,8 @@
 //
 // When the device ends the connection (or a receive fails), the receive thread shuts the
 // connection down and ends: the link counts as closed from then on, and a write still
-// pending fails and is reported. Only closeTcpLink, on the owner's thread, closes the
+// pending fails and is reported. A reset or a failed receive is also reported as the
+// device lost; an orderly end is not. Only closeTcpLink, on the owner's thread, closes the
 // socket, after both threads have ended.
 #pragma once
 
@@ -44,6 +45,9 @@ void tcpReceiveLoop(LinkWindow& window, const ThreadMark& mark);
 // Clears the receive thread's mark, ends a pending receive and a pending send, joins both
 // threads and closes the socket. Safe to call again: a closed link is left alone.
 void closeTcpLink(ThreadMark& receiver);
+// Half-closes the connection once nothing is pending: the device sees the end of what was
+// sent, and its replies still come until it ends its side. Always true.
+bool endTcpSending();
 bool tcpLinkOpen();
 // Bytes queued and not yet handed to the connection.
 std::size_t tcpSendPending();

@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,24 +55,39 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
     close();
     if (!isSafeDeviceName(name)) return SerialOpen::OpenFailed;
     const std::string path = directory + "/" + name;
+    // Only a character device is opened: opening a FIFO would already release a process
+    // that waits on its other end. The entry is looked at before the open, and what was
+    // opened once more, in case the entry changed in between.
+    struct stat entry{};
+    if (::stat(path.c_str(), &entry) != 0 || !S_ISCHR(entry.st_mode)) return SerialOpen::OpenFailed;
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return SerialOpen::OpenFailed;
     const auto fail = [fd](SerialOpen result) {
         ::close(fd);
         return result;
     };
+    if (::fstat(fd, &entry) != 0 || !S_ISCHR(entry.st_mode)) return fail(SerialOpen::OpenFailed);
     // Exclusive: another program that holds the port (or opens it after us) is kept out.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(SerialOpen::OpenFailed);
     termios t{};
     // Not a terminal: nothing of a serial port can be set.
     if (::tcgetattr(fd, &t) != 0) return fail(SerialOpen::SetupFailed);
-    ::ioctl(fd, TIOCEXCL);
-    if (::tcflush(fd, TCIOFLUSH) != 0) return fail(SerialOpen::PurgeFailed);
+    // Exclusive against other opens too; cleared again on every close, since a
+    // pseudo-terminal keeps it after its last close, and the next open by an ordinary
+    // user would be refused.
+    if (::ioctl(fd, TIOCEXCL) != 0) return fail(SerialOpen::SetupFailed);
+    const auto failExclusive = [fd](SerialOpen result) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+        return result;
+    };
+    if (::tcflush(fd, TCIOFLUSH) != 0) return failExclusive(SerialOpen::PurgeFailed);
     applyLineSettings(t);
-    if (::tcsetattr(fd, TCSANOW, &t) != 0) return fail(SerialOpen::SetupFailed);
+    if (::tcsetattr(fd, TCSANOW, &t) != 0) return failExclusive(SerialOpen::SetupFailed);
     int rts = TIOCM_RTS;
     ::ioctl(fd, TIOCMBIC, &rts);  // a port without modem lines has no RTS to drop
     wakeHandle_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeHandle_ < 0) return failExclusive(SerialOpen::SetupFailed);
     handle_ = fd;
     return SerialOpen::Ok;
 }
@@ -140,7 +156,10 @@ void SerialPort::wake() {
 
 void SerialPort::close() {
     const int fd = static_cast<int>(handle_.exchange(-1));
-    if (fd >= 0) ::close(fd);
+    if (fd >= 0) {
+        ::ioctl(fd, TIOCNXCL);
+        ::close(fd);
+    }
     if (wakeHandle_ >= 0) ::close(static_cast<int>(wakeHandle_));
     wakeHandle_ = -1;
 }

@@ -32,6 +32,8 @@ bool tcpSendAll(SocketHandle socket, const char* data, std::size_t size);
 long tcpReceive(SocketHandle socket, std::uint8_t* buffer, std::size_t size);
 // Ends both directions: a pending receive or send returns at once.
 void tcpShutdown(SocketHandle socket);
+// Ends the sending direction only, after what was sent (the peer reads its end).
+void tcpShutdownSend(SocketHandle socket);
 void tcpClose(SocketHandle socket);
 
 }  // namespace platform

@@ -70,6 +70,10 @@ void tcpShutdown(SocketHandle socket) {
     if (socket != kNoSocket) ::shutdown(fdOf(socket), SHUT_RDWR);
 }
 
+void tcpShutdownSend(SocketHandle socket) {
+    if (socket != kNoSocket) ::shutdown(fdOf(socket), SHUT_WR);
+}
+
 void tcpClose(SocketHandle socket) {
     if (socket != kNoSocket) ::close(fdOf(socket));
 }

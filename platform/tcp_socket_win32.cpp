@@ -78,6 +78,10 @@ void tcpShutdown(SocketHandle socket) {
     ::CancelIoEx(reinterpret_cast<HANDLE>(socketOf(socket)), nullptr);
 }
 
+void tcpShutdownSend(SocketHandle socket) {
+    if (socket != kNoSocket) ::shutdown(socketOf(socket), SD_SEND);
+}
+
 void tcpClose(SocketHandle socket) {
     if (socket == kNoSocket) return;
     ::closesocket(socketOf(socket));

@@ -65,7 +65,11 @@ int usage() {
                  "  --udp-port N        port to listen on (default 5003)\n"
                  "  --tcp MODE          serve TCP: echo | reply:TEXT |\n"
                  "                      stream:BYTES[:BYTES_PER_SECOND[:unbroken]] |\n"
-                 "                      close:MS (echo, then close) | silent\n"
+                 "                      close:MS (echo, then close) | silent |\n"
+                 "                      reset:MS (a reset after MS) |\n"
+                 "                      slow:BYTES_PER_SECOND:LINE_MS (reads slowly, says\n"
+                 "                      how much it read every LINE_MS and the total at the\n"
+                 "                      end of the PC's side)\n"
                  "  --tcp-port N        default 5000\n"
                  "  --pty [MODE]        a device on a pseudo-terminal (echo | silent); prints\n"
                  "                      'pty PATH' once it is ready. With MODE pair: a line\n"
@@ -255,7 +259,53 @@ std::string streamLine(std::size_t k, bool lineBreaks) {
     return line;
 }
 
+// slow:BYTES_PER_SECOND:LINE_MS: reads no faster than the rate and says how much it has
+// read every LINE_MS; when the PC ends its side, says the total and closes.
+void serveSlowReader(int c, const std::string& mode) {
+    char* end = nullptr;
+    const double rate = std::strtod(mode.c_str() + 5, &end);
+    const int lineMs = *end == ':' ? std::atoi(end + 1) : 1000;
+    using Clock = std::chrono::steady_clock;
+    const auto start = Clock::now();
+    auto nextLine = start + std::chrono::milliseconds(lineMs);
+    std::size_t total = 0;
+    const auto say = [c](const std::string& text) {
+        ::send(c, text.data(), text.size(), MSG_NOSIGNAL);
+    };
+    for (;;) {
+        std::this_thread::sleep_until(start + std::chrono::duration<double>(total / rate));
+        if (Clock::now() >= nextLine) {
+            say("read " + std::to_string(total) + "\n");
+            nextLine += std::chrono::milliseconds(lineMs);
+        }
+        char buf[256];
+        pollfd p{c, POLLIN, 0};
+        if (::poll(&p, 1, 50) == 0) continue;
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n < 0) {
+            std::printf("tcp slow reader failed after %zu bytes\n", total);
+            break;
+        }
+        if (n == 0) {
+            say("total " + std::to_string(total) + "\n");
+            std::printf("tcp slow reader total %zu\n", total);
+            break;
+        }
+        total += static_cast<std::size_t>(n);
+    }
+    ::close(c);
+}
+
 void serveConnection(int c, const std::string& mode) {
+    if (mode.rfind("slow:", 0) == 0) return serveSlowReader(c, mode);
+    if (mode.rfind("reset:", 0) == 0) {  // reset:MS: a reset after MS milliseconds
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(mode.c_str() + 6)));
+        linger l{1, 0};
+        ::setsockopt(c, SOL_SOCKET, SO_LINGER, &l, sizeof l);
+        ::close(c);
+        std::printf("tcp reset\n");
+        return;
+    }
     if (mode.rfind("stream:", 0) == 0) {
         // stream:BYTES[:BYTES_PER_SECOND[:unbroken]]
         char* end = nullptr;

@@ -32,6 +32,8 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     // LinkWindow: called on the link's threads.
     void postReceived() override { PostMessage(WM_TERM_RECEIVED); }
     void postSendFailed() override { PostMessage(WM_TERM_SEND_FAILED); }
+    // The window says nothing of it: the next send fails and tells the user.
+    void postLinkLost() override {}
 
   protected:
     bool OnInitDialog() override;

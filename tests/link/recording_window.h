@@ -29,6 +29,11 @@ class RecordingLinkWindow : public links::LinkWindow {
         ++sendFailures_;
         changed_.notify_all();
     }
+    void postLinkLost() override {
+        std::lock_guard lock(mutex_);
+        ++linkLosses_;
+        changed_.notify_all();
+    }
     // Waits until the chunks received so far hold at least `bytes` bytes (5 s at most,
     // unless told otherwise).
     std::string waitForBytes(std::size_t bytes, int seconds = 5) {
@@ -49,6 +54,12 @@ class RecordingLinkWindow : public links::LinkWindow {
         std::lock_guard lock(mutex_);
         return sendFailures_;
     }
+    // Waits up to `ms` for the link to report the device lost; the reports so far.
+    int waitForLinkLoss(int ms) {
+        std::unique_lock lock(mutex_);
+        changed_.wait_for(lock, std::chrono::milliseconds(ms), [&] { return linkLosses_ > 0; });
+        return linkLosses_;
+    }
 
   private:
     std::mutex mutex_;
@@ -56,6 +67,7 @@ class RecordingLinkWindow : public links::LinkWindow {
     std::vector<std::string> chunks_;
     std::string all_;  // every chunk so far, joined
     int sendFailures_ = 0;
+    int linkLosses_ = 0;
 };
 
 // A text of `bytes` bytes of numbers, so that a lost, repeated or reordered piece shows.

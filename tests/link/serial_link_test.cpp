@@ -6,7 +6,10 @@
 #include <poll.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <termios.h>
+
+#include <fstream>
 
 #include "link_fixtures.h"
 #include "platform/termios_settings.h"
@@ -142,13 +145,43 @@ TEST(SerialLink, PortHeldByAnotherProgramCannotBeOpened) {
     EXPECT_EQ(openSerialLink("null", "/dev"), SerialOpen::SetupFailed);  // not a terminal
 }
 
+TEST(SerialLink, OnlyACharacterDeviceIsOpened) {
+    char dirTemplate[] = "/tmp/vxnl48-ports.XXXXXX";
+    const std::string dir = ::mkdtemp(dirTemplate);
+    ASSERT_EQ(::mkfifo((dir + "/fifo").c_str(), 0600), 0);
+    // A reader waiting on the FIFO: Linux reports a hang-up to it only once a writer has
+    // come and gone, so any open of the FIFO by the link would show.
+    const int reader = ::open((dir + "/fifo").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    { std::ofstream(dir + "/file") << "data"; }
+    ASSERT_EQ(::mkdir((dir + "/folder").c_str(), 0700), 0);
+    PtyDevice device;
+    ASSERT_EQ(::symlink(device.path().c_str(), (dir + "/by-id").c_str()), 0);
+
+    for (const char* name : {"fifo", "file", "folder"})
+        EXPECT_EQ(openSerialLink(name, dir), SerialOpen::OpenFailed) << name;
+    pollfd p{reader, POLLIN, 0};
+    EXPECT_EQ(::poll(&p, 1, 0), 0) << "the FIFO was opened";
+    // A link to a terminal (as /dev/serial/by-id holds them) is a port.
+    EXPECT_EQ(openSerialLink("by-id", dir), SerialOpen::Ok);
+    ThreadMark none;
+    closeSerialLink(none);
+
+    ::close(reader);
+    for (const char* name : {"fifo", "file", "by-id"}) ::unlink((dir + "/" + name).c_str());
+    ::rmdir((dir + "/folder").c_str());
+    ::rmdir(dir.c_str());
+}
+
 TEST(SerialLink, DeviceSideVanishingNeitherSpinsNorLooksLikeSuccess) {
     OpenPort port;
     ASSERT_EQ(port.result, SerialOpen::Ok);
     port.device.vanish();
     const double cpuBefore = cpuSeconds();
+    EXPECT_EQ(port.window.waitForLinkLoss(1000), 1) << "the vanished device is reported at once";
     std::this_thread::sleep_for(std::chrono::seconds(1));
     EXPECT_LT(cpuSeconds() - cpuBefore, 0.2) << "a thread spins after the device went away";
+    EXPECT_EQ(port.window.waitForLinkLoss(0), 1) << "and once";
 
     EXPECT_TRUE(sendSerialText(port.window, u"lost"));  // the port was still open
     EXPECT_TRUE(port.window.waitForSendFailure());
@@ -221,6 +254,7 @@ struct BusyWindow : links::LinkWindow {
     std::atomic<int> announced{0};
     void postReceived() override { ++announced; }
     void postSendFailed() override {}
+    void postLinkLost() override {}
 };
 
 }  // namespace

@@ -138,6 +138,7 @@ TEST_F(TcpLink, DeviceClosingEndsTheLoopAndLaterSendsFail) {
     EXPECT_FALSE(tcpLinkOpen());
     EXPECT_EQ(sendTcpText(link.window, u"x"), -1);
     link.receiver.join();  // the loop has ended by itself
+    EXPECT_EQ(link.window.waitForLinkLoss(0), 0) << "an orderly end is not a lost device";
 }
 
 TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
@@ -149,6 +150,7 @@ TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // blocked in its receive
         link.close();
         EXPECT_FALSE(tcpLinkOpen());
+        EXPECT_EQ(link.window.waitForLinkLoss(0), 0) << "our own close is not a lost device";
         EXPECT_EQ(fdCount(), fds - 1);  // the socket, once
         link.close();                   // a second close does nothing
         EXPECT_EQ(fdCount(), fds - 1);
@@ -169,6 +171,33 @@ TEST_F(TcpLink, DeviceResettingMidStreamEndsTheLinkWithoutLosingWhatArrived) {
     EXPECT_FALSE(tcpLinkOpen());
     EXPECT_EQ(sendTcpText(link.window, u"x"), -1);
     link.receiver.join();
+    EXPECT_EQ(link.window.waitForLinkLoss(0), 1) << "a reset is reported as the device lost, once";
+}
+
+TEST_F(TcpLink, EndingTheSendingSideLetsTheDeviceReadAllAndStillAnswer) {
+    LoopbackPeer peer(kPort);
+    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
+    OpenLink link;
+    const std::string text = testing_support::numberedText(300000);
+    ASSERT_EQ(sendTcpBytes(link.window, text), 0);
+    std::string received;
+    for (int i = 0; i < 500 && tcpSendPending() > 0; ++i)
+        received += peer.readFor(10);  // a device that reads while the link sends
+    ASSERT_EQ(tcpSendPending(), 0u);
+    EXPECT_TRUE(endTcpSending());
+    // The device reads all that was sent, then the end of the stream...
+    received += peer.readFor(2000);
+    EXPECT_EQ(received, text);
+    char byte;
+    EXPECT_EQ(::recv(peer.fd(), &byte, 1, MSG_DONTWAIT), 0);
+    // ...and its answer still arrives, until it ends its side.
+    peer.send("done");
+    EXPECT_EQ(link.window.waitForBytes(4), "done");
+    EXPECT_TRUE(tcpLinkOpen());
+    peer.close();
+    link.receiver.join();
+    EXPECT_FALSE(tcpLinkOpen());
+    EXPECT_EQ(link.window.waitForLinkLoss(0), 0);
 }
 
 TEST_F(TcpLink, ClosingInTheMiddleOfAStreamEndsPromptly) {

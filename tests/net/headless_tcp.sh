@@ -23,6 +23,43 @@ check "$status" 0 "exit status of a bridge of random bytes"
 check "$(stat -c %s "$work/out")" 1000000 "bytes that came back"
 cmp -s "$work/in" "$work/out" || { echo "FAIL: the bytes that came back differ"; fail=1; }
 
+# A device that reads slowly and talks meanwhile gets everything: standard input's end
+# only half-closes the connection, and the bridge copies the device's lines until the
+# device ends its side.
+add_peer 2 198.51.100.1 198.51.100.2
+slow=$PEER_PID
+in_background "$work/slow.log" in_peer "$slow" "$devsim" --udp-port 5098 --tcp slow:40000:700
+wait_for_line "$work/slow.log" "listening tcp"
+head -c 100000 /dev/zero | tr '\0' x > "$work/in"
+status=0
+timeout 20 "$vxnl48" --tcp 198.51.100.2 < "$work/in" > "$work/out" 2> "$work/err" || status=$?
+check "$status" 0 "exit status towards a device that reads slowly"
+check "$(tail -n 1 "$work/out")" "total 100000" "the slow device's last line"
+check "$(grep -c 'slow reader total 100000' "$work/slow.log")" 1 "bytes the slow device read"
+check "$(cat "$work/err")" "" "standard error towards a device that reads slowly"
+
+# A device that resets the connection, and one that ends it in order, while standard
+# input is still open (a FIFO this shell holds open both ways).
+mkfifo "$work/stdin"
+exec 3<> "$work/stdin"
+for mode in reset:300 close:300; do
+    previous=${BACKGROUND_PIDS##* }
+    kill "$previous"
+    wait "$previous" 2>/dev/null || true   # it no longer holds port 5000
+    in_background "$work/dev-$mode.log" in_peer "$slow" "$devsim" --udp-port 5098 --tcp "$mode"
+    wait_for_line "$work/dev-$mode.log" "listening tcp"
+    status=0
+    timeout 10 "$vxnl48" --tcp 198.51.100.2 <&3 > "$work/out" 2> "$work/err" || status=$?
+    if [ $mode = reset:300 ]; then
+        check "$status" 1 "exit status after a reset"
+        check "$(cat "$work/err")" "データの受信に失敗しました。" "message after a reset"
+    else
+        check "$status" 0 "exit status after the device ended the connection"
+        check "$(cat "$work/err")" "" "message after the device ended the connection"
+    fi
+done
+exec 3>&-
+
 # Forms that reach this PC's own port rather than a device, and a reply without an address.
 in_background "$work/self.log" "$devsim" --udp-port 5097 --tcp echo
 wait_for_line "$work/self.log" "listening tcp"

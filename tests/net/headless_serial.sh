@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# `vxnl48 --serial` against a simulated device on a pseudo-terminal that a private /dev
+# shows as ttyVX0: an exchange, a device side that vanishes while standard input is still
+# open, and entries of /dev that are not character devices.
+# Usage: headless_serial.sh VXNL48 DEVSIM
+set -euo pipefail
+. "$(dirname "$0")/../../scripts/netns_lib.sh"
+VX_WITH_MOUNTNS=1 enter_private_netns "$@"
+vxnl48=$1 devsim=$2
+work=$(mktemp -d)
+trap 'cleanup_netns; exec 3>&- 4>&- 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
+add_demo_serial_port "$work" "$devsim"
+device=${BACKGROUND_PIDS##* }
+
+fail=0
+check() { if [ "$1" != "$2" ]; then echo "FAIL: $3: got [$1] want [$2]"; fail=1; fi; }
+
+# Standard input's end: what was sent goes out, the echo comes back, status 0.
+status=0
+printf 'hello over the line' | timeout 10 "$vxnl48" --serial ttyVX0 > "$work/out" 2> "$work/err" || status=$?
+check "$status" 0 "exit status of an exchange"
+check "$(cat "$work/out")" "hello over the line" "the echo"
+
+# The device side vanishes while standard input stays open (a FIFO this shell holds open
+# both ways): the bridge says so within a second and ends with status 1.
+mkfifo "$work/stdin"
+exec 3<> "$work/stdin"
+timeout 10 "$vxnl48" --serial ttyVX0 <&3 > "$work/out" 2> "$work/err" & bridge=$!
+sleep 0.5
+kill "$device"; wait "$device" 2>/dev/null || true
+start=$(date +%s%N)
+status=0
+wait "$bridge" || status=$?
+ms=$(( ($(date +%s%N) - start) / 1000000 ))
+echo "the bridge ended $ms ms after the device side vanished"
+check "$status" 1 "exit status after the device side vanished"
+check "$(cat "$work/err")" "データの受信に失敗しました。" "message after the device side vanished"
+check "$(( ms < 1000 ))" 1 "the bridge noticed within a second"
+
+# Entries that are not character devices are never opened: a process waiting to read a
+# FIFO is not released, and the message is the one for a port that cannot be opened.
+mkfifo /dev/ttyFIFO
+echo data > /dev/ttyFILE
+timeout 10 cat /dev/ttyFIFO > "$work/fifo-read" & reader=$!
+for name in ttyFIFO ttyFILE; do
+    status=0
+    timeout 10 "$vxnl48" --serial "$name" < /dev/null > "$work/out" 2> "$work/err" || status=$?
+    check "$status" 1 "exit status for $name"
+    check "$(cat "$work/err")" "COMポートのオープンに失敗しました。" "message for $name"
+done
+sleep 0.2
+kill -0 "$reader" 2>/dev/null || { echo "FAIL: the FIFO's reader was released"; fail=1; }
+exec 4<> /dev/ttyFIFO  # releases the reader, if it still waits
+exec 4>&-
+wait "$reader" || true
+check "$(cat /dev/ttyFILE)" "data" "the file's content"
+rm -f /dev/ttyFIFO /dev/ttyFILE
+
+[ $fail = 0 ] && echo "headless serial: ok"
+exit $fail
