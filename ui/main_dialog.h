@@ -42,7 +42,8 @@ class CVXNL48Dlg : public framework::CDialog {
     SearchSequence& search() { return search_; }
     bool searchRunning() const { return search_.running(); }
 
-    // Where the search and the port list look; tests point them elsewhere.
+    // Where the search and the port list look, and the clock of the sequence; tests point
+    // them elsewhere.
     static discovery::SearchNetwork* searchNetwork;
     static std::function<std::vector<std::string>()> serialPortNames;
     // Runs the terminal window; linkMode 0 is TCP, 1 is serial.

@@ -90,7 +90,8 @@ void SearchSequence::run() {
     window->PostMessage(WM_SEARCH_STARTED);
     if (code == framework::IDOK) window->searchDevices();
     window->listSerialPorts();
-    if (code == framework::IDCANCEL) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // A cancelled prompt still shows the progress dialog for a moment.
+    if (code == framework::IDCANCEL) network().sleepMs(500);
     window->PostMessage(WM_SEARCH_FINISHED);
     done_ = true;
 }
@@ -101,10 +102,14 @@ void SearchSequence::finished() {
     thread_.reset();
 }
 
+discovery::SearchNetwork& SearchSequence::network() {
+    return CVXNL48Dlg::searchNetwork ? *CVXNL48Dlg::searchNetwork
+                                     : discovery::systemSearchNetwork();
+}
+
 void SearchSequence::searchDevices() {
     WindowSearchView view(window_);
-    discovery::searchDevices(view, CVXNL48Dlg::searchNetwork ? *CVXNL48Dlg::searchNetwork
-                                                             : discovery::systemSearchNetwork());
+    discovery::searchDevices(view, network());
 }
 
 void SearchSequence::listSerialPorts() {

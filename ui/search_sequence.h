@@ -12,6 +12,9 @@
 #include <thread>
 
 class CVXNL48Dlg;
+namespace discovery {
+class SearchNetwork;
+}
 
 class SearchSequence {
   public:
@@ -40,6 +43,8 @@ class SearchSequence {
 
   private:
     void run();
+    // The network and the clock of the search (also of the pause after a cancelled prompt).
+    static discovery::SearchNetwork& network();
 
     CVXNL48Dlg& window_;
     std::unique_ptr<std::thread> thread_;  // the mark of the running worker

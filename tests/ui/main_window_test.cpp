@@ -93,6 +93,8 @@ TEST_F(MainWindow, StartupSequenceByEachWayOfEndingThePrompt) {
         {"OK button", [](CDialog& p) { click(p, framework::IDOK); }, true},
         {"Enter with the focus on OK",
          [](CDialog& p) { pressKey(p, framework::IDOK, Key::Return); }, true},
+        {"Enter where the prompt puts the focus",
+         [](CDialog& p) { pressKey(p, 0, Key::Return); }, true},
         {"Enter in the password box",
          [](CDialog& p) { pressKey(p, res::IDC_PASSWORD, Key::Return); }, true},
         {"Cancel button", [](CDialog& p) { click(p, framework::IDCANCEL); }, false},
@@ -128,11 +130,16 @@ TEST_F(MainWindow, StartupSequenceByEachWayOfEndingThePrompt) {
                 << c.name;
             EXPECT_EQ(after, (std::vector<bool>{true, true, true, true, true, true, true}))
                 << c.name;
+            // The search's own twenty idle polls of 100 ms, and no pause besides.
+            EXPECT_EQ(net.sleeps, 20) << c.name;
         } else {
             EXPECT_TRUE(found.empty()) << c.name;
             EXPECT_TRUE(net.sent.empty()) << c.name;
             EXPECT_EQ(after, (std::vector<bool>{false, false, true, true, true, true, true}))
                 << c.name;
+            // One pause of 500 ms on the sequence's clock before it finished.
+            EXPECT_EQ(net.sleeps, 1) << c.name;
+            EXPECT_EQ(net.clock, 500u) << c.name;
         }
     }
 }
