@@ -2,9 +2,11 @@
 # Builds the Windows programs into build-win/ with MinGW-w64: build-win/vxnl48-cli.exe
 # (the search, the links and the port list as a console program) and the tests that run
 # under Wine. The executables stand alone. Installs what is missing first.
+#   build-windows.sh              everything, tests included
+#   build-windows.sh TARGET...    only those targets (and what they need)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
     -DCMAKE_BUILD_TYPE=Release -DVX_DEVSIM="$PWD/build/vxnl48-devsim" >/dev/null
-cmake --build build-win
+cmake --build build-win ${1:+--target "$@"}

@@ -12,8 +12,9 @@ if [ "${1:-}" = --pictures ] || [ -z "${DISPLAY:-}" ]; then
     [ "${1:-}" = --pictures ] || echo "no display: rendering the windows under Xvfb instead"
     pictures=1
 fi
-[ -x "$root/build/vxnl48-devsim" ] || bash "$root/scripts/build.sh"
-[ -f "$root/build-win/vxnl48-screenshots.exe" ] || bash "$root/scripts/build-windows.sh"
+[ -x "$root/build/vxnl48-devsim" ] || bash "$root/scripts/build.sh" vxnl48-devsim
+[ -f "$root/build-win/vxnl48-screenshots.exe" ] ||
+    bash "$root/scripts/build-windows.sh" vxnl48 vxnl48-cli vxnl48-screenshots
 . "$root/scripts/netns_lib.sh"
 . "$root/scripts/wine_lib.sh"
 enter_private_netns "$@"

@@ -15,7 +15,7 @@ trap 'cleanup_netns; umount /sys/class/tty 2>/dev/null; rm -rf --one-file-system
 start_demo_devices "$work" "$root/build/vxnl48-devsim"
 add_demo_serial_port "$work" "$root/build/vxnl48-devsim"
 echo "simulated devices: 192.0.2.10 and 198.51.100.20, echoing on TCP port 5000;"
-echo "a simulated device on the serial port ttyVX0, echoing. The search takes about 2 s per address."
+echo "a simulated device on the serial port ttyVX0, echoing. The search takes about 2 s."
 
 if [ "${1:-}" = --headless ]; then
     "$root/build/vxnl48" --search

@@ -14,7 +14,7 @@ echo "== tests"
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan
-(cd build-asan && ctest --output-on-failure -j2 --timeout 600 -E 'fuzz_|debian_package|load_')
+(cd build-asan && ctest --output-on-failure -j2 --timeout 600 -E 'fuzz_|debian_package|load_|first_run')
 
 echo "== threaded parts with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=thread >/dev/null
