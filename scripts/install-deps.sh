@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config
     dpkg-dev file               # the Debian package: dpkg-shlibdeps and ELF detection
+    appstream groff-base        # its metainfo and manual page are checked
     qt6-base-dev libgl-dev
     libgtest-dev
     clang libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes

@@ -15,13 +15,33 @@ for needed in libqt6widgets6 fonts-ipafont-gothic qt6-qpa-plugins; do
     grep -q "^$needed" "$work/depends" || { echo "FAIL: the package does not depend on $needed"; exit 1; }
 done
 dpkg-deb -c "$deb" > "$work/contents"
-for f in ./usr/bin/vxnl48 ./usr/share/applications/vxnl48.desktop ./usr/share/pixmaps/vxnl48.xpm; do
+metainfo=./usr/share/metainfo/jp.vxnl48.vxnl48.metainfo.xml
+for f in ./usr/bin/vxnl48 ./usr/share/applications/vxnl48.desktop ./usr/share/pixmaps/vxnl48.xpm \
+         "$metainfo" ./usr/share/man/man1/vxnl48.1.gz; do
     grep -q " $f\$" "$work/contents" || { echo "FAIL: $f is not in the package"; exit 1; }
 done
 # apt resolves the package and its dependencies (without changing this machine).
 apt-get install --simulate -qq "$deb" > "$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
 
 dpkg-deb -x "$deb" "$work/root"
+# The desktop's conventions: the icon theme at every usual size, metainfo that AppStream
+# accepts and that names the desktop entry, a manual page that formats without warnings.
+for size in 16 32 48 64 128 256; do
+    png="$work/root/usr/share/icons/hicolor/${size}x${size}/apps/vxnl48.png"
+    file -b "$png" 2>/dev/null | grep -q "^PNG image data, $size x $size," ||
+        { echo "FAIL: no ${size}x${size} PNG icon in the theme"; exit 1; }
+done
+appstreamcli validate --no-net "$work/root/$metainfo" > "$work/appstream.log" 2>&1 ||
+    { echo "FAIL: AppStream refuses the metainfo"; cat "$work/appstream.log"; exit 1; }
+grep -q '<launchable type="desktop-id">vxnl48.desktop</launchable>' "$work/root/$metainfo" ||
+    { echo "FAIL: the metainfo does not name the desktop entry"; exit 1; }
+zcat "$work/root/usr/share/man/man1/vxnl48.1.gz" > "$work/vxnl48.1"
+groff -man -Tutf8 -ww -z "$work/vxnl48.1" 2> "$work/man.log"
+[ ! -s "$work/man.log" ] || { echo "FAIL: the manual page has warnings"; cat "$work/man.log"; exit 1; }
+for option in --search --password-stdin --tcp --serial --list-ports --version; do
+    grep -q -- "$(printf '%s' "$option" | sed 's/-/\\\\-/g')" "$work/vxnl48.1" ||
+        { echo "FAIL: the manual page lacks $option"; exit 1; }
+done
 "$work/root/usr/bin/vxnl48" --version > "$work/version"
 grep -q '2.0.0.0 (R040926)' "$work/version" || { echo "FAIL: version"; cat "$work/version"; exit 1; }
 # The packaged program opens its window (offscreen, in a network namespace of its own,
