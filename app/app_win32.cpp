@@ -5,6 +5,8 @@
 // Last: the system's macros would rename the windows' own identifiers.
 #include <windows.h>
 
+#include "framework/win32/front_window.h"
+
 std::string executableName() {
     wchar_t path[MAX_PATH];
     const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -24,7 +26,9 @@ bool CVXNL48App::InitInstance() {
         const std::u16string title = platform::utf8ToUtf16(res::loadString(res::IDS_APP_TITLE));
         if (HWND first = ::FindWindowW(nullptr, reinterpret_cast<const wchar_t*>(title.c_str()))) {
             if (::IsIconic(first)) ::ShowWindow(first, SW_RESTORE);
-            ::SetForegroundWindow(first);
+            // What the first copy waits on (its prompt, progress dialog, terminal or a
+            // message box) comes to the front, and the main window with it.
+            ::SetForegroundWindow(framework::windowWaitedOn(first));
         }
         ::CloseHandle(mutex);
         return false;

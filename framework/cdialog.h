@@ -130,7 +130,8 @@ class CDialog {
     void SetWindowText(std::u16string_view text);
     std::u16string GetWindowText() const;
     bool IsWindowVisible() const;
-    // Shows the window above the others, restored if it was minimised.
+    // Shows the window above the others, restored if it was minimised, and in front of it
+    // the dialog or message box that it waits on, which takes the keyboard.
     void BringToFront();
     // The program's icon on the window's caption and task-bar entry.
     void SetProgramIcon();

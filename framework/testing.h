@@ -30,6 +30,8 @@ Watch every(int ms, std::function<void()> action);
 Watch whenShown(int templateId, std::function<void(CDialog&)> action);
 // The innermost dialog in a modal run, if it is shown.
 CDialog* activeModal();
+// The dialog in a modal run whose window is active (in front, with the keyboard), if any.
+CDialog* foregroundDialog();
 // How often a dialog of the template has been shown so far.
 int shownCount(int templateId);
 

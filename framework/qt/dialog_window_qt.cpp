@@ -279,7 +279,12 @@ bool CDialog::IsWindowVisible() const { return window_->isVisible(); }
 void CDialog::BringToFront() {
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->raise();
-    window_->activateWindow();
+    // The window the user has to answer first: the innermost modal one (a prompt, a
+    // progress dialog, a terminal, a message box), or this window itself.
+    QWidget* front = QApplication::activeModalWidget();
+    if (!front || !front->isVisible()) front = window_.get();
+    front->raise();
+    front->activateWindow();
 }
 
 void CDialog::SetProgramIcon() { window_->setWindowIcon(QIcon(QPixmap(vxnl48_icon))); }

@@ -66,6 +66,12 @@ void clickLater(CDialog& dialog, int id) {
                               Qt::QueuedConnection);
 }
 
+CDialog* foregroundDialog() {
+    for (CDialog* d : modalDialogs())
+        if (&d->window() == QApplication::activeWindow()) return d;
+    return nullptr;
+}
+
 void pressKey(CDialog& dialog, int id, Key key) {
     QWidget* w = widget(dialog, id);
     if (id != 0) w->setFocus();

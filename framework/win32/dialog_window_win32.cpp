@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "dialog_window.h"
+#include "front_window.h"
 #include "framework/toolkit.h"
 #include "framework/ui_thread.h"
 
@@ -203,7 +204,9 @@ void CDialog::BringToFront() {
     HWND h = window_->hwnd();
     if (!h) return;
     if (::IsIconic(h)) ::ShowWindow(h, SW_RESTORE);
-    ::SetForegroundWindow(h);
+    // The window the user has to answer first (a dialog or message box it owns), which
+    // brings this one along.
+    ::SetForegroundWindow(windowWaitedOn(h));
 }
 
 void CDialog::SetProgramIcon() {

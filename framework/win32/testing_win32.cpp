@@ -142,6 +142,12 @@ void clickLater(CDialog& dialog, int id) {
     post(dialog.window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
+CDialog* foregroundDialog() {
+    for (CDialog* d : modalDialogs())
+        if (d->window().hwnd() == ::GetForegroundWindow()) return d;
+    return nullptr;
+}
+
 void pressKey(CDialog& dialog, int id, Key key) {
     HWND h = target(dialog, id);
     if (id != 0) ::SetFocus(h);

@@ -144,6 +144,33 @@ TEST_F(MainWindow, StartupSequenceByEachWayOfEndingThePrompt) {
     }
 }
 
+TEST_F(MainWindow, BringingTheProgramForwardBringsTheDialogItWaitsOn) {
+    // As a second start asks of the first copy, while its prompt is up, and again while
+    // the main window alone is shown.
+    CVXNL48Dlg dlg;
+    CDialog* inFrontDuringPrompt = nullptr;
+    CDialog* inFrontAfter = nullptr;
+    runWindow(
+        dlg,
+        [&](CDialog& prompt) {
+            dlg.BringToFront();
+            framework::testing::when([] { return true; }, [&] {
+                inFrontDuringPrompt = framework::testing::foregroundDialog();
+                EXPECT_EQ(inFrontDuringPrompt, &prompt) << "the prompt is not in front";
+                click(prompt, framework::IDOK);
+            });
+        },
+        [&] {
+            dlg.BringToFront();
+            framework::testing::when([] { return true; }, [&] {
+                inFrontAfter = framework::testing::foregroundDialog();
+                dlg.EndDialog(framework::IDCANCEL);
+            });
+        });
+    EXPECT_NE(inFrontDuringPrompt, nullptr);
+    EXPECT_EQ(inFrontAfter, &dlg);
+}
+
 TEST_F(MainWindow, TypedPasswordGoesIntoTheRequest) {
     CVXNL48Dlg dlg;
     runWindow(

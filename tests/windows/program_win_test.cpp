@@ -1,7 +1,8 @@
 // The real vxnl48.exe under Wine, used from outside as a user would, through the windows'
 // messages (windows_on_xvfb.sh --devices: two simulated devices and an echoing COM5):
 // the search sequence, both terminals, and a second start, which brings the first copy's
-// window to the front, restored if it was minimised, and ends without a window of its own.
+// window to the front, restored if it was minimised, with the dialog it waits on in front
+// of it, and ends without a window of its own.
 // Usage: windows_program_tests PATH\TO\vxnl48.exe
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -13,6 +14,7 @@
 #include <string>
 
 #include "platform/utf.h"
+#include "res/dialog_templates.h"
 #include "res/strings.h"
 
 namespace {
@@ -208,8 +210,13 @@ TEST(Program, ASecondStartBringsTheFirstWindowForwardAndEnds) {
         EXPECT_EQ(windowsTitled(title), 1) << "the second copy opened a window";
         EXPECT_FALSE(::IsIconic(window)) << minimised;
         DWORD owner = 0;
-        ::GetWindowThreadProcessId(::GetForegroundWindow(), &owner);
+        HWND front = ::GetForegroundWindow();
+        ::GetWindowThreadProcessId(front, &owner);
         EXPECT_EQ(owner, first.process.dwProcessId) << "the first copy's window is not in front";
+        // The first copy still waits on its password prompt: that is what comes forward,
+        // so that the user's Enter goes to it.
+        EXPECT_EQ(::GetWindow(front, GW_OWNER), window) << minimised;
+        EXPECT_NE(::GetDlgItem(front, res::IDC_PASSWORD), nullptr) << minimised;
         EXPECT_EQ(::WaitForSingleObject(first.process.hProcess, 0), WAIT_TIMEOUT);
         ::DestroyWindow(other);
     }
