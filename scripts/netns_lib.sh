@@ -52,7 +52,8 @@ wait_for_line() {
 }
 
 cleanup_netns() {
-    [ -n "${BACKGROUND_PIDS:-}" ] && kill $BACKGROUND_PIDS 2>/dev/null
+    # Some may have ended already (a test may end a device itself).
+    [ -n "${BACKGROUND_PIDS:-}" ] && kill $BACKGROUND_PIDS 2>/dev/null || true
     wait 2>/dev/null
     return 0
 }

@@ -8,7 +8,7 @@ set -euo pipefail
 VX_WITH_MOUNTNS=1 enter_private_netns "$@"
 vxnl48=$1 devsim=$2
 work=$(mktemp -d)
-trap 'cleanup_netns; exec 3>&- 4>&- 2>/dev/null; rm -rf --one-file-system "$work"' EXIT
+trap 'cleanup_netns; umount /sys/class/tty 2>/dev/null || true; rm -rf --one-file-system "$work"' EXIT
 add_demo_serial_port "$work" "$devsim"
 device=${BACKGROUND_PIDS##* }
 

@@ -43,6 +43,28 @@ status=0
 echo hi | run --tcp 0.0.0.0 > /dev/null 2> "$work/err" || status=$?
 check "$status" 1 "exit status for 0.0.0.0"
 
+# A device that reads slowly and talks meanwhile gets everything, and its last word after
+# the end of standard input still comes; a device that resets ends the bridge with a
+# message and status 1 while standard input is still open.
+add_peer 3 203.0.113.1 203.0.113.2
+in_background "$work/slow.log" in_peer "$PEER_PID" "$devsim" --udp-port 5098 --tcp slow:40000:700
+add_peer 4 172.31.9.1 172.31.9.2
+in_background "$work/reset.log" in_peer "$PEER_PID" "$devsim" --udp-port 5098 --tcp reset:300
+wait_for_line "$work/slow.log" "listening tcp"
+wait_for_line "$work/reset.log" "listening tcp"
+head -c 100000 /dev/zero | tr '\0' x > "$work/slow-in"
+status=0
+timeout 30 "$WINE" "$cli" --tcp 203.0.113.2 < "$work/slow-in" > "$work/slow-out" || status=$?
+check "$status" 0 "exit status towards a device that reads slowly"
+check "$(tail -n 1 "$work/slow-out")" "total 100000" "the slow device's last line"
+mkfifo "$work/held-in"
+exec 4<> "$work/held-in"
+status=0
+timeout 30 "$WINE" "$cli" --tcp 172.31.9.2 <&4 > /dev/null 2> "$work/reset-err" || status=$?
+exec 4>&-
+check "$status" 1 "exit status after a reset"
+check "$(tr -d '\r' < "$work/reset-err")" "データの受信に失敗しました。" "message after a reset"
+
 # The serial port: COM5 is a pseudo-terminal whose far side the simulator plays.
 in_background "$work/pty.log" "$devsim" --udp-port 5099 --pty echo
 wait_for_line "$work/pty.log" "^pty "
