@@ -90,8 +90,10 @@ long SerialPort::read(std::uint8_t* buffer, std::size_t size) {
     if (!::WaitCommEvent(port, &mask, &event.record)) {
         if (::GetLastError() != ERROR_IO_PENDING || !finish(port, event, wake, count)) {
             if (::WaitForSingleObject(wake, 0) == WAIT_OBJECT_0) return 0;
-            pause(kSerialTimeoutMs);  // the port failed: wait as a read would, never spin
-            return -1;
+            pause(kSerialTimeoutMs);  // the wait failed: wait as a read would, never spin
+            // An aborted wait is not a port that is gone (Wine aborts one now and then);
+            // a port whose device went away fails every request, this one too.
+            return ::ClearCommError(port, nullptr, nullptr) ? 0 : -1;
         }
     }
     if (!(mask & EV_RXCHAR)) return 0;
