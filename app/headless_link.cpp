@@ -4,7 +4,6 @@
 #include <atomic>
 #include <chrono>
 
-#include "link/link.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
 #include "platform/console.h"
@@ -30,13 +29,14 @@ class ConsoleLinkWindow final : public links::LinkWindow {
     // byte as it came.
     void postReceived() override {
         std::string chunk;
-        links::receiveHandoff().take(chunk);
+        link->take(chunk);
         platform::writeStandardOutput(chunk.data(), chunk.size());
         lastReceiveMs = nowMs();
     }
     void postSendFailed() override { sendFailed = true; }
     void postLinkLost() override { linkLost = true; }
 
+    links::Link* link = nullptr;  // set before the link opens
     std::atomic<bool> sendFailed{false};
     std::atomic<bool> linkLost{false};
     std::atomic<std::int64_t> lastReceiveMs{0};
@@ -53,7 +53,7 @@ int fail(int stringId) {
 // more than a megabyte waits to go out, so a slow device holds back the input, not memory.
 // A device that goes away, or a send that fails, ends the bridge with a message and
 // status 1; an orderly end of the device's side with status 0.
-int copyUntilEnd(ConsoleLinkWindow& window, const links::LinkOps& link) {
+int copyUntilEnd(ConsoleLinkWindow& window, links::Link& link) {
     constexpr std::size_t kSendBacklogLimit = 1 << 20;
     bool inputEnded = false, sendingEnded = false, deviceEnds = false;
     std::int64_t quietSince = 0;
@@ -83,33 +83,34 @@ int copyUntilEnd(ConsoleLinkWindow& window, const links::LinkOps& link) {
         const long n = platform::readStandardInput(buf, sizeof buf);
         if (n <= 0)
             inputEnded = true;
-        else if (!link.send(window, std::string(buf, static_cast<std::size_t>(n))))
+        else if (!link.send(std::string(buf, static_cast<std::size_t>(n))).ok())
             return fail(res::IDS_SEND_FAILED);
     }
 }
 
-// Runs an open link between standard input and output, and closes it.
-int bridge(const links::LinkOps& link) {
+// Opens a link of the kind with `open`, runs it between standard input and output, and
+// closes it.
+template <class LinkType, class Open>
+int bridge(Open open) {
     ConsoleLinkWindow window;
-    links::ThreadMark receiver;
-    receiver.start([&] { link.receiveLoop(window, receiver); });
+    LinkType link(window);
+    window.link = &link;
+    if (const links::LinkResult opened = open(link); !opened.ok())
+        return fail(linkMessage(opened));
     const int status = copyUntilEnd(window, link);
-    link.close(receiver);
+    link.close();
     return status;
 }
 
 }  // namespace
 
 int runHeadlessTcp(const std::string& address) {
-    if (links::openTcpLink(platform::utf8ToUtf16(address)) != links::kTcpConnected)
-        return fail(res::IDS_CANNOT_START_CONNECTION);
-    return bridge(links::tcpLink);
+    return bridge<links::TcpLink>(
+        [&](links::TcpLink& link) { return link.open(platform::utf8ToUtf16(address)); });
 }
 
 int runHeadlessSerial(const std::string& portName) {
-    const links::SerialOpen opened = links::openSerialLink(portName);
-    if (opened != links::SerialOpen::Ok) return fail(serialOpenMessage(opened));
-    return bridge(links::serialLink);
+    return bridge<links::SerialLink>([&](links::SerialLink& link) { return link.open(portName); });
 }
 
 }  // namespace app

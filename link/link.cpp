@@ -1,31 +1,13 @@
 #include "link.h"
 
-#include "platform/locale_codec.h"
-#include "serial_link.h"
-#include "tcp_link.h"
-
 namespace links {
 
-const LinkOps tcpLink = {
-    platform::encodeToLocale,
-    [](LinkWindow& window, std::string bytes) {
-        return sendTcpBytes(window, std::move(bytes)) == 0;
-    },
-    tcpReceiveLoop,
-    closeTcpLink,
-    endTcpSending,
-    tcpLinkOpen,
-    tcpSendPending,
-};
+Link::Link(LinkWindow& window, SendQueue::Writer write)
+    : window_(window), sendQueue_(std::move(write), [this] { window_.postSendFailed(); }) {}
 
-const LinkOps serialLink = {
-    serialBytesOf,
-    sendSerialBytes,
-    serialReadLoop,
-    closeSerialLink,
-    [] { return false; },
-    serialLinkOpen,
-    serialSendPending,
-};
+LinkResult Link::send(std::string bytes) {
+    if (!isOpen() || !sendQueue_.push(std::move(bytes))) return {LinkStatus::NotOpen};
+    return {};
+}
 
 }  // namespace links

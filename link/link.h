@@ -1,41 +1,100 @@
-// The two links behind one table of operations, so that the terminal window and the
-// headless bridge choose a link once, when they open it, and never branch on it again.
+// A link to a device: the TCP link or the serial link behind one interface, so that the
+// terminal window and the headless bridge choose a link once, when they open it, and
+// never branch on it again.
 //
-// Opening differs (an address for TCP, a port name for the serial link) and stays with
-// each link; everything after it goes through the table:
-//   bytesOf      the bytes a text of the send box goes out as
-//   send         queues bytes; false when the link is not open (never opened, ended by
-//                the device, or a failed write)
-//   receiveLoop  the receive thread's procedure, while its mark is set
-//   close        clears the receive thread's mark, wakes and joins every thread of the
-//                link, closes it; safe to call again
-//   endSending   after the last send, once nothing is pending: ends the sending side.
-//                True when the device then ends its side by itself (TCP's half-close:
-//                the receive thread ends when it does); false when the link has no such
-//                end (a serial line)
-//   isOpen, sendPending
+// A link is an object that owns everything it uses: its socket or port, its send queue
+// with the writer thread that drains it, its receive thread and the hand-off of what that
+// thread receives. Whoever opens a link owns it (the terminal window, the headless
+// bridge); its threads tell the owner's LinkWindow what happened, and the owner takes
+// the received chunks with take(). Closing (or destroying) the link stops its threads,
+// wakes them from any wait, joins them and closes the socket or port.
+//
+//   open      (each link has its own: an address, a port name) connects or opens the
+//             port and starts the receive thread
+//   bytesOf   the bytes a text of the send box goes out as
+//   send      queues bytes; NotOpen when the link is not open (never opened, ended by
+//             the device, or a failed write). A write that fails later is reported to
+//             the window once.
+//   take      the oldest received chunk, exactly as the link read it
+//   endSending  after the last send, once nothing is pending: ends the sending side.
+//             True when the device then ends its side by itself (TCP's half-close: the
+//             receive thread ends when it does); false when the link has no such end
+//   close     safe to call again
 #pragma once
 
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "receive_handoff.h"
-#include "thread_mark.h"
+#include "send_queue.h"
 
 namespace links {
 
-struct LinkOps {
-    std::string (*bytesOf)(std::u16string_view text);
-    bool (*send)(LinkWindow& window, std::string bytes);
-    void (*receiveLoop)(LinkWindow& window, const ThreadMark& mark);
-    void (*close)(ThreadMark& receiver);
-    bool (*endSending)();
-    bool (*isOpen)();
-    std::size_t (*sendPending)();
+// What a link's threads tell its owner. Called on those threads.
+class LinkWindow {
+  public:
+    virtual ~LinkWindow() = default;
+    virtual void postReceived() = 0;    // a chunk waits: take it with Link::take
+    virtual void postSendFailed() = 0;  // queued bytes could not be sent
+    // The device went away: a TCP connection was reset or failed, or a serial port's
+    // device side vanished. Once per link; not for an orderly end nor for our own close.
+    virtual void postLinkLost() = 0;
 };
 
-extern const LinkOps tcpLink;
-extern const LinkOps serialLink;
+// The outcome of opening a link or of handing it bytes.
+enum class LinkStatus {
+    Ok,
+    CannotConnect,    // TCP: no connection (systemCode says why)
+    PortOpenFailed,   // serial: no such port, held by another program, not a port
+    PortSetupFailed,  // serial: the line settings were refused
+    PortPurgeFailed,  // serial: the port could not be emptied
+    NotOpen,          // send: the link is not open
+};
+
+struct LinkResult {
+    LinkStatus status = LinkStatus::Ok;
+    int systemCode = 0;  // CannotConnect: the connect's result (refused, timed out, ...)
+    bool ok() const { return status == LinkStatus::Ok; }
+};
+
+class Link {
+  public:
+    virtual ~Link() = default;
+    Link(const Link&) = delete;
+    Link& operator=(const Link&) = delete;
+
+    virtual std::string bytesOf(std::u16string_view text) const = 0;
+    LinkResult send(std::string bytes);
+    LinkResult sendText(std::u16string_view text) { return send(bytesOf(text)); }
+    // Appends the oldest received chunk to `out`; false when none waits.
+    bool take(std::string& out) { return handoff_.take(out); }
+    virtual bool endSending() = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    // Bytes queued and not yet handed to the connection or port.
+    std::size_t sendPending() const { return sendQueue_.pending(); }
+
+  protected:
+    Link(LinkWindow& window, SendQueue::Writer write);
+    // Starts the receive thread of a link that has just opened.
+    template <class Loop>
+    void startReceiving(Loop loop) {
+        receiver_ = std::jthread(loop);
+    }
+    // Asks the receive thread to stop; the link then wakes it from its wait.
+    void requestReceiverStop() { receiver_.request_stop(); }
+    void joinReceiver() {
+        if (receiver_.joinable()) receiver_.join();
+    }
+
+    LinkWindow& window_;
+    ReceiveHandoff handoff_;  // the receive thread puts, the owner takes
+    SendQueue sendQueue_;     // the owner pushes, the writer thread drains
+
+  private:
+    std::jthread receiver_;  // started and joined by the owner's thread only
+};
 
 }  // namespace links

@@ -44,9 +44,4 @@ void ReceiveHandoff::reset() {
     shrunk_.notify_all();
 }
 
-ReceiveHandoff& receiveHandoff() {
-    static ReceiveHandoff handoff;
-    return handoff;
-}
-
 }  // namespace links

@@ -33,7 +33,7 @@ class ReceiveHandoff {
     bool take(std::string& out);
     // Wakes a waiting writer so that it tests its stop condition again.
     void wakeWriters();
-    // Forgets every chunk (for a new link).
+    // Forgets every chunk (for a link opened again).
     void reset();
 
   private:
@@ -41,20 +41,6 @@ class ReceiveHandoff {
     std::condition_variable shrunk_;
     std::deque<std::string> chunks_;
     std::size_t backlog_ = 0;  // bytes in chunks_
-};
-
-// The one hand-off of the program: at most one terminal window is open.
-ReceiveHandoff& receiveHandoff();
-
-// What a link's threads use of the terminal window.
-class LinkWindow {
-  public:
-    virtual ~LinkWindow() = default;
-    virtual void postReceived() = 0;    // a chunk waits in the hand-off
-    virtual void postSendFailed() = 0;  // queued text could not be sent
-    // The device went away: a TCP connection was reset or failed, or a serial port's
-    // device side vanished. Once per link; not for an orderly end nor for our own close.
-    virtual void postLinkLost() = 0;
 };
 
 }  // namespace links

@@ -11,17 +11,17 @@ void SendQueue::open() {
     failed_ = false;
 }
 
-bool SendQueue::push(LinkWindow& window, std::string bytes) {
+bool SendQueue::push(std::string bytes) {
     std::lock_guard lock(mutex_);
     if (!open_ || failed_) return false;
     pending_ += bytes.size();
     queue_.push_back(std::move(bytes));
-    if (!writer_.joinable()) writer_ = std::thread([this, &window] { run(window); });
+    if (!writer_.joinable()) writer_ = std::thread([this] { run(); });
     changed_.notify_all();
     return true;
 }
 
-void SendQueue::run(LinkWindow& window) {
+void SendQueue::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return !queue_.empty() || !open_; });
@@ -38,7 +38,7 @@ void SendQueue::run(LinkWindow& window) {
             queue_.clear();
             pending_ = 0;
             lock.unlock();
-            window.postSendFailed();
+            reportFailure_();
             return;
         }
     }
@@ -56,12 +56,12 @@ void SendQueue::close(const std::function<void()>& wake) {
     if (writer_.joinable()) writer_.join();
 }
 
-bool SendQueue::failed() {
+bool SendQueue::failed() const {
     std::lock_guard lock(mutex_);
     return failed_;
 }
 
-std::size_t SendQueue::pending() {
+std::size_t SendQueue::pending() const {
     std::lock_guard lock(mutex_);
     return pending_;
 }

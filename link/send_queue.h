@@ -2,8 +2,8 @@
 // that sending never blocks the caller, however slowly the device takes the bytes.
 //
 // The writer thread starts with the first send and lives until the link closes. A write
-// that fails drops what waits, marks the queue failed and tells the window once; from
-// then on every send is refused, so the caller can say so at once.
+// that fails drops what waits, marks the queue failed and reports it once; from then on
+// every send is refused, so the caller can say so at once.
 #pragma once
 
 #include <condition_variable>
@@ -13,8 +13,6 @@
 #include <string>
 #include <thread>
 
-#include "receive_handoff.h"
-
 namespace links {
 
 class SendQueue {
@@ -22,7 +20,9 @@ class SendQueue {
     // Writes all of `bytes`, on the writer thread; false when the link failed, or when a
     // close woke it.
     using Writer = std::function<bool(const std::string& bytes)>;
-    explicit SendQueue(Writer write) : write_(std::move(write)) {}
+    // `failed` is called once, on the writer thread, when a write fails.
+    SendQueue(Writer write, std::function<void()> failed)
+        : write_(std::move(write)), reportFailure_(std::move(failed)) {}
     ~SendQueue() {
         close([] {});
     }
@@ -30,18 +30,19 @@ class SendQueue {
     // A new link: nothing queued, not failed.
     void open();
     // Queues the bytes. False when the link is closed or has failed: nothing was queued.
-    bool push(LinkWindow& window, std::string bytes);
+    bool push(std::string bytes);
     // Drops what waits and ends the writer thread; `wake` must make a pending write return.
     void close(const std::function<void()>& wake);
-    bool failed();
+    bool failed() const;
     // Bytes queued and not yet written (those of a write under way included).
-    std::size_t pending();
+    std::size_t pending() const;
 
   private:
-    void run(LinkWindow& window);
+    void run();
 
     const Writer write_;
-    std::mutex mutex_;  // guards everything below
+    const std::function<void()> reportFailure_;
+    mutable std::mutex mutex_;  // guards everything below
     std::condition_variable changed_;
     std::deque<std::string> queue_;
     std::size_t pending_ = 0;  // bytes in queue_ and in the write under way

@@ -1,28 +1,6 @@
 #include "serial_link.h"
 
-#include "platform/serial_port.h"
-#include "send_queue.h"
-
 namespace links {
-namespace {
-
-bool writeAll(const std::string& bytes);
-
-// The state of the one serial link. The owner's thread opens, sends and closes; the read
-// thread and the writer thread run between the open and the close, which joins them.
-struct SerialLinkState {
-    // Opened and closed by the owner only; read by the read thread, written to by the
-    // writer thread, and woken from any thread.
-    platform::SerialPort port;
-    // Guarded by its own lock; the writer thread drains it onto the port.
-    SendQueue sendQueue{writeAll};
-};
-
-SerialLinkState serial;
-
-bool writeAll(const std::string& bytes) { return serial.port.write(bytes); }
-
-}  // namespace
 
 std::string serialBytesOf(std::u16string_view text) {
     std::string bytes;
@@ -34,51 +12,56 @@ std::string serialBytesOf(std::u16string_view text) {
     return bytes;
 }
 
-SerialOpen openSerialLink(const std::string& portName, const std::string& directory) {
-    const SerialOpen result = serial.port.open(directory, portName);
-    if (result == SerialOpen::Ok) serial.sendQueue.open();
-    return result;
+SerialLink::SerialLink(LinkWindow& window)
+    : Link(window, [this](const std::string& bytes) { return port_.write(bytes); }) {}
+
+LinkResult SerialLink::open(const std::string& portName, const std::string& directory) {
+    close();
+    handoff_.reset();
+    switch (port_.open(directory, portName)) {
+        case platform::SerialOpen::Ok:
+            break;
+        case platform::SerialOpen::OpenFailed:
+            return {LinkStatus::PortOpenFailed};
+        case platform::SerialOpen::SetupFailed:
+            return {LinkStatus::PortSetupFailed};
+        case platform::SerialOpen::PurgeFailed:
+            return {LinkStatus::PortPurgeFailed};
+    }
+    sendQueue_.open();
+    startReceiving([this](std::stop_token stop) { readLoop(stop); });
+    return {};
 }
 
-bool sendSerialBytes(LinkWindow& window, std::string bytes) {
-    return serialLinkOpen() && serial.sendQueue.push(window, std::move(bytes));
-}
+std::string SerialLink::bytesOf(std::u16string_view text) const { return serialBytesOf(text); }
 
-bool sendSerialText(LinkWindow& window, std::u16string_view text) {
-    return sendSerialBytes(window, serialBytesOf(text));
-}
-
-void serialReadLoop(LinkWindow& window, const ThreadMark& mark) {
+void SerialLink::readLoop(std::stop_token stop) {
     std::uint8_t buffer[kReceiveBufferSize];
-    ReceiveHandoff& handoff = receiveHandoff();
     bool lostReported = false;
-    while (mark.isSet()) {
-        if (serial.sendQueue.failed()) {
-            serial.port.pause(platform::kSerialTimeoutMs);  // closed since a failed write
+    while (!stop.stop_requested()) {
+        if (sendQueue_.failed()) {
+            port_.pause(platform::kSerialTimeoutMs);  // closed since a failed write
             continue;
         }
-        // The window is never waited for: the line has no flow control, so what is not
+        // The owner is never waited for: the line has no flow control, so what is not
         // read is lost.
-        const long count = serial.port.read(buffer, sizeof buffer);
-        if (count < 0 && mark.isSet() && !lostReported) {  // the device side is gone
+        const long count = port_.read(buffer, sizeof buffer);
+        if (stop.stop_requested()) break;
+        if (count < 0 && !lostReported) {  // the device side is gone
             lostReported = true;
-            window.postLinkLost();
+            window_.postLinkLost();
         }
-        if (count > 0 && mark.isSet())
-            handoff.put(buffer, static_cast<std::size_t>(count), [&] { window.postReceived(); });
+        if (count > 0)
+            handoff_.put(buffer, static_cast<std::size_t>(count), [this] { window_.postReceived(); });
     }
 }
 
-void closeSerialLink(ThreadMark& readMark) {
-    readMark.clear();
-    serial.port.wake();
-    readMark.join();
-    serial.sendQueue.close([] { serial.port.wake(); });
-    serial.port.close();
+void SerialLink::close() {
+    requestReceiverStop();
+    port_.wake();
+    joinReceiver();
+    sendQueue_.close([this] { port_.wake(); });
+    port_.close();
 }
-
-bool serialLinkOpen() { return serial.port.isOpen() && !serial.sendQueue.failed(); }
-
-std::size_t serialSendPending() { return serial.sendQueue.pending(); }
 
 }  // namespace links

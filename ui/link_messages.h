@@ -1,18 +1,22 @@
-// The message a failed serial open shows.
+// The message a link that cannot be opened, or cannot send, shows.
 #pragma once
 
-#include "link/serial_link.h"
+#include "link/link.h"
 #include "res/strings.h"
 
-inline int serialOpenMessage(links::SerialOpen result) {
-    switch (result) {
-        case links::SerialOpen::OpenFailed:
+inline int linkMessage(const links::LinkResult& result) {
+    switch (result.status) {
+        case links::LinkStatus::CannotConnect:
+            return res::IDS_CANNOT_START_CONNECTION;
+        case links::LinkStatus::PortOpenFailed:
             return res::IDS_COM_OPEN_FAILED;
-        case links::SerialOpen::PurgeFailed:
+        case links::LinkStatus::PortPurgeFailed:
             return res::IDS_COM_INIT_FAILED;
-        case links::SerialOpen::SetupFailed:
-        case links::SerialOpen::Ok:
+        case links::LinkStatus::PortSetupFailed:
+            return res::IDS_COM_SETUP_FAILED;
+        case links::LinkStatus::NotOpen:
+        case links::LinkStatus::Ok:
             break;
     }
-    return res::IDS_COM_SETUP_FAILED;
+    return res::IDS_SEND_FAILED;
 }

@@ -69,8 +69,8 @@ bool terminalDialog::OnInitDialog() {
     CDialog::OnInitDialog();
     // Text goes into the send box without input-method composition.
     framework::EditBox(*this, res::IDC_SEND_BOX).setInputMethodEnabled(false);
-    links::receiveHandoff().reset();
 
+    links::LinkResult opened;
     if (linkMode == 0) {
         if (!mainDialog->anyRowSelected()) {
             framework::AfxMessageBox(res::IDS_SELECT_DEVICE);
@@ -78,24 +78,21 @@ bool terminalDialog::OnInitDialog() {
             return true;
         }
         SetWindowText(ui::text(res::IDS_TITLE_TCP));
-        if (links::openTcpLink(mainDialog->selectedItemText(0), tcpPort) != links::kTcpConnected) {
-            framework::AfxMessageBox(res::IDS_CANNOT_START_CONNECTION);
-            EndDialog(framework::IDCANCEL);
-            return true;
-        }
-        link_ = &links::tcpLink;
+        auto tcp = std::make_unique<links::TcpLink>(*this);
+        opened = tcp->open(mainDialog->selectedItemText(0), tcpPort);
+        link_ = std::move(tcp);
     } else {
         SetWindowText(ui::text(res::IDS_TITLE_SERIAL));
-        const std::string port = platform::utf16ToUtf8(mainDialog->selectedSerialPort());
-        const links::SerialOpen result = links::openSerialLink(port, serialDeviceDir);
-        if (result != links::SerialOpen::Ok) {
-            framework::AfxMessageBox(serialOpenMessage(result));
-            EndDialog(framework::IDCANCEL);
-            return true;
-        }
-        link_ = &links::serialLink;
+        auto serial = std::make_unique<links::SerialLink>(*this);
+        opened = serial->open(platform::utf16ToUtf8(mainDialog->selectedSerialPort()),
+                              serialDeviceDir);
+        link_ = std::move(serial);
     }
-    receiveThread_.start([this] { link_->receiveLoop(*this, receiveThread_); });
+    if (!opened.ok()) {
+        link_.reset();
+        framework::AfxMessageBox(linkMessage(opened));
+        EndDialog(framework::IDCANCEL);
+    }
     return true;
 }
 
@@ -103,15 +100,15 @@ void terminalDialog::onSend() {
     UpdateData(true);
     if (sendText.empty()) return;
     // A link that has ended cannot send: say so rather than drop the text.
-    if (!link_->send(*this, link_->bytesOf(sendText)))
-        framework::AfxMessageBox(res::IDS_SEND_FAILED);
+    if (const links::LinkResult sent = link_->sendText(sendText); !sent.ok())
+        framework::AfxMessageBox(linkMessage(sent));
     sendText.clear();
     UpdateData(false);
 }
 
 long terminalDialog::onTermReceived() {
     chunk_.clear();
-    links::receiveHandoff().take(chunk_);
+    if (link_) link_->take(chunk_);
     // A zero byte ends no text here: it is dropped, as a serial port drops it, and every
     // other byte is shown.
     std::erase(chunk_, '\0');
@@ -186,11 +183,19 @@ void terminalDialog::onClearReceived() {
     shownLineLength_ = 0;
 }
 
-void terminalDialog::onDisconnect() {
+void terminalDialog::onDisconnect() { OnOK(); }
+
+// However the window ends (切断, Enter, Escape), its link closes with it.
+void terminalDialog::OnOK() {
     closeLinks();
-    OnOK();
+    CDialog::OnOK();
+}
+
+void terminalDialog::OnCancel() {
+    closeLinks();
+    CDialog::OnCancel();
 }
 
 void terminalDialog::closeLinks() {
-    if (link_) link_->close(receiveThread_);
+    if (link_) link_->close();
 }

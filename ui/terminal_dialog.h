@@ -3,12 +3,11 @@
 // initialises and closes it, with every thread of the link, whenever it ends.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "framework/cdialog.h"
 #include "link/link.h"
-#include "link/receive_handoff.h"
-#include "link/thread_mark.h"
 #include "platform/locale_codec.h"
 
 constexpr int WM_TERM_RECEIVED = framework::WM_APP + 1;
@@ -28,6 +27,8 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     static std::uint16_t tcpPort;
 
     void closeLinks();
+    // Whether the window's link is open (for tests: the window closes it when it ends).
+    bool linkOpen() const { return link_ && link_->isOpen(); }
 
     // LinkWindow: called on the link's threads.
     void postReceived() override { PostMessage(WM_TERM_RECEIVED); }
@@ -38,6 +39,8 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
   protected:
     bool OnInitDialog() override;
     void DoDataExchange(framework::DataExchange& dx) override;
+    void OnOK() override;
+    void OnCancel() override;
 
   private:
     void onSend();
@@ -48,8 +51,7 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     void appendReceived(const std::u16string& text);
     void showPending();
 
-    const links::LinkOps* link_ = nullptr;  // the link, once it is open
-    links::ThreadMark receiveThread_;       // the link's receive thread
+    std::unique_ptr<links::Link> link_;  // the link, once it is open
     platform::LocaleDecoder decoder_;
     std::string chunk_;
     bool lastWasCr_ = false;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "link/receive_handoff.h"
+#include "link/link.h"
 
 namespace testing_support {
 
@@ -16,9 +16,11 @@ namespace testing_support {
 // does on its own thread.
 class RecordingLinkWindow : public links::LinkWindow {
   public:
+    links::Link* link = nullptr;  // set before the link opens
+
     void postReceived() override {
         std::string chunk;
-        links::receiveHandoff().take(chunk);
+        link->take(chunk);
         std::lock_guard lock(mutex_);
         all_ += chunk;
         chunks_.push_back(std::move(chunk));

@@ -21,15 +21,17 @@ using testing_support::RecordingLinkWindow;
 
 namespace {
 
-struct OpenPort {
-    PtyDevice device;
+// A serial link with a window that records what it hands over.
+struct RecordedLink {
     RecordingLinkWindow window;
-    ThreadMark reader;
-    SerialOpen result;
-    OpenPort() : result(openSerialLink(device.portName(), "/dev/pts")) {
-        if (result == SerialOpen::Ok) reader.start([this] { serialReadLoop(window, reader); });
-    }
-    ~OpenPort() { closeSerialLink(reader); }
+    SerialLink link{window};
+    RecordedLink() { window.link = &link; }
+};
+
+// The link opened on a pseudo-terminal's port side.
+struct OpenPort : RecordedLink {
+    PtyDevice device;
+    LinkResult result = link.open(device.portName(), "/dev/pts");
 };
 
 double cpuSeconds() {
@@ -64,8 +66,8 @@ TEST(SerialLink, LineSettingsAsTheDeviceSideSeesThem) {
     before.c_iflag |= INPCK | IXON | IXOFF;
     ::tcsetattr(device.master(), TCSANOW, &before);
 
-    RecordingLinkWindow window;
-    ASSERT_EQ(openSerialLink(device.portName(), "/dev/pts"), SerialOpen::Ok);
+    RecordedLink l;
+    ASSERT_TRUE(l.link.open(device.portName(), "/dev/pts").ok());
     termios t{};
     ASSERT_EQ(::tcgetattr(device.master(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B115200);
@@ -76,14 +78,13 @@ TEST(SerialLink, LineSettingsAsTheDeviceSideSeesThem) {
     EXPECT_FALSE(t.c_iflag & INPCK) << "parity checking is off";
     EXPECT_FALSE(t.c_iflag & (IXON | IXOFF));
     EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
-    ThreadMark none;
-    closeSerialLink(none);
-    EXPECT_FALSE(serialLinkOpen());
+    l.link.close();
+    EXPECT_FALSE(l.link.isOpen());
 }
 
 TEST(SerialLink, TextGoesOutAsLowBytes) {
     OpenPort port;
-    ASSERT_EQ(port.result, SerialOpen::Ok);
+    ASSERT_TRUE(port.result.ok());
     const struct {
         const char* name;
         std::u16string text;
@@ -98,19 +99,19 @@ TEST(SerialLink, TextGoesOutAsLowBytes) {
          std::string(3000, 'q')},
     };
     for (const auto& c : cases) {
-        EXPECT_TRUE(sendSerialText(port.window, c.text)) << c.name;
+        EXPECT_TRUE(port.link.sendText(c.text).ok()) << c.name;
         EXPECT_EQ(port.device.readFor(300), c.bytes) << c.name;
     }
 }
 
 TEST(SerialLink, SendsMadeWhileAWriteRunsAreNotLost) {
     OpenPort port;
-    ASSERT_EQ(port.result, SerialOpen::Ok);
+    ASSERT_TRUE(port.result.ok());
     std::string expected;
     for (int i = 0; i < 50; ++i) {
         const std::string piece = "<" + std::to_string(i) + ">";
         expected += piece;
-        EXPECT_TRUE(sendSerialText(port.window, std::u16string(piece.begin(), piece.end())));
+        EXPECT_TRUE(port.link.sendText(std::u16string(piece.begin(), piece.end())).ok());
     }
     std::string got;
     while (got.size() < expected.size()) {
@@ -123,7 +124,7 @@ TEST(SerialLink, SendsMadeWhileAWriteRunsAreNotLost) {
 
 TEST(SerialLink, ReceivedBytesWithoutZeroBytes) {
     OpenPort port;
-    ASSERT_EQ(port.result, SerialOpen::Ok);
+    ASSERT_TRUE(port.result.ok());
     port.device.write(std::string("a\0b\0\0c", 6));
     EXPECT_EQ(port.window.waitForBytes(3), "abc");
     std::string big(5000, 'x');
@@ -137,12 +138,14 @@ TEST(SerialLink, PortHeldByAnotherProgramCannotBeOpened) {
     const int other = ::open(device.path().c_str(), O_RDWR | O_NOCTTY);
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
-    EXPECT_EQ(openSerialLink(device.portName(), "/dev/pts"), SerialOpen::OpenFailed);
-    EXPECT_FALSE(serialLinkOpen());
+    RecordedLink l;
+    EXPECT_EQ(l.link.open(device.portName(), "/dev/pts").status, LinkStatus::PortOpenFailed);
+    EXPECT_FALSE(l.link.isOpen());
     ::close(other);
-    EXPECT_EQ(openSerialLink("no-such-port", "/dev"), SerialOpen::OpenFailed);
-    EXPECT_EQ(openSerialLink("..", "/dev/pts"), SerialOpen::OpenFailed);
-    EXPECT_EQ(openSerialLink("null", "/dev"), SerialOpen::SetupFailed);  // not a terminal
+    EXPECT_EQ(l.link.open("no-such-port", "/dev").status, LinkStatus::PortOpenFailed);
+    EXPECT_EQ(l.link.open("..", "/dev/pts").status, LinkStatus::PortOpenFailed);
+    // not a terminal
+    EXPECT_EQ(l.link.open("null", "/dev").status, LinkStatus::PortSetupFailed);
 }
 
 TEST(SerialLink, OnlyACharacterDeviceIsOpened) {
@@ -158,14 +161,14 @@ TEST(SerialLink, OnlyACharacterDeviceIsOpened) {
     PtyDevice device;
     ASSERT_EQ(::symlink(device.path().c_str(), (dir + "/by-id").c_str()), 0);
 
+    RecordedLink l;
     for (const char* name : {"fifo", "file", "folder"})
-        EXPECT_EQ(openSerialLink(name, dir), SerialOpen::OpenFailed) << name;
+        EXPECT_EQ(l.link.open(name, dir).status, LinkStatus::PortOpenFailed) << name;
     pollfd p{reader, POLLIN, 0};
     EXPECT_EQ(::poll(&p, 1, 0), 0) << "the FIFO was opened";
     // A link to a terminal (as /dev/serial/by-id holds them) is a port.
-    EXPECT_EQ(openSerialLink("by-id", dir), SerialOpen::Ok);
-    ThreadMark none;
-    closeSerialLink(none);
+    EXPECT_TRUE(l.link.open("by-id", dir).ok());
+    l.link.close();
 
     ::close(reader);
     for (const char* name : {"fifo", "file", "by-id"}) ::unlink((dir + "/" + name).c_str());
@@ -175,7 +178,7 @@ TEST(SerialLink, OnlyACharacterDeviceIsOpened) {
 
 TEST(SerialLink, DeviceSideVanishingNeitherSpinsNorLooksLikeSuccess) {
     OpenPort port;
-    ASSERT_EQ(port.result, SerialOpen::Ok);
+    ASSERT_TRUE(port.result.ok());
     port.device.vanish();
     const double cpuBefore = cpuSeconds();
     EXPECT_EQ(port.window.waitForLinkLoss(1000), 1) << "the vanished device is reported at once";
@@ -183,43 +186,42 @@ TEST(SerialLink, DeviceSideVanishingNeitherSpinsNorLooksLikeSuccess) {
     EXPECT_LT(cpuSeconds() - cpuBefore, 0.2) << "a thread spins after the device went away";
     EXPECT_EQ(port.window.waitForLinkLoss(0), 1) << "and once";
 
-    EXPECT_TRUE(sendSerialText(port.window, u"lost"));  // the port was still open
+    EXPECT_TRUE(port.link.sendText(u"lost").ok());  // the port was still open
     EXPECT_TRUE(port.window.waitForSendFailure());
-    EXPECT_FALSE(serialLinkOpen());
-    EXPECT_FALSE(sendSerialText(port.window, u"again")) << "a closed port cannot look like it sent";
+    EXPECT_FALSE(port.link.isOpen());
+    EXPECT_FALSE(port.link.sendText(u"again").ok()) << "a closed port cannot look like it sent";
     EXPECT_EQ(port.window.sendFailures(), 1);
 }
 
 TEST(SerialLink, ClosingWhileTheReadThreadWaits) {
     OpenPort port;
-    ASSERT_EQ(port.result, SerialOpen::Ok);
+    ASSERT_TRUE(port.result.ok());
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     const auto start = std::chrono::steady_clock::now();
-    closeSerialLink(port.reader);
+    port.link.close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(400));
-    EXPECT_FALSE(serialLinkOpen());
-    EXPECT_FALSE(port.reader.joinable());
+    EXPECT_FALSE(port.link.isOpen());
 }
 
 TEST(SerialLink, DeviceSideVanishingDuringAWriteReportsTheFailureOnce) {
     OpenPort port;
-    ASSERT_EQ(port.result, SerialOpen::Ok);
+    ASSERT_TRUE(port.result.ok());
     // More than the pseudo-terminal holds: the write waits for room, then the device goes.
-    EXPECT_TRUE(sendSerialText(port.window, std::u16string(200000, u'w')));
+    EXPECT_TRUE(port.link.sendText(std::u16string(200000, u'w')).ok());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     port.device.vanish();
     EXPECT_TRUE(port.window.waitForSendFailure());
-    EXPECT_FALSE(serialLinkOpen());
-    EXPECT_FALSE(sendSerialText(port.window, u"after"));
+    EXPECT_FALSE(port.link.isOpen());
+    EXPECT_FALSE(port.link.sendText(u"after").ok());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(port.window.sendFailures(), 1);
 }
 
 TEST(SerialLink, ADeviceThatReadsSlowlyGetsAllOfALargeText) {
     OpenPort port;
-    ASSERT_EQ(port.result, SerialOpen::Ok);
+    ASSERT_TRUE(port.result.ok());
     const std::string text = numberedText(100000);
-    EXPECT_TRUE(sendSerialBytes(port.window, text));
+    EXPECT_TRUE(port.link.send(text).ok());
     // About 50 KB/s: the whole text takes two seconds, far beyond the write time-out.
     std::string got;
     char buf[1000];
@@ -232,17 +234,17 @@ TEST(SerialLink, ADeviceThatReadsSlowlyGetsAllOfALargeText) {
     }
     EXPECT_EQ(got, text);
     EXPECT_EQ(port.window.sendFailures(), 0);
-    EXPECT_TRUE(serialLinkOpen());
+    EXPECT_TRUE(port.link.isOpen());
 }
 
 TEST(SerialLink, APortThatTakesNothingFailsTheSendOnce) {
     OpenPort port;
-    ASSERT_EQ(port.result, SerialOpen::Ok);
-    EXPECT_TRUE(sendSerialBytes(port.window, numberedText(100000)));  // more than the port holds
-    EXPECT_TRUE(sendSerialText(port.window, u"queued behind"));
+    ASSERT_TRUE(port.result.ok());
+    EXPECT_TRUE(port.link.send(numberedText(100000)).ok());  // more than the port holds
+    EXPECT_TRUE(port.link.sendText(u"queued behind").ok());
     EXPECT_TRUE(port.window.waitForSendFailure());
-    EXPECT_FALSE(serialLinkOpen());
-    EXPECT_FALSE(sendSerialText(port.window, u"after"));
+    EXPECT_FALSE(port.link.isOpen());
+    EXPECT_FALSE(port.link.sendText(u"after").ok());
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(port.window.sendFailures(), 1);
 }
@@ -262,10 +264,8 @@ struct BusyWindow : links::LinkWindow {
 TEST(SerialLink, TheReadThreadKeepsReadingWhileTheWindowIsBusy) {
     PtyDevice device;
     BusyWindow window;
-    ThreadMark reader;
-    receiveHandoff().reset();
-    ASSERT_EQ(openSerialLink(device.portName(), "/dev/pts"), SerialOpen::Ok);
-    reader.start([&] { serialReadLoop(window, reader); });
+    SerialLink link(window);
+    ASSERT_TRUE(link.open(device.portName(), "/dev/pts").ok());
 
     // A line without flow control: what the port's buffer cannot take is lost, so the
     // device's writes must all find room while the window takes nothing.
@@ -285,11 +285,11 @@ TEST(SerialLink, TheReadThreadKeepsReadingWhileTheWindowIsBusy) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         if (std::size_t(window.announced.load()) * kReceiveBufferSize >= text.size()) break;
     }
-    closeSerialLink(reader);
+    link.close();
 
     std::string got;
     int taken = 0;
-    while (receiveHandoff().take(got)) ++taken;
+    while (link.take(got)) ++taken;
     EXPECT_EQ(got, text);
     EXPECT_EQ(taken, window.announced.load());
 }

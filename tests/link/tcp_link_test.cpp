@@ -10,7 +10,13 @@
 
 #include "link_fixtures.h"
 
-using namespace links;
+// (not the whole namespace: TcpLink is the name of these tests too)
+using links::kReceiveBufferSize;
+using links::kTcpFailed;
+using links::kTcpRefused;
+using links::kTcpTimedOut;
+using links::LinkResult;
+using links::LinkStatus;
 using testing_support::LoopbackPeer;
 using testing_support::numberedText;
 using testing_support::RecordingLinkWindow;
@@ -19,22 +25,19 @@ namespace {
 
 constexpr std::uint16_t kPort = 5000;
 
-// Opens the link to a peer on loopback and accepts it on the peer's side.
-void connectTo(LoopbackPeer& peer) {
-    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
-    ASSERT_GE(peer.accept(), 0);
-}
-
-// The receive thread of an open link, closed the way the window closes it.
+// A TCP link with a window that records what it hands over.
 struct OpenLink {
     RecordingLinkWindow window;
-    ThreadMark receiver;
-    OpenLink() {
-        receiver.start([this] { tcpReceiveLoop(window, receiver); });
-    }
-    void close() { closeTcpLink(receiver); }
-    ~OpenLink() { close(); }
+    links::TcpLink link{window};
+    OpenLink() { window.link = &link; }
+    void close() { link.close(); }
 };
+
+// Opens the link to a peer on loopback and accepts it on the peer's side.
+void connectTo(OpenLink& l, LoopbackPeer& peer) {
+    ASSERT_TRUE(l.link.open(u"127.0.0.1").ok());
+    ASSERT_GE(peer.accept(), 0);
+}
 
 int fdCount() {
     int n = 0;
@@ -56,13 +59,12 @@ class TcpLink : public ::testing::Test {
                         "ip neigh add 198.51.100.9 lladdr 02:00:00:00:00:99 dev vh nud permanent"),
             0);
     }
-    void SetUp() override { receiveHandoff().reset(); }
 };
 
 TEST_F(TcpLink, ExchangesExactBytes) {
     LoopbackPeer peer(kPort);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
 
     const struct {
         const char* name;
@@ -76,7 +78,7 @@ TEST_F(TcpLink, ExchangesExactBytes) {
          std::string(1000, 'x')},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(sendTcpText(link.window, c.text), 0) << c.name;
+        EXPECT_EQ(link.link.sendText(c.text).status, LinkStatus::Ok) << c.name;
         EXPECT_EQ(peer.readFor(200), c.bytes) << c.name;
     }
 
@@ -86,8 +88,8 @@ TEST_F(TcpLink, ExchangesExactBytes) {
 
 TEST_F(TcpLink, ChunksOfAtMost2048BytesArriveWholeAndInOrder) {
     LoopbackPeer peer(kPort);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
     std::string stream;
     for (int i = 0; stream.size() < 300000; ++i) stream += std::to_string(i) + ",";
     peer.send(stream);
@@ -115,41 +117,44 @@ TEST_F(TcpLink, OpenFailures) {
     };
     const int fds = fdCount();
     for (const auto& c : cases) {
+        OpenLink link;
         const auto start = std::chrono::steady_clock::now();
-        EXPECT_EQ(openTcpLink(c.address, kPort + 1), c.result) << c.name;
+        const LinkResult opened = link.link.open(c.address, kPort + 1);
+        EXPECT_EQ(opened.status, LinkStatus::CannotConnect) << c.name;
+        EXPECT_EQ(opened.systemCode, c.result) << c.name;
         const double s =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_GE(s, c.minSeconds) << c.name;
         EXPECT_LE(s, c.maxSeconds) << c.name;
-        EXPECT_FALSE(tcpLinkOpen()) << c.name;
+        EXPECT_FALSE(link.link.isOpen()) << c.name;
         EXPECT_EQ(fdCount(), fds) << c.name << ": nothing of the attempt stays open";
     }
 }
 
 TEST_F(TcpLink, DeviceClosingEndsTheLoopAndLaterSendsFail) {
     LoopbackPeer peer(kPort);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
     peer.send("bye");
     EXPECT_EQ(link.window.waitForBytes(3), "bye");
     peer.close();
-    for (int i = 0; i < 200 && tcpLinkOpen(); ++i)
+    for (int i = 0; i < 200 && link.link.isOpen(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(tcpLinkOpen());
-    EXPECT_EQ(sendTcpText(link.window, u"x"), -1);
-    link.receiver.join();  // the loop has ended by itself
+    EXPECT_FALSE(link.link.isOpen());
+    EXPECT_EQ(link.link.sendText(u"x").status, LinkStatus::NotOpen);
+    link.close();
     EXPECT_EQ(link.window.waitForLinkLoss(0), 0) << "an orderly end is not a lost device";
 }
 
 TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
     LoopbackPeer peer(kPort);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
-    const int fds = fdCount();
     {
         OpenLink link;
+        ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
+        const int fds = fdCount();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // blocked in its receive
         link.close();
-        EXPECT_FALSE(tcpLinkOpen());
+        EXPECT_FALSE(link.link.isOpen());
         EXPECT_EQ(link.window.waitForLinkLoss(0), 0) << "our own close is not a lost device";
         EXPECT_EQ(fdCount(), fds - 1);  // the socket, once
         link.close();                   // a second close does nothing
@@ -160,31 +165,31 @@ TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
 
 TEST_F(TcpLink, DeviceResettingMidStreamEndsTheLinkWithoutLosingWhatArrived) {
     LoopbackPeer peer(kPort);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
     const std::string first(10000, 'a');
     peer.send(first);
     EXPECT_EQ(link.window.waitForBytes(first.size()), first);
     peer.reset();
-    for (int i = 0; i < 200 && tcpLinkOpen(); ++i)
+    for (int i = 0; i < 200 && link.link.isOpen(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(tcpLinkOpen());
-    EXPECT_EQ(sendTcpText(link.window, u"x"), -1);
-    link.receiver.join();
+    EXPECT_FALSE(link.link.isOpen());
+    EXPECT_EQ(link.link.sendText(u"x").status, LinkStatus::NotOpen);
+    link.close();
     EXPECT_EQ(link.window.waitForLinkLoss(0), 1) << "a reset is reported as the device lost, once";
 }
 
 TEST_F(TcpLink, EndingTheSendingSideLetsTheDeviceReadAllAndStillAnswer) {
     LoopbackPeer peer(kPort);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
     const std::string text = testing_support::numberedText(300000);
-    ASSERT_EQ(sendTcpBytes(link.window, text), 0);
+    ASSERT_EQ(link.link.send(text).status, LinkStatus::Ok);
     std::string received;
-    for (int i = 0; i < 500 && tcpSendPending() > 0; ++i)
+    for (int i = 0; i < 500 && link.link.sendPending() > 0; ++i)
         received += peer.readFor(10);  // a device that reads while the link sends
-    ASSERT_EQ(tcpSendPending(), 0u);
-    EXPECT_TRUE(endTcpSending());
+    ASSERT_EQ(link.link.sendPending(), 0u);
+    EXPECT_TRUE(link.link.endSending());
     // The device reads all that was sent, then the end of the stream...
     received += peer.readFor(2000);
     EXPECT_EQ(received, text);
@@ -193,28 +198,28 @@ TEST_F(TcpLink, EndingTheSendingSideLetsTheDeviceReadAllAndStillAnswer) {
     // ...and its answer still arrives, until it ends its side.
     peer.send("done");
     EXPECT_EQ(link.window.waitForBytes(4), "done");
-    EXPECT_TRUE(tcpLinkOpen());
+    EXPECT_TRUE(link.link.isOpen());
     peer.close();
-    link.receiver.join();
-    EXPECT_FALSE(tcpLinkOpen());
+    link.close();
+    EXPECT_FALSE(link.link.isOpen());
     EXPECT_EQ(link.window.waitForLinkLoss(0), 0);
 }
 
 TEST_F(TcpLink, ClosingInTheMiddleOfAStreamEndsPromptly) {
     LoopbackPeer peer(kPort);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
+    OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
     std::atomic<bool> streaming{true};
     std::thread sender([&] {
         const std::string block(65536, 's');
         while (streaming && ::send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
         }
     });
-    OpenLink link;
     link.window.waitForBytes(200000);
     const auto start = std::chrono::steady_clock::now();
     link.close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-    EXPECT_FALSE(tcpLinkOpen());
+    EXPECT_FALSE(link.link.isOpen());
     streaming = false;
     sender.join();  // the peer's sends fail once the link is gone
     for (const auto& c : link.window.chunks()) EXPECT_EQ(c, std::string(c.size(), 's'));
@@ -222,19 +227,19 @@ TEST_F(TcpLink, ClosingInTheMiddleOfAStreamEndsPromptly) {
 
 TEST_F(TcpLink, ADeviceThatAcceptsAndNeverSendsLeavesTheLinkOpenAndIdle) {
     LoopbackPeer peer(kPort);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_TRUE(tcpLinkOpen());
+    EXPECT_TRUE(link.link.isOpen());
     EXPECT_TRUE(link.window.chunks().empty());
-    EXPECT_EQ(sendTcpText(link.window, u"ping"), 0);
+    EXPECT_EQ(link.link.sendText(u"ping").status, LinkStatus::Ok);
     EXPECT_EQ(peer.readFor(200), "ping");
 }
 
 TEST_F(TcpLink, ReceivedBytesReachTheWindowExactlyZeroBytesIncluded) {
     LoopbackPeer peer(kPort);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
     std::string bytes("a\0b\0\0c", 6);
     std::srand(7);
     for (int i = 0; i < 100000; ++i) bytes.push_back(static_cast<char>(std::rand() % 4));
@@ -244,7 +249,8 @@ TEST_F(TcpLink, ReceivedBytesReachTheWindowExactlyZeroBytesIncluded) {
 
 TEST_F(TcpLink, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
     LoopbackPeer peer(kPort, 8192);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
+    OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
     std::thread echo([&] {
         char buf[4096];
         for (;;) {
@@ -253,44 +259,44 @@ TEST_F(TcpLink, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
         }
     });
     {
-        OpenLink link;
         const std::string text = numberedText(4 << 20);
-        EXPECT_EQ(sendTcpBytes(link.window, text), 0);
-        EXPECT_GT(tcpSendPending(), 0u) << "the send waited for the device to take it all";
+        EXPECT_EQ(link.link.send(text).status, LinkStatus::Ok);
+        EXPECT_GT(link.link.sendPending(), 0u) << "the send waited for the device to take it all";
         const std::string back = link.window.waitForBytes(text.size(), 60);
         EXPECT_EQ(back.size(), text.size());
         EXPECT_TRUE(back == text) << "the text came back changed";
-        EXPECT_EQ(tcpSendPending(), 0u);
+        EXPECT_EQ(link.link.sendPending(), 0u);
         EXPECT_EQ(link.window.sendFailures(), 0);
+        link.close();
     }
     echo.join();  // the close ended the echo's connection
 }
 
 TEST_F(TcpLink, ClosingEndsASendThatTheDeviceNeverTakes) {
     LoopbackPeer peer(kPort, 8192);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
-    EXPECT_EQ(sendTcpBytes(link.window, numberedText(4 << 20)), 0);
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
+    EXPECT_EQ(link.link.send(numberedText(4 << 20)).status, LinkStatus::Ok);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_GT(tcpSendPending(), 0u);
+    EXPECT_GT(link.link.sendPending(), 0u);
     const auto start = std::chrono::steady_clock::now();
     link.close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_FALSE(tcpLinkOpen());
+    EXPECT_FALSE(link.link.isOpen());
     EXPECT_EQ(link.window.sendFailures(), 0) << "a close is no failed send";
 }
 
 TEST_F(TcpLink, ADeviceThatEndsTheConnectionFailsAPendingSendOnce) {
     LoopbackPeer peer(kPort, 8192);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
-    EXPECT_EQ(sendTcpBytes(link.window, numberedText(4 << 20)), 0);
-    EXPECT_EQ(sendTcpText(link.window, u"queued behind"), 0);
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
+    EXPECT_EQ(link.link.send(numberedText(4 << 20)).status, LinkStatus::Ok);
+    EXPECT_EQ(link.link.sendText(u"queued behind").status, LinkStatus::Ok);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     peer.reset();
     EXPECT_TRUE(link.window.waitForSendFailure());
-    EXPECT_FALSE(tcpLinkOpen());
-    EXPECT_EQ(sendTcpText(link.window, u"after"), -1);
+    EXPECT_FALSE(link.link.isOpen());
+    EXPECT_EQ(link.link.sendText(u"after").status, LinkStatus::NotOpen);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(link.window.sendFailures(), 1);
 }
@@ -298,10 +304,12 @@ TEST_F(TcpLink, ADeviceThatEndsTheConnectionFailsAPendingSendOnce) {
 TEST_F(TcpLink, AddressesThatCannotBeADeviceConnectNowhere) {
     // On this system each of these would reach the PC's own port 5000.
     LoopbackPeer peer(kPort);
-    for (const char16_t* address : {u"0.0.0.0", u"127.1", u"0177.0.0.1", u"0x7f000001"}) {
-        EXPECT_EQ(openTcpLink(address), kTcpFailed);
-        EXPECT_FALSE(tcpLinkOpen());
-    }
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));  // the plain form of the same address
     OpenLink link;
+    for (const char16_t* address : {u"0.0.0.0", u"127.1", u"0177.0.0.1", u"0x7f000001"}) {
+        const LinkResult opened = link.link.open(address);
+        EXPECT_EQ(opened.status, LinkStatus::CannotConnect);
+        EXPECT_EQ(opened.systemCode, kTcpFailed);
+        EXPECT_FALSE(link.link.isOpen());
+    }
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));  // the plain form of the same address
 }

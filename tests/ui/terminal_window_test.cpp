@@ -74,9 +74,18 @@ class TerminalWindow : public ::testing::Test {
         };
         terminalDialog::serialDeviceDir = device.directory();
         framework::setMessageBoxCapture([this](int id) { messages.push_back(id); });
+        // The terminal as the main window runs it, and whether its link was still open
+        // once it had ended.
+        CVXNL48Dlg::runTerminal = [this](CVXNL48Dlg& window, int mode) {
+            terminalDialog terminal(&window);
+            terminal.linkMode = mode;
+            terminal.DoModal();
+            linkOpenAfterEnd = terminal.linkOpen();
+        };
     }
     void TearDown() override {
         CVXNL48Dlg::searchNetwork = nullptr;
+        CVXNL48Dlg::runTerminal = savedRunTerminal;
         framework::setMessageBoxCapture(nullptr);
     }
 
@@ -114,6 +123,8 @@ class TerminalWindow : public ::testing::Test {
     PtyDevice device;
     std::vector<int> messages;
     bool terminalShown = false;
+    bool linkOpenAfterEnd = true;
+    const std::function<void(CVXNL48Dlg&, int)> savedRunTerminal = CVXNL48Dlg::runTerminal;
 };
 
 }  // namespace
@@ -148,7 +159,7 @@ TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
     EXPECT_TRUE(terminalShown);
     peer.finish();
     EXPECT_EQ(peer.received, "abc\r\nde");
-    EXPECT_FALSE(links::tcpLinkOpen());
+    EXPECT_FALSE(linkOpenAfterEnd);
     EXPECT_TRUE(messages.empty());
 }
 
@@ -171,7 +182,7 @@ TEST_F(TerminalWindow, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
     stop = true;
     echo.join();
     EXPECT_EQ(atDevice, "hi");
-    EXPECT_FALSE(links::serialLinkOpen());
+    EXPECT_FALSE(linkOpenAfterEnd);
 }
 
 TEST_F(TerminalWindow, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
@@ -191,7 +202,7 @@ TEST_F(TerminalWindow, DeviceClosingLeavesTheWindowOpenAndLaterSendsShow157) {
     peer.start();
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         peer.closeNow = true;
-        when([] { return !links::tcpLinkOpen(); },
+        when([&t] { return !terminal(t).linkOpen(); },
              [&t] {
                  EditBox(t, res::IDC_SEND_BOX).setText(u"late");
                  click(t, res::IDC_SEND);
@@ -210,7 +221,7 @@ TEST_F(TerminalWindow, EnterInTheReceiveBoxAndEscapeEndTheWindowAndCloseTheLink)
         runTerminal(res::IDC_CONNECT_TCP,
                     [key](CDialog& t) { pressKey(t, res::IDC_RECEIVE_BOX, key); });
         EXPECT_TRUE(terminalShown);
-        EXPECT_FALSE(links::tcpLinkOpen()) << int(key);
+        EXPECT_FALSE(linkOpenAfterEnd) << int(key);
     }
 }
 
@@ -232,7 +243,7 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
              });
     });
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(1));
-    EXPECT_FALSE(links::tcpLinkOpen());
+    EXPECT_FALSE(linkOpenAfterEnd);
     streaming = false;
     sender.join();
 }
@@ -279,7 +290,7 @@ TEST_F(TerminalWindow, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
              });
     });
     EXPECT_LT(std::chrono::steady_clock::now() - pressedAt, std::chrono::seconds(1));
-    EXPECT_FALSE(links::tcpLinkOpen());
+    EXPECT_FALSE(linkOpenAfterEnd);
     EXPECT_TRUE(messages.empty()) << "a disconnect is no failed send";
     acceptor.join();
 }

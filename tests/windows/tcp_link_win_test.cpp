@@ -27,79 +27,73 @@ struct Peer : testing_support::LoopbackPeer {
     bool accept() { return LoopbackPeer::accept() == 0; }
 };
 
+// A TCP link with a window that records what it hands over.
 struct OpenLink {
     RecordingLinkWindow window;
-    ThreadMark receiver;
-    OpenLink() {
-        receiver.start([this] { tcpReceiveLoop(window, receiver); });
-    }
-    ~OpenLink() { closeTcpLink(receiver); }
+    TcpLink link{window};
+    OpenLink() { window.link = &link; }
 };
 
-void connectTo(Peer& peer) {
-    ASSERT_EQ(openTcpLink(u"127.0.0.1"), kTcpConnected);
+void connectTo(OpenLink& l, Peer& peer) {
+    ASSERT_TRUE(l.link.open(u"127.0.0.1").ok());
     ASSERT_TRUE(peer.accept());
 }
 
 }  // namespace
 
-class TcpLinkWin : public ::testing::Test {
-  protected:
-    void SetUp() override { receiveHandoff().reset(); }
-};
-
-TEST_F(TcpLinkWin, ExchangesExactBytesBothWays) {
+TEST(TcpLinkWin, ExchangesExactBytesBothWays) {
     Peer peer;
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
     OpenLink link;
-    EXPECT_EQ(sendTcpText(link.window, u"abc"), 0);
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
+    EXPECT_TRUE(link.link.sendText(u"abc").ok());
     EXPECT_EQ(peer.read(3), "abc");
-    EXPECT_EQ(sendTcpText(link.window, u"a\r\nb"), 0);
+    EXPECT_TRUE(link.link.sendText(u"a\r\nb").ok());
     EXPECT_EQ(peer.read(4), "a\r\nb");
     const std::string bytes("x\0y\0\0z", 6);
     peer.send(bytes);
     EXPECT_EQ(link.window.waitForBytes(bytes.size()), bytes);
 }
 
-TEST_F(TcpLinkWin, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
+TEST(TcpLinkWin, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
     Peer peer(8192);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
+    OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
     std::thread echo([&] { peer.echo(); });
     {
-        OpenLink link;
         const std::string text = numberedText(1 << 20);
-        EXPECT_EQ(sendTcpBytes(link.window, text), 0);
+        EXPECT_TRUE(link.link.send(text).ok());
         const std::string back = link.window.waitForBytes(text.size(), 60);
         EXPECT_EQ(back.size(), text.size());
         EXPECT_TRUE(back == text);
+        link.link.close();
     }
     echo.join();
 }
 
-TEST_F(TcpLinkWin, ClosingEndsAPendingReceiveAndAPendingSendAtOnce) {
+TEST(TcpLinkWin, ClosingEndsAPendingReceiveAndAPendingSendAtOnce) {
     Peer peer(8192);
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
-    auto link = std::make_unique<OpenLink>();
-    EXPECT_EQ(sendTcpBytes(link->window, numberedText(4 << 20)), 0);  // the peer never reads
+    OpenLink link;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
+    EXPECT_TRUE(link.link.send(numberedText(4 << 20)).ok());  // the peer never reads
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_GT(tcpSendPending(), 0u);
+    EXPECT_GT(link.link.sendPending(), 0u);
     const auto start = std::chrono::steady_clock::now();
-    link.reset();
+    link.link.close();
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    EXPECT_FALSE(tcpLinkOpen());
+    EXPECT_FALSE(link.link.isOpen());
 }
 
-TEST_F(TcpLinkWin, RefusedAndEndedConnections) {
-    EXPECT_EQ(openTcpLink(u"127.0.0.1"), kTcpRefused);  // nobody listens
-    EXPECT_EQ(openTcpLink(u"0.0.0.0"), kTcpFailed);
-    Peer peer;
-    ASSERT_NO_FATAL_FAILURE(connectTo(peer));
+TEST(TcpLinkWin, RefusedAndEndedConnections) {
     OpenLink link;
+    EXPECT_EQ(link.link.open(u"127.0.0.1").systemCode, kTcpRefused);  // nobody listens
+    EXPECT_EQ(link.link.open(u"0.0.0.0").systemCode, kTcpFailed);
+    Peer peer;
+    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
     peer.send("bye");
     EXPECT_EQ(link.window.waitForBytes(3), "bye");
     peer.close();
-    for (int i = 0; i < 200 && tcpLinkOpen(); ++i)
+    for (int i = 0; i < 200 && link.link.isOpen(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(tcpLinkOpen());
-    EXPECT_EQ(sendTcpText(link.window, u"late"), -1);
+    EXPECT_FALSE(link.link.isOpen());
+    EXPECT_EQ(link.link.sendText(u"late").status, LinkStatus::NotOpen);
 }
