@@ -3,6 +3,8 @@
 #include "cdialog.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "application.h"
@@ -16,6 +18,13 @@ void DataExchange::text(int controlId, std::u16string& member) {
         member = box.text();
     else if (box.text() != member)  // an unchanged text keeps its caret and selection
         box.setText(member);
+}
+
+void CDialog::requireControl(int id) const {
+    for (const auto& c : template_.controls)
+        if (c.id == id) return;
+    std::fprintf(stderr, "dialog %d has no control %d\n", template_.id, id);
+    std::abort();
 }
 
 bool CDialog::OnInitDialog() {

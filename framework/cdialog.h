@@ -161,7 +161,7 @@ class CDialog {
     void onSelectionChange(int id, std::function<void()> handler) {
         selectionChanges_[id] = std::move(handler);
     }
-    void onMessage(int message, std::function<long()> handler) {
+    void onMessage(int message, std::function<void()> handler) {
         messages_[message] = std::move(handler);
     }
     void onTimer(int id, std::function<void()> handler) { timers_[id] = std::move(handler); }
@@ -173,6 +173,9 @@ class CDialog {
     friend class EditBox;
     // Called by the toolkit's window.
     bool initDialog() { return OnInitDialog(); }
+    // A control id that the template does not have is a mistake in the program: it is
+    // reported and the program ends, on every toolkit (tests see it fail).
+    void requireControl(int id) const;
     void selectionChanged(int id);
     void message(int message);
     void timer(int id);
@@ -182,7 +185,7 @@ class CDialog {
     std::unique_ptr<DialogWindow> window_;
     std::map<int, std::function<void()>> commands_;
     std::map<int, std::function<void()>> selectionChanges_;
-    std::map<int, std::function<long()>> messages_;
+    std::map<int, std::function<void()>> messages_;
     std::map<int, std::function<void()>> timers_;
 };
 

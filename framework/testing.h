@@ -57,7 +57,7 @@ enum class Key { Return, Escape };
 void pressKey(CDialog& dialog, int id, Key key);
 // Characters typed into a control with the focus; '\n' is the Return key.
 void typeText(CDialog& dialog, int id, std::u16string_view text);
-// Saves a picture of the window as the user sees it (PNG on Qt, BMP on Win32); returns
+// Saves a picture of the window as the user sees it (PNG on both toolkits); returns
 // the path written, or an empty string.
 std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension);
 

@@ -150,6 +150,7 @@ void SerialPort::pause(int ms) { waitFor(-1, 0, static_cast<int>(wakeHandle_), m
 
 void SerialPort::wake() {
     if (wakeHandle_ < 0) return;
+    // Fails only when the counter is already near its end: the port is woken then anyway.
     const std::uint64_t one = 1;
     [[maybe_unused]] auto r = ::write(static_cast<int>(wakeHandle_), &one, sizeof one);
 }

@@ -52,9 +52,11 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
     if (!::SetupComm(port, 2048, 2048)) return fail(SerialOpen::SetupFailed);
     if (!::PurgeComm(port, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
         return fail(SerialOpen::PurgeFailed);
+    // The line settings start from the port's own (its parity scheme stays); a port whose
+    // settings, time-outs or event mask cannot be read or set is of no use.
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    ::GetCommState(port, &dcb);
+    if (!::GetCommState(port, &dcb)) return fail(SerialOpen::SetupFailed);
     dcb.BaudRate = CBR_115200;
     dcb.ByteSize = 8;
     dcb.StopBits = ONESTOPBIT;
@@ -72,9 +74,11 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
     timeouts.ReadIntervalTimeout = kSerialTimeoutMs;
     timeouts.ReadTotalTimeoutConstant = kSerialTimeoutMs;
     timeouts.WriteTotalTimeoutConstant = kSerialTimeoutMs;
-    ::SetCommTimeouts(port, &timeouts);
-    ::SetCommMask(port, EV_RXCHAR);
-    wakeHandle_ = reinterpret_cast<std::intptr_t>(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!::SetCommTimeouts(port, &timeouts) || !::SetCommMask(port, EV_RXCHAR))
+        return fail(SerialOpen::SetupFailed);
+    const HANDLE wake = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (!wake) return fail(SerialOpen::SetupFailed);
+    wakeHandle_ = reinterpret_cast<std::intptr_t>(wake);
     handle_ = reinterpret_cast<std::intptr_t>(port);
     return SerialOpen::Ok;
 }

@@ -19,8 +19,8 @@ std::function<void(CVXNL48Dlg&, int)> CVXNL48Dlg::runTerminal = [](CVXNL48Dlg& w
 };
 
 CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
-    onMessage(WM_SEARCH_STARTED, [this] { return onSearchStarted(); });
-    onMessage(WM_SEARCH_FINISHED, [this] { return onSearchFinished(); });
+    onMessage(WM_SEARCH_STARTED, [this] { onSearchStarted(); });
+    onMessage(WM_SEARCH_FINISHED, [this] { onSearchFinished(); });
     onCommand(res::IDC_RESCAN, [this] { onRescan(); });
     onCommand(res::IDC_CONNECT_TCP, [this] { onConnectTcp(); });
     onCommand(res::IDC_CONNECT_SERIAL, [this] { onConnectSerial(); });
@@ -114,15 +114,11 @@ scanDialog& CVXNL48Dlg::progressDialog() {
     return *progress_;
 }
 
-long CVXNL48Dlg::onSearchStarted() {
-    progressDialog().DoModal();
-    return 0;
-}
+void CVXNL48Dlg::onSearchStarted() { progressDialog().DoModal(); }
 
-long CVXNL48Dlg::onSearchFinished() {
+void CVXNL48Dlg::onSearchFinished() {
     search_.finished();
     progressDialog().EndDialog(0);
     updateControlStates();
     UpdateData(false);
-    return 0;
 }

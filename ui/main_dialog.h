@@ -9,12 +9,9 @@
 
 #include "discovery/device_search.h"
 #include "framework/cdialog.h"
+#include "private_messages.h"
 #include "search_dialogs.h"
 #include "search_sequence.h"
-
-// Private messages of the main window, posted by the search worker.
-constexpr int WM_SEARCH_STARTED = framework::WM_APP + 3;
-constexpr int WM_SEARCH_FINISHED = framework::WM_APP + 4;
 
 class CVXNL48Dlg : public framework::CDialog {
   public:
@@ -57,8 +54,8 @@ class CVXNL48Dlg : public framework::CDialog {
     void onDeviceListItemChanged();
     void onConnectTcp();
     void onConnectSerial();
-    long onSearchStarted();
-    long onSearchFinished();
+    void onSearchStarted();
+    void onSearchFinished();
 
     // The progress dialog of this window, made on first use (on the user-interface thread).
     scanDialog& progressDialog();

@@ -51,8 +51,8 @@ std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
 
 terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, parent) {
     onTimer(kShowTimer, [this] { showPending(); });
-    onMessage(WM_TERM_RECEIVED, [this] { return onTermReceived(); });
-    onMessage(WM_TERM_SEND_FAILED, [this] { return onTermSendFailed(); });
+    onMessage(WM_TERM_RECEIVED, [this] { onTermReceived(); });
+    onMessage(WM_TERM_SEND_FAILED, [this] { onTermSendFailed(); });
     onCommand(res::IDC_SEND, [this] { onSend(); });
     onCommand(res::IDC_CLEAR_RECEIVED, [this] { onClearReceived(); });
     onCommand(res::IDC_DISCONNECT, [this] { onDisconnect(); });
@@ -106,7 +106,7 @@ void terminalDialog::onSend() {
     UpdateData(false);
 }
 
-long terminalDialog::onTermReceived() {
+void terminalDialog::onTermReceived() {
     chunk_.clear();
     if (link_) link_->take(chunk_);
     // A zero byte ends no text here: it is dropped, as a serial port drops it, and every
@@ -115,7 +115,6 @@ long terminalDialog::onTermReceived() {
     std::u16string decoded;
     decoder_.decode(reinterpret_cast<const std::uint8_t*>(chunk_.data()), chunk_.size(), decoded);
     appendReceived(decoded);
-    return 0;
 }
 
 void terminalDialog::appendReceived(const std::u16string& text) {
@@ -170,10 +169,7 @@ void terminalDialog::showPending() {
     }
 }
 
-long terminalDialog::onTermSendFailed() {
-    framework::AfxMessageBox(res::IDS_SEND_FAILED);
-    return 0;
-}
+void terminalDialog::onTermSendFailed() { framework::AfxMessageBox(res::IDS_SEND_FAILED); }
 
 void terminalDialog::onClearReceived() {
     receiveText.clear();

@@ -9,9 +9,7 @@
 #include "framework/cdialog.h"
 #include "link/link.h"
 #include "platform/locale_codec.h"
-
-constexpr int WM_TERM_RECEIVED = framework::WM_APP + 1;
-constexpr int WM_TERM_SEND_FAILED = framework::WM_APP + 2;
+#include "private_messages.h"
 
 class terminalDialog : public framework::CDialog, public links::LinkWindow {
   public:
@@ -46,8 +44,8 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     void onSend();
     void onClearReceived();
     void onDisconnect();
-    long onTermReceived();
-    long onTermSendFailed();
+    void onTermReceived();
+    void onTermSendFailed();
     void appendReceived(const std::u16string& text);
     void showPending();
 

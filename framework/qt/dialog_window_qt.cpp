@@ -187,7 +187,8 @@ void DialogWindow::endModal(int code) {
 
 QWidget* DialogWindow::control(int id) const {
     auto it = controls_.find(id);
-    return it == controls_.end() ? nullptr : it->second;
+    if (it == controls_.end()) dialog_.requireControl(id);  // does not return
+    return it->second;
 }
 
 void DialogWindow::armTimer(int id, int ms) {

@@ -33,7 +33,11 @@ class DialogWindow {
 
     int runModal(HWND owner);
     HWND hwnd() const { return hwnd_.load(); }
-    HWND control(int id) const { return hwnd() ? ::GetDlgItem(hwnd(), id) : nullptr; }
+    // Null while the window does not exist (before its modal run, after its end).
+    HWND control(int id) const {
+        dialog_.requireControl(id);
+        return hwnd() ? ::GetDlgItem(hwnd(), id) : nullptr;
+    }
     void end(int code);
 
   private:

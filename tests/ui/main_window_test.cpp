@@ -8,6 +8,7 @@
 #include "framework/message_box.h"
 #include "framework/testing.h"
 #include "res/strings.h"
+#include "scoped_hooks.h"
 #include "ui/main_dialog.h"
 
 using framework::CDialog;
@@ -17,6 +18,8 @@ using framework::testing::pressKey;
 using framework::testing::when;
 using framework::testing::whenShown;
 using testing_support::reply;
+using testing_support::CapturedMessages;
+using testing_support::ScopedHook;
 using testing_support::ScriptedNetwork;
 
 namespace {
@@ -25,21 +28,11 @@ const platform::Ipv4 kAddress{192, 0, 2, 1};
 
 class MainWindow : public ::testing::Test {
   protected:
-    std::function<void(CVXNL48Dlg&, int)> savedRunTerminal = CVXNL48Dlg::runTerminal;
     void SetUp() override {
         net = ScriptedNetwork{};
         net.table = {{kAddress, true, "veth"}};
         net.datagrams[kAddress] = {reply({192, 0, 2, 10}, 0x01), reply({192, 0, 2, 11}, 0x02),
                                    reply({192, 0, 2, 12}, 0x03)};
-        CVXNL48Dlg::searchNetwork = &net;
-        CVXNL48Dlg::serialPortNames = [this] { return ports; };
-        CVXNL48Dlg::runTerminal = [this](CVXNL48Dlg&, int mode) { terminals.push_back(mode); };
-        framework::setMessageBoxCapture([this](int id) { messages.push_back(id); });
-    }
-    void TearDown() override {
-        CVXNL48Dlg::searchNetwork = nullptr;
-        CVXNL48Dlg::runTerminal = savedRunTerminal;
-        framework::setMessageBoxCapture(nullptr);
     }
 
     // Runs the main window; the prompt gets promptAction, and once the first sequence has
@@ -80,6 +73,13 @@ class MainWindow : public ::testing::Test {
     std::vector<int> terminals, messages;
     int prompts = 0, progressShown = 0;
     std::vector<bool> stateDuringPrompt;
+    // The window's hooks, for this test's time.
+    ScopedHook<discovery::SearchNetwork*> networkHook{CVXNL48Dlg::searchNetwork, &net};
+    ScopedHook<std::function<std::vector<std::string>()>> portsHook{
+        CVXNL48Dlg::serialPortNames, [this] { return ports; }};
+    ScopedHook<std::function<void(CVXNL48Dlg&, int)>> terminalHook{
+        CVXNL48Dlg::runTerminal, [this](CVXNL48Dlg&, int mode) { terminals.push_back(mode); }};
+    CapturedMessages captured{messages};
 };
 
 }  // namespace
@@ -345,4 +345,14 @@ TEST_F(MainWindow, ClosingTheWindowWhileTheSearchRunsNeitherCrashesNorHangs) {
         EXPECT_EQ(dlg.DoModal(), framework::IDCANCEL);
     }  // the window object goes only after its worker has returned
     EXPECT_TRUE(closedDuringSearch);
+}
+
+TEST(Framework, AControlTheTemplateLacksEndsTheProgramWithItsIds) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            CVXNL48Dlg dlg;
+            framework::EditBox(dlg, 4242).text();
+        },
+        "dialog 102 has no control 4242");
 }

@@ -13,6 +13,7 @@
 #include "link_fixtures.h"
 #include "platform/utf.h"
 #include "res/strings.h"
+#include "scoped_hooks.h"
 #include "ui/main_dialog.h"
 #include "ui/terminal_dialog.h"
 #include "ui/text.h"
@@ -28,6 +29,8 @@ using framework::testing::whenShown;
 using testing_support::LoopbackPeer;
 using testing_support::PtyDevice;
 using testing_support::reply;
+using testing_support::CapturedMessages;
+using testing_support::ScopedHook;
 using testing_support::ScriptedNetwork;
 
 namespace {
@@ -68,25 +71,6 @@ class TerminalWindow : public ::testing::Test {
     void SetUp() override {
         net.table = {{{127, 0, 0, 1}, true, "lo"}};
         net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01)};
-        CVXNL48Dlg::searchNetwork = &net;
-        CVXNL48Dlg::serialPortNames = [this] {
-            return std::vector<std::string>{device.portName()};
-        };
-        terminalDialog::serialDeviceDir = device.directory();
-        framework::setMessageBoxCapture([this](int id) { messages.push_back(id); });
-        // The terminal as the main window runs it, and whether its link was still open
-        // once it had ended.
-        CVXNL48Dlg::runTerminal = [this](CVXNL48Dlg& window, int mode) {
-            terminalDialog terminal(&window);
-            terminal.linkMode = mode;
-            terminal.DoModal();
-            linkOpenAfterEnd = terminal.linkOpen();
-        };
-    }
-    void TearDown() override {
-        CVXNL48Dlg::searchNetwork = nullptr;
-        CVXNL48Dlg::runTerminal = savedRunTerminal;
-        framework::setMessageBoxCapture(nullptr);
     }
 
     // Opens the main window, confirms the prompt, selects the first row, presses the
@@ -124,7 +108,21 @@ class TerminalWindow : public ::testing::Test {
     std::vector<int> messages;
     bool terminalShown = false;
     bool linkOpenAfterEnd = true;
-    const std::function<void(CVXNL48Dlg&, int)> savedRunTerminal = CVXNL48Dlg::runTerminal;
+    // The windows' hooks, for this test's time.
+    ScopedHook<discovery::SearchNetwork*> networkHook{CVXNL48Dlg::searchNetwork, &net};
+    ScopedHook<std::function<std::vector<std::string>()>> portsHook{
+        CVXNL48Dlg::serialPortNames, [this] { return std::vector<std::string>{device.portName()}; }};
+    ScopedHook<std::string> deviceDirHook{terminalDialog::serialDeviceDir, device.directory()};
+    // The terminal as the main window runs it, and whether its link was still open once
+    // it had ended.
+    ScopedHook<std::function<void(CVXNL48Dlg&, int)>> terminalHook{
+        CVXNL48Dlg::runTerminal, [this](CVXNL48Dlg& window, int mode) {
+            terminalDialog terminal(&window);
+            terminal.linkMode = mode;
+            terminal.DoModal();
+            linkOpenAfterEnd = terminal.linkOpen();
+        }};
+    CapturedMessages captured{messages};
 };
 
 }  // namespace

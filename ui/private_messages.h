@@ -1,0 +1,12 @@
+// The windows' private messages, posted with both parameters 0, in one list so that no two
+// share a number. (The framework keeps WM_APP + 0x3F00 and above for its own use.)
+#pragma once
+
+#include "framework/cdialog.h"
+
+// To the terminal window, from its link's threads.
+constexpr int WM_TERM_RECEIVED = framework::WM_APP + 1;
+constexpr int WM_TERM_SEND_FAILED = framework::WM_APP + 2;
+// To the main window, from the search worker.
+constexpr int WM_SEARCH_STARTED = framework::WM_APP + 3;
+constexpr int WM_SEARCH_FINISHED = framework::WM_APP + 4;
