@@ -1,6 +1,7 @@
 // Between the shared part of the framework and each toolkit's files.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "cdialog.h"
@@ -22,6 +23,15 @@ class ModalRun {
 // Counts a dialog shown, for the test driver.
 void noteShown(int templateId);
 int timesShown(int templateId);
+
+// Calls onto the user-interface thread (ui_thread.cpp keeps their queue). The toolkit
+// makes its way of waking that thread, once, on it; a wake-up makes the thread take the
+// next call with takeUiThreadCall (empty when it was dropped; `more` tells whether others
+// wait) and run it. runOnUiThreadAndWait runs fn there while the caller waits.
+void startUiThreadWakeUps();
+void wakeUiThread();
+std::function<void()> takeUiThreadCall(bool& more);
+void runOnUiThreadAndWait(const std::function<void()>& fn);
 
 // Set by the toolkit's UiApplication.
 void setProgramName(std::string name);

@@ -1,12 +1,9 @@
 // Calls onto the user-interface thread on Win32, through a message-only window of that
 // thread: a blocking call is SendMessageW (the system serves it inside any modal loop of
-// the thread), a posted call is PostMessageW.
+// the thread), a posted call is woken by PostMessageW.
 #include <windows.h>
 
-#include <deque>
-#include <mutex>
-#include <thread>
-
+#include "framework/toolkit.h"
 #include "framework/ui_thread.h"
 
 namespace framework {
@@ -16,22 +13,7 @@ namespace {
 constexpr UINT kRunSent = WM_APP + 0x3F00;    // lParam: the function to run
 constexpr UINT kRunPosted = WM_APP + 0x3F01;  // the next queued call
 
-struct Call {
-    const void* owner;
-    std::function<void()> fn;
-};
-
-struct Dispatcher {
-    HWND window = nullptr;
-    std::thread::id uiThread;
-    std::mutex mutex;
-    std::deque<Call> calls;
-};
-
-Dispatcher& dispatcher() {
-    static Dispatcher* d = new Dispatcher;  // lives as long as the process
-    return *d;
-}
+HWND window = nullptr;  // made on the user-interface thread; lives as long as the process
 
 LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
     if (message == kRunSent) {
@@ -39,15 +21,8 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
         return 0;
     }
     if (message == kRunPosted) {
-        Call call;
-        {
-            Dispatcher& d = dispatcher();
-            std::lock_guard lock(d.mutex);
-            if (d.calls.empty()) return 0;  // dropped by forgetUiThreadCalls
-            call = std::move(d.calls.front());
-            d.calls.pop_front();
-        }
-        call.fn();
+        bool more = false;  // each call has its own wake-up
+        if (const std::function<void()> call = takeUiThreadCall(more)) call();
         return 0;
     }
     return ::DefWindowProcW(h, message, wp, lp);
@@ -55,42 +30,20 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void startUiThreadCalls() {
-    Dispatcher& d = dispatcher();
-    if (d.window) return;
-    d.uiThread = std::this_thread::get_id();
+void startUiThreadWakeUps() {
     WNDCLASSW wc{};
     wc.lpfnWndProc = procedure;
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"VxUiThreadCalls";
     ::RegisterClassW(&wc);
-    d.window = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 wc.hInstance, nullptr);
+    window = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                               wc.hInstance, nullptr);
 }
 
-bool onUiThread() { return std::this_thread::get_id() == dispatcher().uiThread; }
+void wakeUiThread() { ::PostMessageW(window, kRunPosted, 0, 0); }
 
-void postToUiThread(const void* owner, std::function<void()> fn) {
-    Dispatcher& d = dispatcher();
-    {
-        std::lock_guard lock(d.mutex);
-        d.calls.push_back({owner, std::move(fn)});
-    }
-    ::PostMessageW(d.window, kRunPosted, 0, 0);
-}
-
-void forgetUiThreadCalls(const void* owner) {
-    Dispatcher& d = dispatcher();
-    std::lock_guard lock(d.mutex);
-    std::erase_if(d.calls, [owner](const Call& c) { return c.owner == owner; });
-}
-
-void runOnUiThreadBlocking(const std::function<void()>& fn) {
-    if (onUiThread()) {
-        fn();
-        return;
-    }
-    ::SendMessageW(dispatcher().window, kRunSent, 0, reinterpret_cast<LPARAM>(&fn));
+void runOnUiThreadAndWait(const std::function<void()>& fn) {
+    ::SendMessageW(window, kRunSent, 0, reinterpret_cast<LPARAM>(&fn));
 }
 
 void serveUiThreadCalls(int ms) {
