@@ -9,6 +9,7 @@
 
 #include "application.h"
 #include "toolkit.h"
+#include "ui_thread.h"
 
 namespace framework {
 
@@ -43,6 +44,33 @@ void CDialog::OnOK() {
 }
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
+
+bool CDialog::startRun(bool& focusChosen) {
+    run_ = Run::Initialising;
+    endedInInit_ = false;
+    focusChosen = OnInitDialog();
+    if (endedInInit_) {
+        run_ = Run::None;
+        return false;  // a dialog that ends while it initialises is never shown
+    }
+    run_ = Run::Shown;
+    noteShown(template_.id);
+    return true;
+}
+
+void CDialog::EndDialog(int code) {
+    endCode_ = code;
+    if (run_ == Run::Initialising) endedInInit_ = true;
+    endWindow(code);
+}
+
+void CDialog::PostMessage(int message) {
+    // A message for a window that has ended (or not begun) is dropped, and so are those
+    // still queued when the dialog object goes (its destructor forgets them).
+    postToUiThread(this, [this, message] {
+        if (run_ != Run::None) this->message(message);
+    });
+}
 
 void CDialog::command(int id) {
     auto it = commands_.find(id);
@@ -93,7 +121,10 @@ void noteShown(int templateId) { ++shownCounts()[templateId]; }
 int timesShown(int templateId) { return shownCounts()[templateId]; }
 
 ModalRun::ModalRun(CDialog* dialog) : dialog_(dialog) { modalStack().push_back(dialog); }
-ModalRun::~ModalRun() { std::erase(modalStack(), dialog_); }
+ModalRun::~ModalRun() {
+    dialog_->run_ = CDialog::Run::None;
+    std::erase(modalStack(), dialog_);
+}
 
 }  // namespace framework
 

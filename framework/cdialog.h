@@ -171,8 +171,16 @@ class CDialog {
     friend class ListView;
     friend class ComboBox;
     friend class EditBox;
-    // Called by the toolkit's window.
-    bool initDialog() { return OnInitDialog(); }
+    friend class ModalRun;
+    // Called by the toolkit at the start of a modal run, before the window is shown: runs
+    // OnInitDialog (`focusChosen` is what it returned). False when the dialog ended there:
+    // it is then never shown, and the run returns endCode().
+    bool startRun(bool& focusChosen);
+    // In a modal run and past OnInitDialog: the window is shown.
+    bool shownInRun() const { return run_ == Run::Shown; }
+    int endCode() const { return endCode_; }
+    // The toolkit's part of EndDialog.
+    void endWindow(int code);
     // A control id that the template does not have is a mistake in the program: it is
     // reported and the program ends, on every toolkit (tests see it fail).
     void requireControl(int id) const;
@@ -182,6 +190,11 @@ class CDialog {
 
     const res::DialogTemplate& template_;
     CDialog* parent_;
+    // The modal run: the same rules on every toolkit.
+    enum class Run { None, Initialising, Shown };
+    Run run_ = Run::None;
+    bool endedInInit_ = false;
+    int endCode_ = 0;
     std::unique_ptr<DialogWindow> window_;
     std::map<int, std::function<void()>> commands_;
     std::map<int, std::function<void()>> selectionChanges_;

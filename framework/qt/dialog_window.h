@@ -32,7 +32,6 @@ class DialogWindow : public QDialog {
     }
     void armTimer(int id, int ms);
     void disarmTimer(int id);
-    void postMessage(int message);
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -51,10 +50,6 @@ class DialogWindow : public QDialog {
     std::map<int, QTimer*> timers_;
     int defaultButton_ = IDOK;
     bool built_ = false;
-    bool running_ = false;  // between the start of runModal and its end
-    bool initialising_ = false;
-    bool endedDuringInit_ = false;
-    int endCode_ = 0;
 };
 
 }  // namespace framework

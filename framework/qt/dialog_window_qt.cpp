@@ -148,15 +148,8 @@ void DialogWindow::buildControls() {
 int DialogWindow::runModal() {
     buildControls();
     ModalRun run(&dialog_);
-    running_ = true;
-    endedDuringInit_ = false;
-    initialising_ = true;
-    const bool focusChosen = dialog_.initDialog();
-    initialising_ = false;
-    if (endedDuringInit_) {
-        running_ = false;
-        return endCode_;
-    }
+    bool focusChosen = false;
+    if (!dialog_.startRun(focusChosen)) return dialog_.endCode();
     if (focusChosen) {
         // The first control in tab order that takes the focus gets it.
         for (const auto& c : template_.controls) {
@@ -167,22 +160,14 @@ int DialogWindow::runModal() {
             }
         }
     }
-    noteShown(template_.id);
-    const int code = exec();
-    running_ = false;
-    return code;
+    return exec();
 }
 
 void DialogWindow::endModal(int code) {
-    if (!running_) {
-        if (isVisible()) hide();
-        return;
-    }
-    endCode_ = code;
-    if (initialising_)
-        endedDuringInit_ = true;
-    else
+    if (dialog_.shownInRun())
         done(code);
+    else if (isVisible())  // not in a modal run; while it initialises it is not shown yet
+        hide();
 }
 
 QWidget* DialogWindow::control(int id) const {
@@ -202,10 +187,6 @@ void DialogWindow::armTimer(int id, int ms) {
 
 void DialogWindow::disarmTimer(int id) {
     if (auto it = timers_.find(id); it != timers_.end()) it->second->stop();
-}
-
-void DialogWindow::postMessage(int message) {
-    postToUiThread(this, [this, message] { dialog_.message(message); });
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* e) {
@@ -244,7 +225,7 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* e) {
 void DialogWindow::closeEvent(QCloseEvent* e) {
     // The window system's close request is the Cancel command; the dialog ends through it.
     e->ignore();
-    if (running_) dialog_.command(IDCANCEL);
+    if (dialog_.shownInRun()) dialog_.command(IDCANCEL);
 }
 
 // CDialog's toolkit side.
@@ -257,12 +238,12 @@ CDialog::CDialog(int templateId, CDialog* parent)
 }
 
 CDialog::~CDialog() {
-    forgetUiThreadCalls(window_.get());
+    forgetUiThreadCalls(this);
     window_.reset();
 }
 
 int CDialog::DoModal() { return window_->runModal(); }
-void CDialog::EndDialog(int code) { window_->endModal(code); }
+void CDialog::endWindow(int code) { window_->endModal(code); }
 
 void CDialog::EnableItem(int id, bool enable) {
     if (QWidget* w = window_->control(id)) w->setEnabled(enable);
@@ -289,7 +270,6 @@ void CDialog::BringToFront() {
 }
 
 void CDialog::SetProgramIcon() { window_->setWindowIcon(QIcon(QPixmap(vxnl48_icon))); }
-void CDialog::PostMessage(int message) { window_->postMessage(message); }
 void CDialog::SetTimer(int id, int ms) { window_->armTimer(id, ms); }
 void CDialog::KillTimer(int id) { window_->disarmTimer(id); }
 

@@ -47,8 +47,7 @@ class DialogWindow {
 
     CDialog& dialog_;
     const res::DialogTemplate& template_;
-    std::atomic<HWND> hwnd_{nullptr};  // read by threads that post messages to the window
-    bool ending_ = false;              // EndDialog has been called in this run
+    std::atomic<HWND> hwnd_{nullptr};
 };
 
 }  // namespace framework

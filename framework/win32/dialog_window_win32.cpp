@@ -72,7 +72,6 @@ LRESULT CALLBACK dialogKeysToDialog(HWND h, UINT message, WPARAM wp, LPARAM lp, 
 int DialogWindow::runModal(HWND owner) {
     const std::vector<std::uint8_t> bytes = win32DialogTemplate(template_);
     ModalRun run(&dialog_);
-    ending_ = false;
     const INT_PTR code = ::DialogBoxIndirectParamW(
         ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
         &DialogWindow::procedure, reinterpret_cast<LPARAM>(this));
@@ -108,8 +107,8 @@ BOOL DialogWindow::initialise() {
         item = ::GetWindow(item, GW_HWNDNEXT);
     }
     centre(h);
-    const bool focusChosen = dialog_.initDialog();
-    if (!ending_) noteShown(template_.id);  // a dialog that ends here is never shown
+    bool focusChosen = false;
+    dialog_.startRun(focusChosen);  // a dialog that ends here has called ::EndDialog
     return focusChosen ? TRUE : FALSE;
 }
 
@@ -140,19 +139,12 @@ INT_PTR DialogWindow::handle(UINT message, WPARAM wp, LPARAM lp) {
             hwnd_ = nullptr;
             return FALSE;
         default:
-            if (message >= static_cast<UINT>(WM_APP) && message < 0xC000) {
-                dialog_.message(static_cast<int>(message));
-                return TRUE;
-            }
             return FALSE;
     }
 }
 
 void DialogWindow::end(int code) {
-    if (HWND h = hwnd()) {
-        ending_ = true;
-        ::EndDialog(h, code);
-    }
+    if (HWND h = hwnd()) ::EndDialog(h, code);
 }
 
 // CDialog's toolkit side.
@@ -163,16 +155,14 @@ CDialog::CDialog(int templateId, CDialog* parent)
     window_ = std::make_unique<DialogWindow>(*this, template_);
 }
 
-CDialog::~CDialog() = default;
+CDialog::~CDialog() { forgetUiThreadCalls(this); }
 
 int CDialog::DoModal() {
     HWND owner = parent_ ? parent_->window_->hwnd() : nullptr;
     return window_->runModal(owner);
 }
 
-void CDialog::EndDialog(int code) {
-    window_->end(code);
-}
+void CDialog::endWindow(int code) { window_->end(code); }
 
 void CDialog::EnableItem(int id, bool enable) {
     if (HWND c = window_->control(id)) ::EnableWindow(c, enable);
@@ -219,9 +209,6 @@ void CDialog::SetProgramIcon() {
     }
 }
 
-void CDialog::PostMessage(int message) {
-    if (HWND h = window_->hwnd()) ::PostMessageW(h, static_cast<UINT>(message), 0, 0);
-}
 
 void CDialog::SetTimer(int id, int ms) {
     if (HWND h = window_->hwnd()) ::SetTimer(h, static_cast<UINT_PTR>(id), static_cast<UINT>(ms), nullptr);
