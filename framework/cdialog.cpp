@@ -117,6 +117,14 @@ std::map<int, int>& shownCounts() {
 }
 }  // namespace
 
+Span widenedStaticText(Span text, int needed, bool centred, int dialogWidth) {
+    if (needed <= text.width) return text;
+    const int width = std::min(needed, dialogWidth);
+    int left = centred ? text.left - (width - text.width) / 2 : text.left;
+    left = std::clamp(left, 0, dialogWidth - width);
+    return {left, width};
+}
+
 void noteShown(int templateId) { ++shownCounts()[templateId]; }
 int timesShown(int templateId) { return shownCounts()[templateId]; }
 

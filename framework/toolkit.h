@@ -20,6 +20,16 @@ class ModalRun {
     CDialog* dialog_;
 };
 
+// The templates were drawn for a narrower face than some systems have: a static text that
+// would be clipped gets the room it needs, within the dialog. Given the text's place
+// (left, width) in the dialog, the width its text needs and whether it is centred, returns
+// its new left edge and width.
+struct Span {
+    int left, width;
+    bool operator==(const Span&) const = default;
+};
+Span widenedStaticText(Span text, int needed, bool centred, int dialogWidth);
+
 // Counts a dialog shown, for the test driver.
 void noteShown(int templateId);
 int timesShown(int templateId);

@@ -123,17 +123,13 @@ void DialogWindow::buildControls() {
         // A drop-down list's template height is that of its opened list; closed, it is one
         // line high.
         if (c.kind == res::ControlKind::ComboBox) r.setHeight(w->sizeHint().height());
-        // The templates were drawn for a narrower face than this system's; a text that
-        // would be clipped gets the room it needs, within the dialog.
         if (auto* label = qobject_cast<QLabel*>(w)) {
             const int needed =
                 label->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, text).width() + 2;
-            if (needed > r.width()) {
-                const int grow = std::min(needed, width()) - r.width();
-                r.setWidth(r.width() + grow);
-                if (c.style & res::kCenter) r.translate(-grow / 2, 0);
-                r.moveLeft(std::clamp(r.left(), 0, width() - r.width()));
-            }
+            const Span s = widenedStaticText({r.left(), r.width()}, needed,
+                                             c.style & res::kCenter, width());
+            r.setLeft(s.left);
+            r.setWidth(s.width);
         }
         w->setGeometry(r);
         w->setFocusPolicy((c.style & res::kTabStop) ? Qt::StrongFocus : Qt::NoFocus);

@@ -30,8 +30,7 @@ void centre(HWND h) {
     ::SetWindowPos(h, nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-// The templates were drawn for a narrower face than some systems have; a static text that
-// would be clipped gets the room it needs, within the dialog.
+// A static text that would be clipped in this face gets the room it needs.
 void widenStaticText(HWND dialog, HWND text, bool centred) {
     const int length = ::GetWindowTextLengthW(text);
     if (length == 0) return;
@@ -47,12 +46,10 @@ void widenStaticText(HWND dialog, HWND text, bool centred) {
     ::GetWindowRect(text, &r);
     ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
     ::GetClientRect(dialog, &client);
-    const int width = r.right - r.left, want = needed.right + 2;
-    if (want <= width) return;
-    const int grown = std::min<int>(want, client.right);
-    int left = centred ? r.left - (grown - width) / 2 : r.left;
-    left = std::max<int>(0, std::min<int>(left, client.right - grown));
-    ::SetWindowPos(text, nullptr, left, r.top, grown, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const Span was{r.left, r.right - r.left};
+    const Span s = widenedStaticText(was, needed.right + 2, centred, client.right);
+    if (s == was) return;
+    ::SetWindowPos(text, nullptr, s.left, r.top, s.width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A box of many lines without "want return" leaves Enter (and Escape) to the dialog, so
