@@ -2,10 +2,64 @@
 #include "testing.h"
 
 #include <chrono>
+#include <map>
 
+#include "testing_ticks.h"
 #include "toolkit.h"
 
 namespace framework::testing {
+
+namespace {
+
+struct Entry {
+    std::function<bool()> condition;  // empty for a repeating action
+    std::function<void()> action;
+    bool running = false;
+};
+
+std::map<int, Entry>& watches() {
+    static std::map<int, Entry> w;
+    return w;
+}
+
+Watch start(int ms, Entry entry) {
+    const int id = startTicks(ms);
+    watches()[id] = std::move(entry);
+    return Watch(id);
+}
+
+}  // namespace
+
+void watchTick(int id) {
+    auto it = watches().find(id);
+    // A watch is not entered again while its action runs (an action may run a modal loop).
+    if (it == watches().end() || it->second.running) return;
+    if (it->second.condition) {
+        if (!it->second.condition()) return;
+        // The watch is over before its action runs.
+        auto action = std::move(it->second.action);
+        Watch(id).cancel();
+        action();
+        return;
+    }
+    it->second.running = true;
+    auto action = it->second.action;
+    action();
+    if (auto again = watches().find(id); again != watches().end()) again->second.running = false;
+}
+
+void Watch::cancel() {
+    auto it = watches().find(id_);
+    if (it == watches().end()) return;
+    stopTicks(id_);
+    watches().erase(it);
+}
+
+Watch when(std::function<bool()> condition, std::function<void()> action) {
+    return start(5, {std::move(condition), std::move(action)});
+}
+
+Watch every(int ms, std::function<void()> action) { return start(ms, {{}, std::move(action)}); }
 
 int shownCount(int templateId) { return timesShown(templateId); }
 

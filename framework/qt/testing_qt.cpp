@@ -8,26 +8,15 @@
 
 #include "dialog_window.h"
 #include "framework/testing.h"
+#include "framework/testing_ticks.h"
 
 namespace framework::testing {
 
 namespace {
 
-std::map<int, QTimer*>& watches() {
-    static std::map<int, QTimer*> w;
-    return w;
-}
-
-// A repeating timer; `step` runs on each tick and says whether the watch is over, which
-// the watch then is before its action runs (an action may run a modal loop).
-Watch startWatch(int ms, std::function<void(int id)> step) {
-    static int nextId = 0;
-    const int id = ++nextId;
-    auto* timer = new QTimer;
-    watches()[id] = timer;
-    QObject::connect(timer, &QTimer::timeout, [id, step] { step(id); });
-    timer->start(ms);
-    return Watch(id);
+std::map<int, QTimer*>& timers() {
+    static std::map<int, QTimer*> t;
+    return t;
 }
 
 QWidget* widget(CDialog& dialog, int id) {
@@ -36,25 +25,22 @@ QWidget* widget(CDialog& dialog, int id) {
 
 }  // namespace
 
-void Watch::cancel() {
-    auto it = watches().find(id_);
-    if (it == watches().end()) return;
+int startTicks(int ms) {
+    static int nextId = 0;
+    const int id = ++nextId;
+    auto* timer = new QTimer;
+    timers()[id] = timer;
+    QObject::connect(timer, &QTimer::timeout, [id] { watchTick(id); });
+    timer->start(ms);
+    return id;
+}
+
+void stopTicks(int id) {
+    auto it = timers().find(id);
+    if (it == timers().end()) return;
     it->second->stop();
     it->second->deleteLater();
-    watches().erase(it);
-}
-
-Watch when(std::function<bool()> condition, std::function<void()> action) {
-    return startWatch(5, [condition, action](int id) {
-        if (!condition()) return;
-        const auto run = action;  // the watch's copy goes with the watch
-        Watch(id).cancel();
-        run();
-    });
-}
-
-Watch every(int ms, std::function<void()> action) {
-    return startWatch(ms, [action](int) { action(); });
+    timers().erase(it);
 }
 
 void click(CDialog& dialog, int id) {

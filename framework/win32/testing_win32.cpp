@@ -7,44 +7,13 @@
 
 #include "dialog_window.h"
 #include "framework/testing.h"
+#include "framework/testing_ticks.h"
 
 namespace framework::testing {
 
 namespace {
 
-struct Entry {
-    std::function<bool()> condition;  // empty for a repeating action
-    std::function<void()> action;
-    bool running = false;
-};
-
-std::map<UINT_PTR, Entry>& watches() {
-    static std::map<UINT_PTR, Entry> w;
-    return w;
-}
-
-void CALLBACK onTimer(HWND, UINT, UINT_PTR id, DWORD) {
-    auto it = watches().find(id);
-    // A timer is not entered again while its action runs (an action may run a modal loop).
-    if (it == watches().end() || it->second.running) return;
-    if (it->second.condition) {
-        if (!it->second.condition()) return;
-        auto action = std::move(it->second.action);
-        Watch(static_cast<int>(id)).cancel();
-        action();
-        return;
-    }
-    it->second.running = true;
-    auto action = it->second.action;
-    action();
-    if (auto again = watches().find(id); again != watches().end()) again->second.running = false;
-}
-
-Watch start(int ms, Entry entry) {
-    const UINT_PTR id = ::SetTimer(nullptr, 0, static_cast<UINT>(ms), onTimer);
-    watches()[id] = std::move(entry);
-    return Watch(static_cast<int>(id));
-}
+void CALLBACK onTimer(HWND, UINT, UINT_PTR id, DWORD) { watchTick(static_cast<int>(id)); }
 
 HWND target(CDialog& dialog, int id) {
     return id == 0 ? dialog.window().hwnd() : dialog.window().control(id);
@@ -116,18 +85,11 @@ class PngWriter {
 
 }  // namespace
 
-void Watch::cancel() {
-    auto it = watches().find(static_cast<UINT_PTR>(id_));
-    if (it == watches().end()) return;
-    ::KillTimer(nullptr, it->first);
-    watches().erase(it);
+int startTicks(int ms) {
+    return static_cast<int>(::SetTimer(nullptr, 0, static_cast<UINT>(ms), onTimer));
 }
 
-Watch when(std::function<bool()> condition, std::function<void()> action) {
-    return start(5, {std::move(condition), std::move(action)});
-}
-
-Watch every(int ms, std::function<void()> action) { return start(ms, {{}, std::move(action)}); }
+void stopTicks(int id) { ::KillTimer(nullptr, static_cast<UINT_PTR>(id)); }
 
 void click(CDialog& dialog, int id) {
     HWND button = dialog.window().control(id);
