@@ -28,7 +28,7 @@
 #include "framework/application.h"
 #include "framework/testing.h"
 #include "platform/utf.h"
-#include "link/link_fixtures.h"
+#include "posix/link_fixtures.h"
 #include "ui/main_dialog.h"
 #include "ui/terminal_dialog.h"
 

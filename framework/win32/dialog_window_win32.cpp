@@ -47,9 +47,10 @@ void widenStaticText(HWND dialog, HWND text, bool centred) {
     ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&r), 2);
     ::GetClientRect(dialog, &client);
     const Span was{r.left, r.right - r.left};
-    const Span s = widenedStaticText(was, needed.right + 2, centred, client.right);
-    if (s == was) return;
-    ::SetWindowPos(text, nullptr, s.left, r.top, s.width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    const Span widened = widenedStaticText(was, needed.right + 2, centred, client.right);
+    if (widened == was) return;
+    ::SetWindowPos(text, nullptr, widened.left, r.top, widened.width, r.bottom - r.top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A box of many lines without "want return" leaves Enter (and Escape) to the dialog, so

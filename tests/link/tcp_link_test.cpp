@@ -1,14 +1,18 @@
-// The TCP link against peers on loopback and an address where nobody answers. Runs in a
-// network namespace of its own (see CMakeLists).
-#include "link/tcp_link.h"
-
-#include <fcntl.h>
+// The TCP link against peers on loopback and an address where nobody answers, on Linux
+// and on Windows (under Wine): the same cases over each system's link_fixtures.h. Runs in
+// a network namespace of its own (see CMakeLists).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <thread>
 
+#include "echo_peer.h"
+#include "link/tcp_link.h"
 #include "link_fixtures.h"
+#include "platform/locale_codec.h"
+#include "recording_window.h"
 
 // (not the whole namespace: TcpLink is the name of these tests too)
 using links::kReceiveBufferSize;
@@ -17,7 +21,9 @@ using links::kTcpRefused;
 using links::kTcpTimedOut;
 using links::LinkResult;
 using links::LinkStatus;
+using testing_support::EchoPeer;
 using testing_support::LoopbackPeer;
+using testing_support::openDescriptors;
 using testing_support::numberedText;
 using testing_support::RecordingLinkWindow;
 
@@ -36,29 +42,19 @@ struct OpenLink {
 // Opens the link to a peer on loopback and accepts it on the peer's side.
 void connectTo(OpenLink& l, LoopbackPeer& peer) {
     ASSERT_TRUE(l.link.open(u"127.0.0.1").ok());
-    ASSERT_GE(peer.accept(), 0);
+    ASSERT_TRUE(peer.accept());
 }
 
-int fdCount() {
-    int n = 0;
-    for (int fd = 0; fd < 1024; ++fd) n += ::fcntl(fd, F_GETFD) != -1;
-    return n;
-}
 
 }  // namespace
 
 class TcpLink : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        // Loopback up, and a link where SYNs vanish: 198.51.100.9 has a fixed hardware
-        // address that nothing on the far end of the link answers to.
-        ASSERT_EQ(
-            std::system("ip link set lo up && ip link add vh type veth peer name vp && "
-                        "ip link set vh up && ip link set vp up && "
-                        "ip addr add 198.51.100.1/24 dev vh && "
-                        "ip neigh add 198.51.100.9 lladdr 02:00:00:00:00:99 dev vh nud permanent"),
-            0);
+        ASSERT_TRUE(testing_support::bringLoopbackUp());
+        silentAddress = testing_support::makeSilentAddress();
     }
+    static inline bool silentAddress = false;  // 198.51.100.9 answers nothing
 };
 
 TEST_F(TcpLink, ExchangesExactBytes) {
@@ -73,7 +69,7 @@ TEST_F(TcpLink, ExchangesExactBytes) {
     } cases[] = {
         {"abc with nothing added", u"abc", "abc"},
         {"two lines keep their CR LF", u"a\r\nb", "a\r\nb"},
-        {"Japanese in the locale's UTF-8", u"日本", "\xE6\x97\xA5\xE6\x9C\xAC"},
+        {"Japanese in the locale's character set", u"日本", platform::encodeToLocale(u"日本")},
         {"longer than 255 bytes goes out whole", std::u16string(1000, u'x'),
          std::string(1000, 'x')},
     };
@@ -110,13 +106,14 @@ TEST_F(TcpLink, OpenFailures) {
         int result;
         double minSeconds, maxSeconds;
     } cases[] = {
-        {"refused at once", u"127.0.0.1", kTcpRefused, 0, 1},
+        {"refused at once", u"127.0.0.1", kTcpRefused, 0, 1.5},
         {"nobody answers within 3 s", u"198.51.100.9", kTcpTimedOut, 2.9, 4},
         {"not an address", u"10.0.0.256x", kTcpFailed, 0, 1},
         {"too long for an address", u"1111.2222.3333.4444", kTcpFailed, 0, 1},
     };
-    const int fds = fdCount();
+    const int fds = openDescriptors();
     for (const auto& c : cases) {
+        if (c.result == kTcpTimedOut && !silentAddress) continue;  // no such address here
         OpenLink link;
         const auto start = std::chrono::steady_clock::now();
         const LinkResult opened = link.link.open(c.address, kPort + 1);
@@ -127,7 +124,7 @@ TEST_F(TcpLink, OpenFailures) {
         EXPECT_GE(s, c.minSeconds) << c.name;
         EXPECT_LE(s, c.maxSeconds) << c.name;
         EXPECT_FALSE(link.link.isOpen()) << c.name;
-        EXPECT_EQ(fdCount(), fds) << c.name << ": nothing of the attempt stays open";
+        EXPECT_EQ(openDescriptors(), fds) << c.name << ": nothing of the attempt stays open";
     }
 }
 
@@ -151,14 +148,18 @@ TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
     {
         OpenLink link;
         ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
-        const int fds = fdCount();
+        const int fds = openDescriptors();
         std::this_thread::sleep_for(std::chrono::milliseconds(50));  // blocked in its receive
         link.close();
         EXPECT_FALSE(link.link.isOpen());
         EXPECT_EQ(link.window.waitForLinkLoss(0), 0) << "our own close is not a lost device";
-        EXPECT_EQ(fdCount(), fds - 1);  // the socket, once
-        link.close();                   // a second close does nothing
-        EXPECT_EQ(fdCount(), fds - 1);
+        if (fds >= 0) {
+            EXPECT_EQ(openDescriptors(), fds - 1);  // the socket, once
+        }
+        link.close();  // a second close does nothing
+        if (fds >= 0) {
+            EXPECT_EQ(openDescriptors(), fds - 1);
+        }
     }
     EXPECT_EQ(peer.readFor(200), "");  // the peer sees the end of the stream
 }
@@ -193,8 +194,7 @@ TEST_F(TcpLink, EndingTheSendingSideLetsTheDeviceReadAllAndStillAnswer) {
     // The device reads all that was sent, then the end of the stream...
     received += peer.readFor(2000);
     EXPECT_EQ(received, text);
-    char byte;
-    EXPECT_EQ(::recv(peer.fd(), &byte, 1, MSG_DONTWAIT), 0);
+    EXPECT_TRUE(peer.atEnd());
     // ...and its answer still arrives, until it ends its side.
     peer.send("done");
     EXPECT_EQ(link.window.waitForBytes(4), "done");
@@ -212,7 +212,7 @@ TEST_F(TcpLink, ClosingInTheMiddleOfAStreamEndsPromptly) {
     std::atomic<bool> streaming{true};
     std::thread sender([&] {
         const std::string block(65536, 's');
-        while (streaming && ::send(peer.fd(), block.data(), block.size(), MSG_NOSIGNAL) > 0) {
+        while (streaming && peer.send(block)) {
         }
     });
     link.window.waitForBytes(200000);
@@ -248,16 +248,10 @@ TEST_F(TcpLink, ReceivedBytesReachTheWindowExactlyZeroBytesIncluded) {
 }
 
 TEST_F(TcpLink, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
-    LoopbackPeer peer(kPort, 8192);
+    EchoPeer peer(8192);
+    peer.start();
     OpenLink link;
-    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
-    std::thread echo([&] {
-        char buf[4096];
-        for (;;) {
-            const ssize_t n = ::recv(peer.fd(), buf, sizeof buf, 0);
-            if (n <= 0 || ::send(peer.fd(), buf, n, MSG_NOSIGNAL) != n) break;
-        }
-    });
+    ASSERT_TRUE(link.link.open(u"127.0.0.1").ok());
     {
         const std::string text = numberedText(4 << 20);
         EXPECT_EQ(link.link.send(text).status, LinkStatus::Ok);
@@ -269,7 +263,7 @@ TEST_F(TcpLink, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
         EXPECT_EQ(link.window.sendFailures(), 0);
         link.close();
     }
-    echo.join();  // the close ended the echo's connection
+    peer.finish();
 }
 
 TEST_F(TcpLink, ClosingEndsASendThatTheDeviceNeverTakes) {

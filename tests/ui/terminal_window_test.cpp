@@ -10,6 +10,7 @@
 #include "framework/testing.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
+#include "echo_peer.h"
 #include "link_fixtures.h"
 #include "platform/utf.h"
 #include "res/strings.h"
@@ -26,6 +27,7 @@ using framework::testing::pressKey;
 using framework::testing::typeText;
 using framework::testing::when;
 using framework::testing::whenShown;
+using testing_support::EchoPeer;
 using testing_support::LoopbackPeer;
 using testing_support::PtyDevice;
 using testing_support::reply;
@@ -38,32 +40,6 @@ namespace {
 std::u16string received(CDialog& t) { return EditBox(t, res::IDC_RECEIVE_BOX).text(); }
 std::u16string toSend(CDialog& t) { return EditBox(t, res::IDC_SEND_BOX).text(); }
 terminalDialog& terminal(CDialog& t) { return static_cast<terminalDialog&>(t); }
-
-// Echoes everything a connection sends, and records it.
-struct EchoPeer {
-    explicit EchoPeer(int bufferBytes = 0) : peer(links::kTcpPort, bufferBytes) {}
-    LoopbackPeer peer;
-    std::string received;
-    std::thread thread;
-    std::atomic<bool> closeNow{false};
-    void start() {
-        thread = std::thread([this] {
-            if (peer.accept() < 0) return;
-            while (!closeNow) {
-                const std::string got = peer.readFor(50);
-                received += got;
-                if (!got.empty()) peer.send(got);
-            }
-            peer.close();
-        });
-    }
-    // Ends the peer; what it received may be read from then on.
-    void finish() {
-        closeNow = true;
-        if (thread.joinable()) thread.join();
-    }
-    ~EchoPeer() { finish(); }
-};
 
 class TerminalWindow : public ::testing::Test {
   protected:
@@ -227,7 +203,7 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
     LoopbackPeer peer(links::kTcpPort);
     std::atomic<bool> streaming{true};
     std::thread sender([&] {
-        if (peer.accept() < 0) return;
+        if (!peer.accept()) return;
         const std::string block(65536, 'z');
         while (streaming && peer.send(block)) {
         }

@@ -1,4 +1,4 @@
-// The link and window tests' peers on Windows (the same names as tests/link/link_fixtures.h): a TCP
+// The link and window tests' peers on Windows (the same names as tests/posix/link_fixtures.h): a TCP
 // peer on loopback over Winsock, and the device side of a serial line. The line is a pair
 // of pseudo-terminals joined by the simulator (--pty pair) that the test's runner maps to
 // two ports of the Wine prefix: the program opens VX_TEST_SERIAL_PORT (COM5), the device
@@ -47,9 +47,10 @@ class LoopbackPeer {
         ::closesocket(listener_);
         ::WSACleanup();
     }
-    int accept() {
+    // Waits for the link's connection; false when none came.
+    bool accept() {
         conn_ = ::accept(listener_, nullptr, nullptr);
-        return conn_ == INVALID_SOCKET ? -1 : 0;
+        return conn_ != INVALID_SOCKET;
     }
     // Reads what arrives within `ms` after the last byte.
     std::string readFor(int ms) {
@@ -67,25 +68,6 @@ class LoopbackPeer {
         }
         return got;
     }
-    // What arrives until the connection ends or `bytes` have come.
-    std::string read(std::size_t bytes) {
-        std::string got;
-        char buf[4096];
-        while (got.size() < bytes) {
-            const int n = ::recv(conn_, buf, sizeof buf, 0);
-            if (n <= 0) break;
-            got.append(buf, n);
-        }
-        return got;
-    }
-    // Sends back everything that arrives, until the connection ends.
-    void echo() {
-        char buf[4096];
-        for (;;) {
-            const int n = ::recv(conn_, buf, sizeof buf, 0);
-            if (n <= 0 || ::send(conn_, buf, n, 0) != n) break;
-        }
-    }
     // False once the connection has ended.
     bool send(const std::string& bytes) {
         return ::send(conn_, bytes.data(), static_cast<int>(bytes.size()), 0) > 0;
@@ -93,6 +75,24 @@ class LoopbackPeer {
     void close() {
         if (conn_ != INVALID_SOCKET) ::closesocket(conn_);
         conn_ = INVALID_SOCKET;
+    }
+    // Ends the connection with a reset instead of an orderly close.
+    void reset() {
+        linger l{1, 0};
+        ::setsockopt(conn_, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&l), sizeof l);
+        close();
+    }
+    // True when the link has ended its side and nothing more waits to be read.
+    bool atEnd() {
+        u_long waiting = 0;
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(conn_, &readable);
+        timeval now{0, 0};
+        if (::select(0, &readable, nullptr, nullptr, &now) <= 0) return false;
+        char byte;
+        return ::ioctlsocket(conn_, FIONREAD, &waiting) == 0 && waiting == 0 &&
+               ::recv(conn_, &byte, 1, 0) == 0;
     }
 
   private:
@@ -146,5 +146,11 @@ class PtyDevice {
 
 // The runner brought the namespace's loopback interface up.
 inline bool bringLoopbackUp() { return true; }
+
+// No address without an answer can be made here (the runner's namespace has loopback only).
+inline bool makeSilentAddress() { return false; }
+
+// Open descriptors are not counted here: -1.
+inline int openDescriptors() { return -1; }
 
 }  // namespace testing_support

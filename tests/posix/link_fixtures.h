@@ -3,6 +3,7 @@
 #pragma once
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
@@ -18,7 +19,7 @@
 #include <thread>
 #include <vector>
 
-#include "recording_window.h"
+#include "link/recording_window.h"
 
 namespace testing_support {
 
@@ -45,7 +46,8 @@ class LoopbackPeer {
         if (conn_ >= 0) ::close(conn_);
         ::close(listener_);
     }
-    int accept() { return conn_ = ::accept(listener_, nullptr, nullptr); }
+    // Waits for the link's connection; false when none came.
+    bool accept() { return (conn_ = ::accept(listener_, nullptr, nullptr)) >= 0; }
     // Reads what arrives within `ms` after the last byte.
     std::string readFor(int ms) {
         std::string got;
@@ -72,7 +74,11 @@ class LoopbackPeer {
         ::setsockopt(conn_, SOL_SOCKET, SO_LINGER, &l, sizeof l);
         close();
     }
-    int fd() const { return conn_; }
+    // True when the link has ended its side and nothing more waits to be read.
+    bool atEnd() {
+        char byte;
+        return ::recv(conn_, &byte, 1, MSG_DONTWAIT) == 0;
+    }
 
   private:
     int listener_ = -1, conn_ = -1;
@@ -120,5 +126,22 @@ class PtyDevice {
 
 // The test's own namespace has its loopback interface up.
 inline bool bringLoopbackUp() { return std::system("ip link set lo up") == 0; }
+
+// An address where connection attempts get no answer: 198.51.100.9 behind a link of the
+// test's namespace, with a fixed hardware address that nothing on the far end answers to.
+// False where the test cannot make one.
+inline bool makeSilentAddress() {
+    return std::system("ip link add vh type veth peer name vp && "
+                       "ip link set vh up && ip link set vp up && "
+                       "ip addr add 198.51.100.1/24 dev vh && "
+                       "ip neigh add 198.51.100.9 lladdr 02:00:00:00:00:99 dev vh nud permanent") == 0;
+}
+
+// The process's open descriptors, to see that nothing of a link stays open.
+inline int openDescriptors() {
+    int n = 0;
+    for (int fd = 0; fd < 1024; ++fd) n += ::fcntl(fd, F_GETFD) != -1;
+    return n;
+}
 
 }  // namespace testing_support
