@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 
 #include "testing_ticks.h"
 #include "toolkit.h"
@@ -13,7 +14,8 @@ namespace {
 
 struct Entry {
     std::function<bool()> condition;  // empty for a repeating action
-    std::function<void()> action;
+    // Shared, so that a tick keeps it alive through a cancel without copying what it holds.
+    std::shared_ptr<std::function<void()>> action;
     bool running = false;
 };
 
@@ -37,14 +39,14 @@ void watchTick(int id) {
     if (it->second.condition) {
         if (!it->second.condition()) return;
         // The watch is over before its action runs.
-        auto action = std::move(it->second.action);
+        const auto action = std::move(it->second.action);
         Watch(id).cancel();
-        action();
+        (*action)();
         return;
     }
     it->second.running = true;
-    auto action = it->second.action;
-    action();
+    const auto action = it->second.action;
+    (*action)();
     if (auto again = watches().find(id); again != watches().end()) again->second.running = false;
 }
 
@@ -56,10 +58,13 @@ void Watch::cancel() {
 }
 
 Watch when(std::function<bool()> condition, std::function<void()> action) {
-    return start(5, {std::move(condition), std::move(action)});
+    return start(5, {std::move(condition),
+                     std::make_shared<std::function<void()>>(std::move(action))});
 }
 
-Watch every(int ms, std::function<void()> action) { return start(ms, {{}, std::move(action)}); }
+Watch every(int ms, std::function<void()> action) {
+    return start(ms, {{}, std::make_shared<std::function<void()>>(std::move(action))});
+}
 
 int shownCount(int templateId) { return timesShown(templateId); }
 

@@ -2,6 +2,7 @@
 
 #include "framework/application.h"
 #include "framework/toolkit.h"
+#include "framework/ui_thread.h"
 
 namespace framework {
 
@@ -14,6 +15,7 @@ UiApplication::UiApplication(int& argc, char** argv, const std::string& programN
     : toolkit_(std::make_unique<Toolkit>(argc, argv)) {
     setProgramName(programName);
     QApplication::setApplicationName(QString::fromStdString(programName));
+    startUiThreadCalls();  // this is the user-interface thread
 }
 
 UiApplication::~UiApplication() = default;

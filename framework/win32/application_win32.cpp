@@ -3,6 +3,7 @@
 
 #include "framework/application.h"
 #include "framework/toolkit.h"
+#include "framework/ui_thread.h"
 
 namespace framework {
 
@@ -10,6 +11,7 @@ struct UiApplication::Toolkit {};
 
 UiApplication::UiApplication(int&, char**, const std::string& name) {
     setProgramName(name);
+    startUiThreadCalls();  // this is the user-interface thread
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_LISTVIEW_CLASSES};
     ::InitCommonControlsEx(&controls);
 }
