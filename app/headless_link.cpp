@@ -106,11 +106,12 @@ int bridge(Open open) {
 
 int runHeadlessTcp(const std::string& address) {
     return bridge<links::TcpLink>(
-        [&](links::TcpLink& link) { return link.open(platform::utf8ToUtf16(address)); });
+        [&](links::TcpLink& link) { return link.openTcpLink(platform::utf8ToUtf16(address)); });
 }
 
 int runHeadlessSerial(const std::string& portName) {
-    return bridge<links::SerialLink>([&](links::SerialLink& link) { return link.open(portName); });
+    return bridge<links::SerialLink>(
+        [&](links::SerialLink& link) { return link.openSerialLink(portName); });
 }
 
 }  // namespace app

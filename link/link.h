@@ -9,8 +9,8 @@
 // the received chunks with take(). Closing (or destroying) the link stops its threads,
 // wakes them from any wait, joins them and closes the socket or port.
 //
-//   open      (each link has its own: an address, a port name) connects or opens the
-//             port and starts the receive thread
+//   openTcpLink, openSerialLink  (each link its own) connect or open the port and
+//             start the receive thread
 //   bytesOf   the bytes a text of the send box goes out as
 //   send      queues bytes; NotOpen when the link is not open (never opened, ended by
 //             the device, or a failed write). A write that fails later is reported to

@@ -15,7 +15,7 @@ std::string serialBytesOf(std::u16string_view text) {
 SerialLink::SerialLink(LinkWindow& window)
     : Link(window, [this](const std::string& bytes) { return port_.write(bytes); }) {}
 
-LinkResult SerialLink::open(const std::string& portName, const std::string& directory) {
+LinkResult SerialLink::openSerialLink(const std::string& portName, const std::string& directory) {
     close();
     handoff_.reset();
     switch (port_.open(directory, portName)) {
@@ -29,13 +29,13 @@ LinkResult SerialLink::open(const std::string& portName, const std::string& dire
             return {LinkStatus::PortPurgeFailed};
     }
     sendQueue_.open();
-    startReceiving([this](std::stop_token stop) { readLoop(stop); });
+    startReceiving([this](std::stop_token stop) { serialReadLoop(stop); });
     return {};
 }
 
 std::string SerialLink::bytesOf(std::u16string_view text) const { return serialBytesOf(text); }
 
-void SerialLink::readLoop(std::stop_token stop) {
+void SerialLink::serialReadLoop(std::stop_token stop) {
     std::uint8_t buffer[kReceiveBufferSize];
     bool lostReported = false;
     while (!stop.stop_requested()) {

@@ -27,8 +27,8 @@ class SerialLink final : public Link {
 
     // Opens and sets up the port `portName` of `directory` and starts reading.
     // PortOpenFailed, PortSetupFailed or PortPurgeFailed leave nothing open.
-    LinkResult open(const std::string& portName,
-                    const std::string& directory = platform::kSerialPortDirectory);
+    LinkResult openSerialLink(const std::string& portName,
+                              const std::string& directory = platform::kSerialPortDirectory);
     std::string bytesOf(std::u16string_view text) const override;
     // A serial line has no end of its own: false.
     bool endSending() override { return false; }
@@ -36,7 +36,7 @@ class SerialLink final : public Link {
     bool isOpen() const override { return port_.isOpen() && !sendQueue_.failed(); }
 
   private:
-    void readLoop(std::stop_token stop);
+    void serialReadLoop(std::stop_token stop);
 
     // Opened and closed by the owner only; read by the read thread, written to by the
     // writer thread, and woken from any thread.

@@ -16,7 +16,7 @@ TcpLink::TcpLink(LinkWindow& window)
           return platform::tcpSendAll(socket_, bytes.data(), bytes.size());
       }) {}
 
-LinkResult TcpLink::open(std::u16string_view addressText, std::uint16_t port) {
+LinkResult TcpLink::openTcpLink(std::u16string_view addressText, std::uint16_t port) {
     close();
     ended_ = false;
     handoff_.reset();
@@ -28,7 +28,7 @@ LinkResult TcpLink::open(std::u16string_view addressText, std::uint16_t port) {
     if (result != kTcpConnected) return {LinkStatus::CannotConnect, result};
     socket_ = socket;
     sendQueue_.open();
-    startReceiving([this](std::stop_token stop) { receiveLoop(stop); });
+    startReceiving([this](std::stop_token stop) { tcpReceiveLoop(stop); });
     return {};
 }
 
@@ -36,17 +36,17 @@ std::string TcpLink::bytesOf(std::u16string_view text) const {
     return platform::encodeToLocale(text);
 }
 
-void TcpLink::receiveLoop(std::stop_token stop) {
+void TcpLink::tcpReceiveLoop(std::stop_token stop) {
     const auto stopped = [&] { return stop.stop_requested(); };
     while (handoff_.waitWhileBacklogOver(kReceiveBacklogLimit, stopped)) {
-        const long got = platform::tcpReceive(socket_, receiveBuffer_, sizeof receiveBuffer_);
+        const long got = platform::tcpReceive(socket_, tcpReceiveBuffer_, sizeof tcpReceiveBuffer_);
         if (got <= 0) {  // the device closed the connection, or the receive failed
             if (got < 0 && !stopped()) window_.postLinkLost();
             ended_ = true;
             platform::tcpShutdown(socket_);
             break;
         }
-        handoff_.put(receiveBuffer_, static_cast<std::size_t>(got),
+        handoff_.put(tcpReceiveBuffer_, static_cast<std::size_t>(got),
                      [this] { window_.postReceived(); });
     }
 }

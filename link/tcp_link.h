@@ -1,6 +1,6 @@
 // The TCP link: the terminal's data channel to port 5000 of a device.
 //
-// open() connects within 3000 ms. A send converts the text to the locale's character set
+// openTcpLink() connects within 3000 ms. A send converts the text to the locale's character set
 // and queues it, with nothing added; the writer thread puts it on the connection, so a
 // device that reads slowly or not at all never holds up the caller. The receive thread
 // reads chunks of at most 2048 bytes and hands each over exactly as read; while the owner
@@ -41,7 +41,7 @@ class TcpLink final : public Link {
 
     // Connects to `port` of the device at `addressText` and starts receiving. On a failure
     // (CannotConnect, with the connect's code) nothing of the attempt stays open.
-    LinkResult open(std::u16string_view addressText, std::uint16_t port = kTcpPort);
+    LinkResult openTcpLink(std::u16string_view addressText, std::uint16_t port = kTcpPort);
     std::string bytesOf(std::u16string_view text) const override;
     // Half-closes the connection: the device sees the end of what was sent, and its
     // replies still come until it ends its side. Always true.
@@ -50,14 +50,14 @@ class TcpLink final : public Link {
     bool isOpen() const override;
 
   private:
-    void receiveLoop(std::stop_token stop);
+    void tcpReceiveLoop(std::stop_token stop);
 
     // Written by the owner only (open, close); read by all three threads.
     std::atomic<platform::SocketHandle> socket_{platform::kNoSocket};
     // Set by the receive thread when the device ended the connection; cleared at open.
     std::atomic<bool> ended_{false};
     // The receive thread's alone.
-    std::uint8_t receiveBuffer_[kReceiveBufferSize] = {};
+    std::uint8_t tcpReceiveBuffer_[kReceiveBufferSize] = {};
 };
 
 }  // namespace links

@@ -79,12 +79,12 @@ bool terminalDialog::OnInitDialog() {
         }
         SetWindowText(ui::text(res::IDS_TITLE_TCP));
         auto tcp = std::make_unique<links::TcpLink>(*this);
-        opened = tcp->open(mainDialog->selectedItemText(0), tcpPort);
+        opened = tcp->openTcpLink(mainDialog->selectedItemText(0), tcpPort);
         link_ = std::move(tcp);
     } else {
         SetWindowText(ui::text(res::IDS_TITLE_SERIAL));
         auto serial = std::make_unique<links::SerialLink>(*this);
-        opened = serial->open(platform::utf16ToUtf8(mainDialog->selectedSerialPort()),
+        opened = serial->openSerialLink(platform::utf16ToUtf8(mainDialog->selectedSerialPort()),
                               serialDeviceDir);
         link_ = std::move(serial);
     }

@@ -31,7 +31,7 @@ struct RecordedLink {
 // The link opened on a pseudo-terminal's port side.
 struct OpenPort : RecordedLink {
     PtyDevice device;
-    LinkResult result = link.open(device.portName(), "/dev/pts");
+    LinkResult result = link.openSerialLink(device.portName(), "/dev/pts");
 };
 
 double cpuSeconds() {
@@ -67,7 +67,7 @@ TEST(SerialLink, LineSettingsAsTheDeviceSideSeesThem) {
     ::tcsetattr(device.master(), TCSANOW, &before);
 
     RecordedLink l;
-    ASSERT_TRUE(l.link.open(device.portName(), "/dev/pts").ok());
+    ASSERT_TRUE(l.link.openSerialLink(device.portName(), "/dev/pts").ok());
     termios t{};
     ASSERT_EQ(::tcgetattr(device.master(), &t), 0);
     EXPECT_EQ(cfgetospeed(&t), B115200);
@@ -139,13 +139,13 @@ TEST(SerialLink, PortHeldByAnotherProgramCannotBeOpened) {
     ASSERT_GE(other, 0);
     ASSERT_EQ(::flock(other, LOCK_EX), 0);
     RecordedLink l;
-    EXPECT_EQ(l.link.open(device.portName(), "/dev/pts").status, LinkStatus::PortOpenFailed);
+    EXPECT_EQ(l.link.openSerialLink(device.portName(), "/dev/pts").status, LinkStatus::PortOpenFailed);
     EXPECT_FALSE(l.link.isOpen());
     ::close(other);
-    EXPECT_EQ(l.link.open("no-such-port", "/dev").status, LinkStatus::PortOpenFailed);
-    EXPECT_EQ(l.link.open("..", "/dev/pts").status, LinkStatus::PortOpenFailed);
+    EXPECT_EQ(l.link.openSerialLink("no-such-port", "/dev").status, LinkStatus::PortOpenFailed);
+    EXPECT_EQ(l.link.openSerialLink("..", "/dev/pts").status, LinkStatus::PortOpenFailed);
     // not a terminal
-    EXPECT_EQ(l.link.open("null", "/dev").status, LinkStatus::PortSetupFailed);
+    EXPECT_EQ(l.link.openSerialLink("null", "/dev").status, LinkStatus::PortSetupFailed);
 }
 
 TEST(SerialLink, OnlyACharacterDeviceIsOpened) {
@@ -163,11 +163,11 @@ TEST(SerialLink, OnlyACharacterDeviceIsOpened) {
 
     RecordedLink l;
     for (const char* name : {"fifo", "file", "folder"})
-        EXPECT_EQ(l.link.open(name, dir).status, LinkStatus::PortOpenFailed) << name;
+        EXPECT_EQ(l.link.openSerialLink(name, dir).status, LinkStatus::PortOpenFailed) << name;
     pollfd p{reader, POLLIN, 0};
     EXPECT_EQ(::poll(&p, 1, 0), 0) << "the FIFO was opened";
     // A link to a terminal (as /dev/serial/by-id holds them) is a port.
-    EXPECT_TRUE(l.link.open("by-id", dir).ok());
+    EXPECT_TRUE(l.link.openSerialLink("by-id", dir).ok());
     l.link.close();
 
     ::close(reader);
@@ -265,7 +265,7 @@ TEST(SerialLink, TheReadThreadKeepsReadingWhileTheWindowIsBusy) {
     PtyDevice device;
     BusyWindow window;
     SerialLink link(window);
-    ASSERT_TRUE(link.open(device.portName(), "/dev/pts").ok());
+    ASSERT_TRUE(link.openSerialLink(device.portName(), "/dev/pts").ok());
 
     // A line without flow control: what the port's buffer cannot take is lost, so the
     // device's writes must all find room while the window takes nothing.

@@ -41,7 +41,7 @@ struct OpenLink {
 
 // Opens the link to a peer on loopback and accepts it on the peer's side.
 void connectTo(OpenLink& l, LoopbackPeer& peer) {
-    ASSERT_TRUE(l.link.open(u"127.0.0.1").ok());
+    ASSERT_TRUE(l.link.openTcpLink(u"127.0.0.1").ok());
     ASSERT_TRUE(peer.accept());
 }
 
@@ -116,7 +116,7 @@ TEST_F(TcpLink, OpenFailures) {
         if (c.result == kTcpTimedOut && !silentAddress) continue;  // no such address here
         OpenLink link;
         const auto start = std::chrono::steady_clock::now();
-        const LinkResult opened = link.link.open(c.address, kPort + 1);
+        const LinkResult opened = link.link.openTcpLink(c.address, kPort + 1);
         EXPECT_EQ(opened.status, LinkStatus::CannotConnect) << c.name;
         EXPECT_EQ(opened.systemCode, c.result) << c.name;
         const double s =
@@ -251,7 +251,7 @@ TEST_F(TcpLink, ALargeSendToAnEchoingDeviceWithSmallBuffersComesBackWhole) {
     EchoPeer peer(8192);
     peer.start();
     OpenLink link;
-    ASSERT_TRUE(link.link.open(u"127.0.0.1").ok());
+    ASSERT_TRUE(link.link.openTcpLink(u"127.0.0.1").ok());
     {
         const std::string text = numberedText(4 << 20);
         EXPECT_EQ(link.link.send(text).status, LinkStatus::Ok);
@@ -300,7 +300,7 @@ TEST_F(TcpLink, AddressesThatCannotBeADeviceConnectNowhere) {
     LoopbackPeer peer(kPort);
     OpenLink link;
     for (const char16_t* address : {u"0.0.0.0", u"127.1", u"0177.0.0.1", u"0x7f000001"}) {
-        const LinkResult opened = link.link.open(address);
+        const LinkResult opened = link.link.openTcpLink(address);
         EXPECT_EQ(opened.status, LinkStatus::CannotConnect);
         EXPECT_EQ(opened.systemCode, kTcpFailed);
         EXPECT_FALSE(link.link.isOpen());
