@@ -128,19 +128,33 @@ TEST_F(TcpLink, OpenFailures) {
     }
 }
 
-TEST_F(TcpLink, DeviceClosingEndsTheLoopAndLaterSendsFail) {
-    LoopbackPeer peer(kPort);
-    OpenLink link;
-    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
-    peer.send("bye");
-    EXPECT_EQ(link.window.waitForBytes(3), "bye");
-    peer.close();
-    for (int i = 0; i < 200 && link.link.isOpen(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(link.link.isOpen());
-    EXPECT_EQ(link.link.sendText(u"x").status, LinkStatus::NotOpen);
-    link.close();
-    EXPECT_EQ(link.window.waitForLinkLoss(0), 0) << "an orderly end is not a lost device";
+TEST_F(TcpLink, TheDeviceEndingTheConnectionEndsTheLinkWithoutLosingWhatArrived) {
+    struct Case {
+        const char* name;
+        bool reset;
+        std::string before;
+        int losses;  // a reset is the device lost, once; an orderly end is not
+    } cases[] = {
+        {"an orderly end", false, "bye", 0},
+        {"a reset in the middle of a stream", true, std::string(10000, 'a'), 1},
+    };
+    for (const auto& c : cases) {
+        LoopbackPeer peer(kPort);
+        OpenLink link;
+        ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
+        peer.send(c.before);
+        EXPECT_EQ(link.window.waitForBytes(c.before.size()), c.before) << c.name;
+        if (c.reset)
+            peer.reset();
+        else
+            peer.close();
+        for (int i = 0; i < 200 && link.link.isOpen(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_FALSE(link.link.isOpen()) << c.name;
+        EXPECT_EQ(link.link.sendText(u"x").status, LinkStatus::NotOpen) << c.name;
+        link.close();
+        EXPECT_EQ(link.window.waitForLinkLoss(0), c.losses) << c.name;
+    }
 }
 
 TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
@@ -162,22 +176,6 @@ TEST_F(TcpLink, ClosingWhileTheReceiveThreadWaits) {
         }
     }
     EXPECT_EQ(peer.readFor(200), "");  // the peer sees the end of the stream
-}
-
-TEST_F(TcpLink, DeviceResettingMidStreamEndsTheLinkWithoutLosingWhatArrived) {
-    LoopbackPeer peer(kPort);
-    OpenLink link;
-    ASSERT_NO_FATAL_FAILURE(connectTo(link, peer));
-    const std::string first(10000, 'a');
-    peer.send(first);
-    EXPECT_EQ(link.window.waitForBytes(first.size()), first);
-    peer.reset();
-    for (int i = 0; i < 200 && link.link.isOpen(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(link.link.isOpen());
-    EXPECT_EQ(link.link.sendText(u"x").status, LinkStatus::NotOpen);
-    link.close();
-    EXPECT_EQ(link.window.waitForLinkLoss(0), 1) << "a reset is reported as the device lost, once";
 }
 
 TEST_F(TcpLink, EndingTheSendingSideLetsTheDeviceReadAllAndStillAnswer) {
