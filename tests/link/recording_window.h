@@ -72,6 +72,14 @@ class RecordingLinkWindow : public links::LinkWindow {
     int linkLosses_ = 0;
 };
 
+// A link of the type, with a window that records what it hands over.
+template <class LinkType>
+struct RecordedLink {
+    RecordingLinkWindow window;
+    LinkType link{window};
+    RecordedLink() { window.link = &link; }
+};
+
 // A text of `bytes` bytes of numbers, so that a lost, repeated or reordered piece shows.
 inline std::string numberedText(std::size_t bytes) {
     std::string s;

@@ -21,12 +21,7 @@ using testing_support::RecordingLinkWindow;
 
 namespace {
 
-// A serial link with a window that records what it hands over.
-struct RecordedLink {
-    RecordingLinkWindow window;
-    SerialLink link{window};
-    RecordedLink() { window.link = &link; }
-};
+using RecordedLink = testing_support::RecordedLink<SerialLink>;
 
 // The link opened on a pseudo-terminal's port side.
 struct OpenPort : RecordedLink {

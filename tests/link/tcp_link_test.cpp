@@ -31,11 +31,7 @@ namespace {
 
 constexpr std::uint16_t kPort = 5000;
 
-// A TCP link with a window that records what it hands over.
-struct OpenLink {
-    RecordingLinkWindow window;
-    links::TcpLink link{window};
-    OpenLink() { window.link = &link; }
+struct OpenLink : testing_support::RecordedLink<links::TcpLink> {
     void close() { link.close(); }
 };
 
