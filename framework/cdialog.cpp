@@ -87,6 +87,23 @@ void CDialog::selectionChanged(int id) {
     if (it != selectionChanges_.end()) it->second();
 }
 
+OpenMenu& openMenu() {
+    static OpenMenu menu;
+    return menu;
+}
+
+void CDialog::contextMenu(int id, const std::function<int(const std::vector<MenuItem>&)>& popUp) {
+    auto it = contextMenus_.find(id);
+    if (it == contextMenus_.end()) return;
+    const std::vector<MenuItem> items = it->second();
+    OpenMenu& open = openMenu();
+    open = {&items, 0};
+    int chosen = popUp(items);
+    if (chosen == 0) chosen = open.pendingChoice;
+    open = {};
+    if (chosen != 0) command(chosen);
+}
+
 void CDialog::message(int message) {
     auto it = messages_.find(message);
     if (it != messages_.end()) it->second();

@@ -85,6 +85,40 @@ class ComboBox {
     int id_;
 };
 
+// An item of a pop-up menu: a command (its id), a separator (id 0 and no submenu), or a
+// submenu.
+struct MenuItem {
+    int id = 0;
+    std::u16string text;
+    bool checked = false;
+    bool enabled = true;
+    std::vector<MenuItem> submenu;
+
+    static MenuItem command(int id, std::u16string text, bool checked = false, bool enabled = true) {
+        MenuItem m;
+        m.id = id, m.text = std::move(text), m.checked = checked, m.enabled = enabled;
+        return m;
+    }
+    static MenuItem separator() { return MenuItem(); }
+    static MenuItem sub(std::u16string text, std::vector<MenuItem> items) {
+        MenuItem m;
+        m.text = std::move(text), m.submenu = std::move(items);
+        return m;
+    }
+};
+
+// A file type the save dialog offers: its description and pattern ("*.txt").
+struct FileType {
+    std::u16string label;
+    std::u16string pattern;
+};
+
+// The system's save dialog, owned by the dialog: the path chosen (and in `chosenType` the
+// index of the type chosen), or an empty string when the user cancelled.
+std::u16string saveFileName(const CDialog& owner, std::u16string_view title,
+                            std::u16string_view suggestedName, const std::vector<FileType>& types,
+                            int& chosenType);
+
 // An edit box, of one line or of many.
 class EditBox {
   public:
@@ -95,6 +129,13 @@ class EditBox {
     // the box scrolls to it.
     void append(std::u16string_view text);
     void moveCaretToEnd();
+    // Removes the box's first characters, counted in the CR LF form, of which `lineBreaks`
+    // are line breaks (CR LF counts two characters and one line break).
+    void removeAtStart(int characters, int lineBreaks);
+    // Removes the text after the box's last line break.
+    void removeLastLine();
+    void copy();       // the selection to the clipboard
+    void selectAll();
     int caret() const;  // in characters from the start
     void setCaret(int position);
     // Whether typing goes through the system's input method (composition of Japanese).
@@ -149,6 +190,11 @@ class CDialog {
 
     DialogWindow& window() const { return *window_; }
 
+    // For the toolkit: whether a control has a menu of the program's, and showing it with
+    // the toolkit's `popUp` (which returns the id chosen, or 0); the command chosen runs.
+    bool hasContextMenu(int id) const { return contextMenus_.count(id) > 0; }
+    void contextMenu(int id, const std::function<int(const std::vector<MenuItem>&)>& popUp);
+
   protected:
     virtual bool OnInitDialog();
     virtual void DoDataExchange(DataExchange&) {}
@@ -165,6 +211,11 @@ class CDialog {
         messages_[message] = std::move(handler);
     }
     void onTimer(int id, std::function<void()> handler) { timers_[id] = std::move(handler); }
+    // The pop-up menu of a control (the right button, Shift+F10, the menu key), made when
+    // it opens; the item chosen runs as a command of its id.
+    void onContextMenu(int controlId, std::function<std::vector<MenuItem>()> build) {
+        contextMenus_[controlId] = std::move(build);
+    }
 
   private:
     friend class DialogWindow;
@@ -200,6 +251,7 @@ class CDialog {
     std::map<int, std::function<void()>> selectionChanges_;
     std::map<int, std::function<void()>> messages_;
     std::map<int, std::function<void()>> timers_;
+    std::map<int, std::function<std::vector<MenuItem>()>> contextMenus_;
 };
 
 inline ListView::ListView(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}

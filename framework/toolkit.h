@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "cdialog.h"
 
@@ -42,6 +43,16 @@ void startUiThreadWakeUps();
 void wakeUiThread();
 std::function<void()> takeUiThreadCall(bool& more);
 void runOnUiThreadAndWait(const std::function<void()>& fn);
+
+// The pop-up menu that is open, for the test driver: its items, and a choice the driver
+// made (the toolkit's popUp returns it when the menu closed without one of its own).
+struct OpenMenu {
+    const std::vector<MenuItem>* items = nullptr;
+    int pendingChoice = 0;
+};
+OpenMenu& openMenu();
+// Closes the open pop-up menu (with its submenus).
+void closeOpenMenu();
 
 // Set by the toolkit's UiApplication.
 void setProgramName(std::string name);

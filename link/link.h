@@ -68,8 +68,9 @@ class Link {
     virtual std::string bytesOf(std::u16string_view text) const = 0;
     LinkResult send(std::string bytes);
     LinkResult sendText(std::u16string_view text) { return send(bytesOf(text)); }
-    // Appends the oldest received chunk to `out`; false when none waits.
-    bool take(std::string& out) { return handoff_.take(out); }
+    // Appends the oldest received chunk to `out` (and its arrival time, milliseconds since
+    // 1970 UTC, to `arrived` when given); false when none waits.
+    bool take(std::string& out, std::int64_t* arrived = nullptr) { return handoff_.take(out, arrived); }
     virtual bool endSending() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

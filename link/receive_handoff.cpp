@@ -1,12 +1,16 @@
 #include "receive_handoff.h"
 
+#include <chrono>
+
 namespace links {
 
 void ReceiveHandoff::put(const std::uint8_t* data, std::size_t size,
                          const std::function<void()>& announce) {
     {
         std::lock_guard lock(mutex_);
-        chunks_.emplace_back(reinterpret_cast<const char*>(data), size);
+        using namespace std::chrono;
+        chunks_.push_back({std::string(reinterpret_cast<const char*>(data), size),
+                           duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count()});
         backlog_ += size;
     }
     announce();
@@ -18,12 +22,17 @@ bool ReceiveHandoff::waitWhileBacklogOver(std::size_t bytes, const std::function
     return !stop();
 }
 
-bool ReceiveHandoff::take(std::string& out) {
+bool ReceiveHandoff::take(std::string& out, std::int64_t* arrived) {
     {
         std::lock_guard lock(mutex_);
         if (chunks_.empty()) return false;
-        out += chunks_.front();
-        backlog_ -= chunks_.front().size();
+        Chunk& chunk = chunks_.front();
+        backlog_ -= chunk.bytes.size();
+        if (out.empty())
+            out.swap(chunk.bytes);
+        else
+            out += chunk.bytes;
+        if (arrived) *arrived = chunk.arrived;
         chunks_.pop_front();
     }
     shrunk_.notify_all();

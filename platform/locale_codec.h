@@ -11,12 +11,15 @@ namespace platform {
 
 std::string localeCharset();
 
-// Bytes of the locale's character set to UTF-16. A character split between two calls is
+// The character sets a terminal can show and send in besides the system's own.
+enum class TextEncoding { System, Utf8, ShiftJis, EucJp, Latin1 };
+
+// Bytes of the locale's character set (or of the encoding given) to UTF-16. A character split between two calls is
 // kept back and completed by the next call, so a stream decodes the same in any pieces;
 // a byte that cannot begin a character becomes U+FFFD.
 class LocaleDecoder {
   public:
-    LocaleDecoder();
+    explicit LocaleDecoder(TextEncoding encoding = TextEncoding::System);
     ~LocaleDecoder();
     LocaleDecoder(const LocaleDecoder&) = delete;
     LocaleDecoder& operator=(const LocaleDecoder&) = delete;
@@ -26,10 +29,13 @@ class LocaleDecoder {
 
   private:
     void* cd_;
+    TextEncoding encoding_;
     std::string pending_;
 };
 
 // UTF-16 to the locale's character set; a character without a mapping becomes '?'.
 std::string encodeToLocale(std::u16string_view text);
+// The same in the encoding given.
+std::string encodeText(TextEncoding encoding, std::u16string_view text);
 
 }  // namespace platform

@@ -12,6 +12,17 @@ namespace {
 constexpr std::size_t kMaxCharBytes = 8;
 const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
+std::string charsetOf(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8: return "UTF-8";
+        case TextEncoding::ShiftJis: return "CP932";
+        case TextEncoding::EucJp: return "EUC-JP";
+        case TextEncoding::Latin1: return "ISO-8859-1";
+        case TextEncoding::System: break;
+    }
+    return localeCharset();
+}
+
 }  // namespace
 
 std::string localeCharset() {
@@ -21,7 +32,8 @@ std::string localeCharset() {
     return cs;
 }
 
-LocaleDecoder::LocaleDecoder() : cd_(::iconv_open("UTF-16LE", localeCharset().c_str())) {
+LocaleDecoder::LocaleDecoder(TextEncoding encoding)
+    : cd_(::iconv_open("UTF-16LE", charsetOf(encoding).c_str())), encoding_(encoding) {
     if (cd_ == kNoConverter) cd_ = ::iconv_open("UTF-16LE", "UTF-8");
 }
 
@@ -64,8 +76,10 @@ void LocaleDecoder::decode(const std::uint8_t* data, std::size_t size, std::u16s
     out.resize(start + (out.size() - start) - outLeft / 2);
 }
 
-std::string encodeToLocale(std::u16string_view text) {
-    iconv_t cd = ::iconv_open(localeCharset().c_str(), "UTF-16LE");
+std::string encodeToLocale(std::u16string_view text) { return encodeText(TextEncoding::System, text); }
+
+std::string encodeText(TextEncoding encoding, std::u16string_view text) {
+    iconv_t cd = ::iconv_open(charsetOf(encoding).c_str(), "UTF-16LE");
     if (cd == kNoConverter) cd = ::iconv_open("UTF-8", "UTF-16LE");
     std::string out(text.size() * 4 + 8, '\0');
     char* in = const_cast<char*>(reinterpret_cast<const char*>(text.data()));

@@ -38,14 +38,46 @@ constexpr StringEntry kTable[] = {
     {168, "シリアル通信"},
 };
 
+const StringEntry kMoreTexts[] = {
+    {1001, "テキスト表示"},
+    {1002, "16進ダンプ表示"},
+    {1003, "時刻を表示"},
+    {1004, "文字コード"},
+    {1005, "システム既定"},
+    {1006, "UTF-8"},
+    {1007, "Shift_JIS"},
+    {1008, "EUC-JP"},
+    {1009, "Latin-1"},
+    {1010, "コピー"},
+    {1011, "すべて選択"},
+    {1012, "受信データを保存…"},
+    {1013, "ログ記録…"},
+    {1014, "ログ記録を停止"},
+    {1015, "受信データを保存"},
+    {1016, "受信したままのデータ"},
+    {1017, "表示どおりのテキスト (UTF-8)"},
+    {1018, "ログ記録"},
+    {1019, "ログファイル"},
+    {1020, "ファイルを開けませんでした。"},
+    {1021, "受信データを保存できませんでした。"},
+    {1022, "ログファイルに書き込めませんでした。ログ記録を停止しました。"},
+    {1023, " - ログ記録中"},
+    {1024, " - 保存中"},
+};
+
+const char* find(std::span<const StringEntry> table, int id) {
+    auto it = std::lower_bound(table.begin(), table.end(), id,
+                               [](const StringEntry& e, int wanted) { return e.id < wanted; });
+    return (it != table.end() && it->id == id) ? it->text : nullptr;
+}
+
 }  // namespace
 
 std::span<const StringEntry> stringTable() { return kTable; }
 
 const char* loadString(int id) {
-    auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
-                               [](const StringEntry& e, int wanted) { return e.id < wanted; });
-    return (it != std::end(kTable) && it->id == id) ? it->text : nullptr;
+    const char* text = find(kTable, id);
+    return text ? text : find(kMoreTexts, id);
 }
 
 }  // namespace res

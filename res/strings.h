@@ -21,6 +21,32 @@ enum StringId : int {
     IDS_SELECT_DEVICE = 162,
     IDS_TITLE_TCP = 167,
     IDS_TITLE_SERIAL = 168,
+
+    // The terminal's receive menu, its files and their messages.
+    IDS_VIEW_TEXT = 1001,
+    IDS_VIEW_HEX = 1002,
+    IDS_VIEW_TIMES = 1003,
+    IDS_ENCODING = 1004,
+    IDS_ENCODING_SYSTEM = 1005,
+    IDS_ENCODING_UTF8 = 1006,
+    IDS_ENCODING_SHIFT_JIS = 1007,
+    IDS_ENCODING_EUC_JP = 1008,
+    IDS_ENCODING_LATIN1 = 1009,
+    IDS_COPY = 1010,
+    IDS_SELECT_ALL = 1011,
+    IDS_SAVE_RECEIVED = 1012,
+    IDS_LOG_START = 1013,
+    IDS_LOG_STOP = 1014,
+    IDS_SAVE_TITLE = 1015,
+    IDS_SAVE_TYPE_RAW = 1016,
+    IDS_SAVE_TYPE_SHOWN = 1017,
+    IDS_LOG_TITLE = 1018,
+    IDS_LOG_TYPE = 1019,
+    IDS_FILE_OPEN_FAILED = 1020,
+    IDS_SAVE_FAILED = 1021,
+    IDS_LOG_FAILED = 1022,
+    IDS_TITLE_LOGGING = 1023,
+    IDS_TITLE_SAVING = 1024,
 };
 
 struct StringEntry {
@@ -28,7 +54,8 @@ struct StringEntry {
     const char* text;  // UTF-8
 };
 
-// The whole table, in identifier order.
+// The whole table of the program's original texts, in identifier order; loadString also
+// finds the texts of the terminal's later functions (identifiers from 1001).
 std::span<const StringEntry> stringTable();
 
 // The text of an identifier as UTF-8, or nullptr when the table has no such entry.

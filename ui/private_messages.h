@@ -10,3 +10,6 @@ constexpr int WM_TERM_SEND_FAILED = framework::WM_APP + 2;
 // To the main window, from the search worker.
 constexpr int WM_SEARCH_STARTED = framework::WM_APP + 3;
 constexpr int WM_SEARCH_FINISHED = framework::WM_APP + 4;
+// To the terminal window, from its save and its log.
+constexpr int WM_TERM_SAVE_DONE = framework::WM_APP + 5;
+constexpr int WM_TERM_LOG_FAILED = framework::WM_APP + 6;

@@ -1,10 +1,14 @@
 #include "terminal_dialog.h"
 
+#include <chrono>
+#include <cstdio>
+
 #include "framework/message_box.h"
 #include "link/serial_link.h"
 #include "link/tcp_link.h"
 #include "link_messages.h"
 #include "main_dialog.h"
+#include "platform/local_time.h"
 #include "platform/utf.h"
 #include "res/strings.h"
 #include "text.h"
@@ -12,53 +16,95 @@
 namespace {
 
 constexpr int kShowTimer = 1;
+constexpr int kSaveTimer = 2;
 constexpr int kShowIntervalMs = 20;
-// The most text the box takes in one go; under a flood the rest follows in later turns of
-// the event loop, so that the window keeps answering.
-constexpr std::size_t kMostShownAtOnce = 64 * 1024;
-// The box lays a line out whole whenever text is added to it, so a stream without line
-// breaks would cost more with every chunk. Such a line is shown in pieces of this length.
-constexpr std::size_t kLongestShownLine = 1024;
+// The longest the window spends taking arrivals in one go; the rest waits for the next
+// turn of the event loop, so that the window keeps answering under a flood.
+constexpr auto kLongestTake = std::chrono::milliseconds(8);
+// A save that takes longer than this shows its progress in the title.
+constexpr auto kSaveShownAfter = std::chrono::milliseconds(300);
 
-bool isLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
+using Clock = std::chrono::steady_clock;
 
-// The text in the box's CR LF form, with a line break put in wherever a line would grow
-// beyond the longest shown line; `lineLength` is the length of the line that the text
-// continues, and is brought up to date.
-std::u16string forTheBox(std::u16string_view text, std::size_t& lineLength) {
-    std::u16string out;
-    out.reserve(text.size() + text.size() / kLongestShownLine + 16);
-    for (char16_t ch : text) {
-        if (ch == u'\n') {
-            out += u"\r\n";
-            lineLength = 0;
-            continue;
-        }
-        if (lineLength >= kLongestShownLine && !isLowSurrogate(ch)) {
-            out += u"\r\n";
-            lineLength = 0;
-        }
-        out.push_back(ch);
-        ++lineLength;
+// How much of the front of `text` (in the box's CR LF form) leaves the box so that it
+// keeps its bound: whole lines, counted in characters and in line breaks.
+std::pair<std::size_t, std::size_t> excessFront(const std::u16string& text) {
+    std::size_t breaks = 0;
+    for (std::size_t p = 0; (p = text.find(u"\r\n", p)) != std::u16string::npos; p += 2) ++breaks;
+    std::size_t cut = 0, cutBreaks = 0;
+    while (breaks - cutBreaks + 1 > terminalDialog::kBoxLines ||
+           text.size() - cut > terminalDialog::kBoxChars) {
+        const std::size_t p = text.find(u"\r\n", cut);
+        if (p == std::u16string::npos) break;
+        cut = p + 2;
+        ++cutBreaks;
     }
-    return out;
+    return {cut, cutBreaks};
+}
+
+std::u16string suggestedName(const char* extension) {
+    const std::tm t = platform::localTime(std::time(nullptr));
+    char name[64];
+    std::snprintf(name, sizeof name, "received-%04d%02d%02d-%02d%02d%02d%s", t.tm_year + 1900,
+                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, extension);
+    return platform::utf8ToUtf16(name);
 }
 
 }  // namespace
 
 std::string terminalDialog::serialDeviceDir = platform::kSerialPortDirectory;
 std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
+std::function<std::u16string(terminalDialog&, int, const std::vector<framework::FileType>&, int&)>
+    terminalDialog::chooseFile = [](terminalDialog& window, int titleId,
+                                    const std::vector<framework::FileType>& types, int& chosenType) {
+        const std::u16string& pattern = types.at(static_cast<std::size_t>(chosenType)).pattern;
+        return framework::saveFileName(window, ui::text(titleId),
+                                       suggestedName(pattern == u"*.log" ? ".log" : ".bin"), types,
+                                       chosenType);
+    };
 
 terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, parent) {
     onTimer(kShowTimer, [this] { showPending(); });
+    onTimer(kSaveTimer, [this] { showTitle(); });
     onMessage(WM_TERM_RECEIVED, [this] { onTermReceived(); });
     onMessage(WM_TERM_SEND_FAILED, [this] { onTermSendFailed(); });
+    onMessage(WM_TERM_SAVE_DONE, [this] { onSaveDone(); });
+    onMessage(WM_TERM_LOG_FAILED, [this] { onLogFailed(); });
     onCommand(res::IDC_SEND, [this] { onSend(); });
     onCommand(res::IDC_CLEAR_RECEIVED, [this] { onClearReceived(); });
     onCommand(res::IDC_DISCONNECT, [this] { onDisconnect(); });
+
+    onContextMenu(res::IDC_RECEIVE_BOX, [this] { return receiveMenu(); });
+    using platform::TextEncoding;
+    auto withView = [this](auto change) {
+        return [this, change] {
+            ui::ReceiveViewSettings v = view();
+            change(v);
+            setView(v);
+        };
+    };
+    onCommand(ID_VIEW_TEXT, withView([](ui::ReceiveViewSettings& v) { v.kind = ui::ReceiveViewKind::Text; }));
+    onCommand(ID_VIEW_HEX, withView([](ui::ReceiveViewSettings& v) { v.kind = ui::ReceiveViewKind::Hex; }));
+    onCommand(ID_VIEW_TIMES, withView([](ui::ReceiveViewSettings& v) { v.timeStamps = !v.timeStamps; }));
+    const std::pair<int, TextEncoding> encodings[] = {
+        {ID_ENCODING_SYSTEM, TextEncoding::System}, {ID_ENCODING_UTF8, TextEncoding::Utf8},
+        {ID_ENCODING_SHIFT_JIS, TextEncoding::ShiftJis}, {ID_ENCODING_EUC_JP, TextEncoding::EucJp},
+        {ID_ENCODING_LATIN1, TextEncoding::Latin1}};
+    for (auto [id, encoding] : encodings)
+        onCommand(id, withView([encoding](ui::ReceiveViewSettings& v) {
+                      v.encoding = encoding;
+                      v.kind = ui::ReceiveViewKind::Text;
+                  }));
+    onCommand(ID_COPY, [this] { framework::EditBox(*this, res::IDC_RECEIVE_BOX).copy(); });
+    onCommand(ID_SELECT_ALL, [this] { framework::EditBox(*this, res::IDC_RECEIVE_BOX).selectAll(); });
+    onCommand(ID_SAVE, [this] { onSave(); });
+    onCommand(ID_LOG, [this] { onLog(); });
 }
 
-terminalDialog::~terminalDialog() { closeLinks(); }
+terminalDialog::~terminalDialog() {
+    closeLinks();
+    stopFiles();
+}
 
 void terminalDialog::DoDataExchange(framework::DataExchange& dx) {
     dx.text(res::IDC_SEND_BOX, sendText);
@@ -77,15 +123,17 @@ bool terminalDialog::OnInitDialog() {
             EndDialog(framework::IDCANCEL);
             return true;
         }
-        SetWindowText(ui::text(res::IDS_TITLE_TCP));
+        baseTitle_ = ui::text(res::IDS_TITLE_TCP);
+        SetWindowText(baseTitle_);
         auto tcp = std::make_unique<links::TcpLink>(*this);
         opened = tcp->openTcpLink(mainDialog->selectedItemText(0), tcpPort);
         link_ = std::move(tcp);
     } else {
-        SetWindowText(ui::text(res::IDS_TITLE_SERIAL));
+        baseTitle_ = ui::text(res::IDS_TITLE_SERIAL);
+        SetWindowText(baseTitle_);
         auto serial = std::make_unique<links::SerialLink>(*this);
         opened = serial->openSerialLink(platform::utf16ToUtf8(mainDialog->selectedSerialPort()),
-                              serialDeviceDir);
+                                        serialDeviceDir);
         link_ = std::move(serial);
     }
     if (!opened.ok()) {
@@ -99,96 +147,200 @@ bool terminalDialog::OnInitDialog() {
 void terminalDialog::onSend() {
     UpdateData(true);
     if (sendText.empty()) return;
-    // A link that has ended cannot send: say so rather than drop the text.
-    if (const links::LinkResult sent = link_->sendText(sendText); !sent.ok())
-        framework::AfxMessageBox(linkMessage(sent));
+    // The text goes out in the encoding the view shows, when the user has chosen one; a
+    // link that has ended cannot send: say so rather than drop the text.
+    const platform::TextEncoding encoding = view().encoding;
+    const links::LinkResult sent = encoding == platform::TextEncoding::System
+                                       ? link_->sendText(sendText)
+                                       : link_->send(platform::encodeText(encoding, sendText));
+    if (!sent.ok()) framework::AfxMessageBox(linkMessage(sent));
     sendText.clear();
     UpdateData(false);
+    framework::EditBox(*this, res::IDC_RECEIVE_BOX).moveCaretToEnd();
 }
 
 void terminalDialog::onTermReceived() {
-    chunk_.clear();
-    if (link_) link_->take(chunk_);
-    // A zero byte ends no text here: it is dropped, as a serial port drops it, and every
-    // other byte is shown.
-    std::erase(chunk_, '\0');
-    std::u16string decoded;
-    decoder_.decode(reinterpret_cast<const std::uint8_t*>(chunk_.data()), chunk_.size(), decoded);
-    appendReceived(decoded);
-}
-
-void terminalDialog::appendReceived(const std::u16string& text) {
-    // The box shows a line break for CR LF, for a lone CR and for a lone LF; the member
-    // keeps the box's own CR LF form.
-    std::u16string shown;
-    if (!lastWasCr_ && text.find(u'\r') == std::u16string::npos) {
-        shown = text;
-    } else {
-        shown.reserve(text.size());
-        for (char16_t ch : text) {
-            if (ch == u'\n' && lastWasCr_) {
-                lastWasCr_ = false;
-                continue;
-            }
-            lastWasCr_ = ch == u'\r';
-            shown.push_back(lastWasCr_ ? u'\n' : ch);
+    receivePosted_ = false;
+    if (!link_) return;
+    const auto start = Clock::now();
+    std::int64_t arrived = 0;
+    for (chunk_.clear(); link_->take(chunk_, &arrived); chunk_.clear()) {
+        history_.append(chunk_, arrived);
+        if (log_) log_->write(chunk_);
+        if (Clock::now() - start > kLongestTake) {
+            postReceived();  // the rest in the next turn
+            break;
         }
     }
-    for (char16_t ch : shown) {
-        if (ch == u'\n')
-            receiveText += u"\r\n";
-        else
-            receiveText.push_back(ch);
-    }
-
-    // Chunks that arrive back to back are shown together, a few times a second at most
-    // under a stream: the box takes them at its end, never rewriting what it holds, and
-    // the caret follows. A chunk that adds nothing still brings the caret to the end.
-    pendingShown_ += shown;
-    if (!flushPending_) {
-        flushPending_ = true;
+    // Arrivals are shown together, a few times a second at most under a stream.
+    if (!showPending_) {
+        showPending_ = true;
         SetTimer(kShowTimer, kShowIntervalMs);
     }
 }
 
 void terminalDialog::showPending() {
     KillTimer(kShowTimer);
-    flushPending_ = false;
-    framework::EditBox box(*this, res::IDC_RECEIVE_BOX);
-    if (pendingShown_.empty()) {
-        box.moveCaretToEnd();
+    showPending_ = false;
+    // Far behind (a flood, a view just chosen): only the end of the history is shown.
+    if (renderer_.position() < renderer_.tailStart(history_, kBoxLines, kBoxChars)) {
+        showAll();
         return;
     }
-    std::size_t take = std::min(pendingShown_.size(), kMostShownAtOnce);
-    if (take < pendingShown_.size() && isLowSurrogate(pendingShown_[take])) ++take;
-    box.append(forTheBox(std::u16string_view(pendingShown_).substr(0, take), shownLineLength_));
-    pendingShown_.erase(0, take);
-    if (!pendingShown_.empty()) {
-        flushPending_ = true;
-        SetTimer(kShowTimer, 0);
+    framework::EditBox box(*this, res::IDC_RECEIVE_BOX);
+    std::u16string text;
+    bool replacesLastLine = false;
+    renderer_.render(history_, history_.size(), text, replacesLastLine);
+    if (replacesLastLine) {
+        box.removeLastLine();
+        const std::size_t lastBreak = receiveText.rfind(u"\r\n");
+        receiveText.erase(lastBreak == std::u16string::npos ? 0 : lastBreak + 2);
     }
+    receiveText += text;
+    box.append(text);  // the caret follows to the end, even when nothing was added
+    keepBoxBound(box);
+}
+
+void terminalDialog::keepBoxBound(framework::EditBox& box) {
+    const auto [cut, cutBreaks] = excessFront(receiveText);
+    if (cut == 0) return;
+    box.removeAtStart(static_cast<int>(cut), static_cast<int>(cutBreaks));
+    receiveText.erase(0, cut);
+    box.moveCaretToEnd();
+}
+
+void terminalDialog::showAll() {
+    renderer_.restartAt(renderer_.tailStart(history_, kBoxLines, kBoxChars));
+    std::u16string text;
+    bool replacesLastLine = false;
+    renderer_.render(history_, history_.size(), text, replacesLastLine);
+    receiveText = std::move(text);
+    receiveText.erase(0, excessFront(receiveText).first);
+    framework::EditBox box(*this, res::IDC_RECEIVE_BOX);
+    box.setText(receiveText);
+    box.moveCaretToEnd();
+}
+
+void terminalDialog::setView(ui::ReceiveViewSettings v) {
+    renderer_ = ui::ReceiveRenderer(v);
+    showAll();
+}
+
+std::vector<framework::MenuItem> terminalDialog::receiveMenu() const {
+    using platform::TextEncoding;
+    using Item = framework::MenuItem;
+    const ui::ReceiveViewSettings& v = view();
+    const bool text = v.kind == ui::ReceiveViewKind::Text;
+    std::vector<framework::MenuItem> encodings;
+    const std::tuple<int, int, TextEncoding> choices[] = {
+        {ID_ENCODING_SYSTEM, res::IDS_ENCODING_SYSTEM, TextEncoding::System},
+        {ID_ENCODING_UTF8, res::IDS_ENCODING_UTF8, TextEncoding::Utf8},
+        {ID_ENCODING_SHIFT_JIS, res::IDS_ENCODING_SHIFT_JIS, TextEncoding::ShiftJis},
+        {ID_ENCODING_EUC_JP, res::IDS_ENCODING_EUC_JP, TextEncoding::EucJp},
+        {ID_ENCODING_LATIN1, res::IDS_ENCODING_LATIN1, TextEncoding::Latin1}};
+    for (auto [id, textId, encoding] : choices)
+        encodings.push_back(Item::command(id, ui::text(textId), v.encoding == encoding));
+    return {
+        Item::command(ID_VIEW_TEXT, ui::text(res::IDS_VIEW_TEXT), text),
+        Item::command(ID_VIEW_HEX, ui::text(res::IDS_VIEW_HEX), !text),
+        Item::command(ID_VIEW_TIMES, ui::text(res::IDS_VIEW_TIMES), v.timeStamps),
+        Item::sub(ui::text(res::IDS_ENCODING), std::move(encodings)),
+        Item::separator(),
+        Item::command(ID_COPY, ui::text(res::IDS_COPY)),
+        Item::command(ID_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)),
+        Item::separator(),
+        Item::command(ID_SAVE, ui::text(res::IDS_SAVE_RECEIVED), false, save_ == nullptr),
+        Item::command(ID_LOG, ui::text(log_ ? res::IDS_LOG_STOP : res::IDS_LOG_START), log_ != nullptr),
+    };
+}
+
+void terminalDialog::onSave() {
+    if (save_) return;
+    int type = 0;
+    const std::u16string path = chooseFile(
+        *this, res::IDS_SAVE_TITLE,
+        {{ui::text(res::IDS_SAVE_TYPE_RAW), u"*.bin"}, {ui::text(res::IDS_SAVE_TYPE_SHOWN), u"*.txt"}},
+        type);
+    if (path.empty()) return;
+    // The save writes what has arrived until now, from a snapshot, on a thread of its own.
+    save_ = std::make_unique<ui::HistorySave>(
+        history_.snapshot(), path, type == 1 ? ui::HistorySave::Form::Shown : ui::HistorySave::Form::Raw,
+        view(), [this] { PostMessage(WM_TERM_SAVE_DONE); });
+    saveStarted_ = Clock::now().time_since_epoch().count();
+    SetTimer(kSaveTimer, 200);
+}
+
+void terminalDialog::onSaveDone() {
+    if (!save_) return;
+    const ui::FileResult result = save_->result();
+    save_.reset();
+    KillTimer(kSaveTimer);
+    showTitle();
+    if (result != ui::FileResult::Ok)
+        framework::AfxMessageBox(result == ui::FileResult::OpenFailed ? res::IDS_FILE_OPEN_FAILED
+                                                                      : res::IDS_SAVE_FAILED);
+}
+
+void terminalDialog::onLog() {
+    if (log_) {
+        log_.reset();
+        showTitle();
+        return;
+    }
+    int type = 0;
+    const std::u16string path =
+        chooseFile(*this, res::IDS_LOG_TITLE, {{ui::text(res::IDS_LOG_TYPE), u"*.log"}}, type);
+    if (path.empty()) return;
+    log_ = ui::ReceiveLog::start(path, [this] { PostMessage(WM_TERM_LOG_FAILED); });
+    if (!log_) framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED);
+    showTitle();
+}
+
+void terminalDialog::onLogFailed() {
+    if (!log_) return;
+    log_.reset();
+    showTitle();
+    framework::AfxMessageBox(res::IDS_LOG_FAILED);
+}
+
+void terminalDialog::showTitle() {
+    std::u16string title = baseTitle_;
+    if (log_) title += ui::text(res::IDS_TITLE_LOGGING);
+    if (save_ && Clock::now() - Clock::time_point(Clock::duration(saveStarted_)) > kSaveShownAfter) {
+        char percent[16];
+        std::snprintf(percent, sizeof percent, " %d%%", static_cast<int>(save_->progress() * 100));
+        title += ui::text(res::IDS_TITLE_SAVING) + platform::utf8ToUtf16(percent);
+    }
+    if (title != GetWindowText()) SetWindowText(title);
+}
+
+void terminalDialog::stopFiles() {
+    save_.reset();  // a save cut short leaves no file
+    log_.reset();
 }
 
 void terminalDialog::onTermSendFailed() { framework::AfxMessageBox(res::IDS_SEND_FAILED); }
 
 void terminalDialog::onClearReceived() {
+    history_.clear();
+    renderer_.restartAt(0);
     receiveText.clear();
-    pendingShown_.clear();
     framework::EditBox(*this, res::IDC_RECEIVE_BOX).setText(u"");
-    lastWasCr_ = false;
-    shownLineLength_ = 0;
 }
 
 void terminalDialog::onDisconnect() { OnOK(); }
 
-// However the window ends (切断, Enter, Escape), its link closes with it.
+// However the window ends (切断, Enter, Escape), its link closes with it, and its save and
+// log end.
 void terminalDialog::OnOK() {
     closeLinks();
+    stopFiles();
     CDialog::OnOK();
 }
 
 void terminalDialog::OnCancel() {
     closeLinks();
+    stopFiles();
     CDialog::OnCancel();
 }
 

@@ -1,38 +1,80 @@
 // The terminal window: a send box, a send button and a receive box for one device, over
 // the TCP link (linkMode 0) or the serial link (linkMode 1). It opens its link while it
 // initialises and closes it, with every thread of the link, whenever it ends.
+//
+// Every byte received is kept once in the window's history. The receive box shows the
+// end of it, at most kBoxLines lines and kBoxChars characters, in the view chosen from the
+// box's menu (text in an encoding, a hex dump, time stamps); the history can be saved to a
+// file, and a log can write every byte from its start on. Nothing is written to disk
+// unless the user asks.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <memory>
 #include <string>
 
 #include "framework/cdialog.h"
+#include "history/receive_history.h"
 #include "link/link.h"
-#include "platform/locale_codec.h"
 #include "private_messages.h"
+#include "receive_files.h"
+#include "receive_view.h"
 
 class terminalDialog : public framework::CDialog, public links::LinkWindow {
   public:
+    // The receive box's bound: older text leaves the box (never the history).
+    static constexpr std::size_t kBoxLines = 2000;
+    static constexpr std::size_t kBoxChars = 160'000;
+
     explicit terminalDialog(CDialog* parent = nullptr);
     ~terminalDialog() override;
 
     std::u16string sendText;
-    std::u16string receiveText;
-    int linkMode = 0;  // 0: TCP, 1: serial
+    std::u16string receiveText;  // what the receive box holds
+    int linkMode = 0;            // 0: TCP, 1: serial
 
     // Where serial ports live and which TCP port a device serves; tests point them elsewhere.
     static std::string serialDeviceDir;
     static std::uint16_t tcpPort;
+    // The save dialog (tests answer it): the path, or empty when cancelled; `chosenType`
+    // is the index of the file type chosen.
+    static std::function<std::u16string(terminalDialog&, int titleId,
+                                        const std::vector<framework::FileType>&, int& chosenType)>
+        chooseFile;
 
     void closeLinks();
     // Whether the window's link is open (for tests: the window closes it when it ends).
     bool linkOpen() const { return link_ && link_->isOpen(); }
+    const history::ReceiveHistory& receivedHistory() const { return history_; }
+    const ui::ReceiveViewSettings& view() const { return renderer_.settings(); }
+    bool logging() const { return log_ != nullptr; }
+    bool saving() const { return save_ != nullptr; }
 
-    // LinkWindow: called on the link's threads.
-    void postReceived() override { PostMessage(WM_TERM_RECEIVED); }
+    // LinkWindow: called on the link's threads. Arrivals are announced once until the
+    // window has taken what waits.
+    void postReceived() override {
+        if (!receivePosted_.exchange(true)) PostMessage(WM_TERM_RECEIVED);
+    }
     void postSendFailed() override { PostMessage(WM_TERM_SEND_FAILED); }
     // The window says nothing of it: the next send fails and tells the user.
     void postLinkLost() override {}
+
+    // The commands of the receive box's menu.
+    enum MenuCommand {
+        ID_VIEW_TEXT = 40001,
+        ID_VIEW_HEX,
+        ID_VIEW_TIMES,
+        ID_ENCODING_SYSTEM,
+        ID_ENCODING_UTF8,
+        ID_ENCODING_SHIFT_JIS,
+        ID_ENCODING_EUC_JP,
+        ID_ENCODING_LATIN1,
+        ID_COPY,
+        ID_SELECT_ALL,
+        ID_SAVE,
+        ID_LOG,
+    };
 
   protected:
     bool OnInitDialog() override;
@@ -46,14 +88,26 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     void onDisconnect();
     void onTermReceived();
     void onTermSendFailed();
-    void appendReceived(const std::u16string& text);
+    std::vector<framework::MenuItem> receiveMenu() const;
+    void setView(ui::ReceiveViewSettings view);
     void showPending();
+    void showAll();
+    void keepBoxBound(framework::EditBox& box);
+    void onSave();
+    void onSaveDone();
+    void onLog();
+    void onLogFailed();
+    void stopFiles();
+    void showTitle();
 
     std::unique_ptr<links::Link> link_;  // the link, once it is open
-    platform::LocaleDecoder decoder_;
+    std::atomic<bool> receivePosted_{false};
     std::string chunk_;
-    bool lastWasCr_ = false;
-    std::u16string pendingShown_;  // received text not yet in the box, LF line breaks
-    bool flushPending_ = false;
-    std::size_t shownLineLength_ = 0;  // of the last line in the box
+    history::ReceiveHistory history_;
+    ui::ReceiveRenderer renderer_;
+    bool showPending_ = false;
+    std::unique_ptr<ui::ReceiveLog> log_;
+    std::unique_ptr<ui::HistorySave> save_;
+    std::chrono::steady_clock::rep saveStarted_ = 0;  // steady clock, when the save started
+    std::u16string baseTitle_;
 };

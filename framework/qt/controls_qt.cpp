@@ -112,6 +112,34 @@ void EditBox::append(std::u16string_view text) {
 
 void EditBox::moveCaretToEnd() { append({}); }
 
+void EditBox::removeAtStart(int characters, int lineBreaks) {
+    auto* box = window_->item<QPlainTextEdit>(id_);
+    QTextCursor cursor(box->document());
+    const int end = std::min(characters - lineBreaks, box->document()->characterCount() - 1);
+    cursor.setPosition(std::max(end, 0), QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void EditBox::removeLastLine() {
+    auto* box = window_->item<QPlainTextEdit>(id_);
+    QTextCursor cursor(box->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+}
+
+void EditBox::copy() {
+    QWidget* w = window_->control(id_);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->copy();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) box->copy();
+}
+
+void EditBox::selectAll() {
+    QWidget* w = window_->control(id_);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) box->selectAll();
+}
+
 int EditBox::caret() const {
     QWidget* w = window_->control(id_);
     if (auto* line = qobject_cast<QLineEdit*>(w)) return line->cursorPosition();

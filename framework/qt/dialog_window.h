@@ -2,8 +2,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QPoint>
 #include <QString>
 #include <map>
+#include <set>
 #include <string_view>
 
 #include "framework/cdialog.h"
@@ -42,12 +44,14 @@ class DialogWindow : public QDialog {
 
   private:
     void buildControls();
+    void popUpMenu(int id, QPoint at);
     QWidget* makeControl(const res::ControlTemplate& c, const QString& text);
 
     CDialog& dialog_;
     const res::DialogTemplate& template_;
     std::map<int, QWidget*> controls_;
     std::map<int, QTimer*> timers_;
+    std::set<QObject*> enterToDialog_;  // boxes whose Enter is the dialog's
     int defaultButton_ = IDOK;
     bool built_ = false;
 };

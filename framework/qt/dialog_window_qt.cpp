@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -55,7 +56,10 @@ QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString&
                 e->setLineWrapMode(QPlainTextEdit::NoWrap);
                 e->setTabChangesFocus(true);
                 // Without "want return" the Enter key is the dialog's, not the box's.
-                if (!(c.style & res::kWantReturn)) e->installEventFilter(this);
+                if (!(c.style & res::kWantReturn)) {
+                    e->installEventFilter(this);
+                    enterToDialog_.insert(e);
+                }
                 w = e;
             } else {
                 auto* e = new QLineEdit(this);
@@ -132,6 +136,12 @@ void DialogWindow::buildControls() {
             r.setWidth(s.width);
         }
         w->setGeometry(r);
+        if (dialog_.hasContextMenu(c.id)) {
+            w->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(w, &QWidget::customContextMenuRequested, this,
+                    [this, id = c.id, w](QPoint at) { popUpMenu(id, w->mapToGlobal(at)); });
+            w->installEventFilter(this);  // Shift+F10
+        }
         w->setFocusPolicy((c.style & res::kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
         if (c.kind == res::ControlKind::GroupBox) w->lower();
         if (c.id != -1) controls_[c.id] = w;
@@ -206,10 +216,52 @@ void DialogWindow::keyPressEvent(QKeyEvent* e) {
     }
 }
 
+namespace {
+
+void addItems(QMenu& menu, const std::vector<MenuItem>& items) {
+    for (const MenuItem& item : items) {
+        if (!item.submenu.empty()) {
+            addItems(*menu.addMenu(qtext(item.text)), item.submenu);
+        } else if (item.id == 0) {
+            menu.addSeparator();
+        } else {
+            QAction* a = menu.addAction(qtext(item.text));
+            a->setData(item.id);
+            a->setEnabled(item.enabled);
+            if (item.checked) {
+                a->setCheckable(true);
+                a->setChecked(true);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void closeOpenMenu() {
+    while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+}
+
+void DialogWindow::popUpMenu(int id, QPoint at) {
+    dialog_.contextMenu(id, [&](const std::vector<MenuItem>& items) {
+        QMenu menu(this);
+        addItems(menu, items);
+        QAction* chosen = menu.exec(at);
+        return chosen ? chosen->data().toInt() : 0;
+    });
+}
+
 bool DialogWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+        auto* w = qobject_cast<QWidget*>(watched);
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier && w &&
+            w->contextMenuPolicy() == Qt::CustomContextMenu) {
+            const auto* box = qobject_cast<QPlainTextEdit*>(w);
+            emit w->customContextMenuRequested(box ? box->cursorRect().bottomLeft() : QPoint(0, 0));
+            return true;
+        }
+        if (enterToDialog_.count(watched) && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             !(key->modifiers() & ~Qt::KeypadModifier)) {
             dialog_.command(defaultButton_);
             return true;

@@ -131,6 +131,23 @@ void EditBox::append(std::u16string_view text) {
 
 void EditBox::moveCaretToEnd() { append({}); }
 
+void EditBox::removeAtStart(int characters, int) {
+    HWND box = window_->control(id_);
+    send(box, EM_SETSEL, 0, characters);
+    send(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+}
+
+void EditBox::removeLastLine() {
+    HWND box = window_->control(id_);
+    const auto lines = send(box, EM_GETLINECOUNT);
+    const auto start = send(box, EM_LINEINDEX, lines > 0 ? lines - 1 : 0);
+    send(box, EM_SETSEL, start, ::GetWindowTextLengthW(box));
+    send(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
+}
+
+void EditBox::copy() { send(window_->control(id_), WM_COPY); }
+void EditBox::selectAll() { send(window_->control(id_), EM_SETSEL, 0, -1); }
+
 int EditBox::caret() const {
     DWORD start = 0, end = 0;
     send(window_->control(id_), EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));

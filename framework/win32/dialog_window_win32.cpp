@@ -65,7 +65,46 @@ LRESULT CALLBACK dialogKeysToDialog(HWND h, UINT message, WPARAM wp, LPARAM lp, 
     return result;
 }
 
+HMENU makeMenu(const std::vector<MenuItem>& items) {
+    HMENU menu = ::CreatePopupMenu();
+    for (const MenuItem& item : items) {
+        const std::u16string text = item.text;
+        if (!item.submenu.empty())
+            ::AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(makeMenu(item.submenu)),
+                          wide(text));
+        else if (item.id == 0)
+            ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        else
+            ::AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : 0) | (item.enabled ? 0 : MF_GRAYED),
+                          static_cast<UINT_PTR>(item.id), wide(text));
+    }
+    return menu;
+}
+
+// A control with a menu of the program's: its menu in place of the control's own, from
+// the right button, Shift+F10 and the menu key (WM_CONTEXTMENU comes for each).
+LRESULT CALLBACK programMenu(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    if (message != WM_CONTEXTMENU) return ::DefSubclassProc(h, message, wp, lp);
+    auto* dialog = reinterpret_cast<CDialog*>(ref);
+    POINT at{static_cast<short>(LOWORD(lp)), static_cast<short>(HIWORD(lp))};
+    if (lp == -1) {  // from the keyboard: below the caret
+        ::GetCaretPos(&at);
+        at.y += 16;
+        ::ClientToScreen(h, &at);
+    }
+    dialog->contextMenu(::GetDlgCtrlID(h), [&](const std::vector<MenuItem>& items) {
+        HMENU menu = makeMenu(items);
+        const int chosen = static_cast<int>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0,
+                                                              ::GetParent(h), nullptr));
+        ::DestroyMenu(menu);
+        return chosen;
+    });
+    return 0;
+}
+
 }  // namespace
+
+void closeOpenMenu() { ::EndMenu(); }
 
 int DialogWindow::runModal(HWND owner) {
     const std::vector<std::uint8_t> bytes = win32DialogTemplate(template_);
@@ -98,6 +137,8 @@ BOOL DialogWindow::initialise() {
             ::SendMessageW(item, EM_SETLIMITTEXT, 0, 0);  // as much text as memory holds
             if (!(c.style & res::kWantReturn)) ::SetWindowSubclass(item, dialogKeysToDialog, 1, 0);
         }
+        if (dialog_.hasContextMenu(c.id))
+            ::SetWindowSubclass(item, programMenu, 2, reinterpret_cast<DWORD_PTR>(&dialog_));
         if (c.kind == res::ControlKind::Static) widenStaticText(h, item, c.style & res::kCenter);
         if (c.kind == res::ControlKind::ListView)
             ::SendMessageW(item, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,

@@ -237,9 +237,11 @@ TEST_F(TerminalWindow, ALargePasteToAnEchoingDeviceComesBackWholeWhileTheWindowA
         click(t, res::IDC_SEND);  // returns before the device has taken the text
         EXPECT_TRUE(toSend(t).empty());
         auto ticker = framework::testing::every(10, [&] { ++ticksDuringTransfer; });
-        when([&t, &paste] { return terminal(t).receiveText.size() >= paste.size(); },
-             [&t, ticker]() mutable {
+        when([&t, &paste] { return terminal(t).receivedHistory().size() >= paste.size(); },
+             [&t, &paste, ticker]() mutable {
                  ticker.cancel();
+                 const auto& h = terminal(t).receivedHistory();
+                 EXPECT_TRUE(h.bytes(0, h.size()) == paste) << "the history holds what came back";
                  click(t, res::IDC_DISCONNECT);
              });
     });
@@ -298,9 +300,10 @@ TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
         acceptor.join();
         peer.send(line.substr(0, 1000));
         peer.send(line.substr(1000));
-        when([&t, &line] { return terminal(t).receiveText.size() == line.size(); },
+        when([&t, &line] { return terminal(t).receivedHistory().size() == line.size(); },
              [&] {
-                 EXPECT_EQ(platform::utf16ToUtf8(terminal(t).receiveText), line);
+                 const auto& h = terminal(t).receivedHistory();
+                 EXPECT_EQ(h.bytes(0, h.size()), line);
                  when([&t, &line] { return received(t).size() >= line.size(); },
                       [&] {
                           std::string shown = platform::utf16ToUtf8(received(t));

@@ -1,0 +1,163 @@
+#include "receive_view.h"
+
+#include <cstdio>
+
+#include "platform/local_time.h"
+
+namespace ui {
+
+namespace {
+
+bool isLowSurrogate(char16_t ch) { return ch >= 0xDC00 && ch <= 0xDFFF; }
+
+void appendAscii(std::u16string& out, const char* s) {
+    for (; *s; ++s) out.push_back(static_cast<char16_t>(*s));
+}
+
+}  // namespace
+
+std::u16string timeStamp(history::Millis time) {
+    // Local time changes once a second: the last second's text is kept.
+    thread_local std::int64_t cachedSecond = INT64_MIN;
+    thread_local char cached[64];
+    const std::int64_t second = time >= 0 ? time / 1000 : (time - 999) / 1000;
+    if (second != cachedSecond) {
+        const std::tm t = platform::localTime(second);
+        std::snprintf(cached, sizeof cached, "[%04d-%02d-%02d %02d:%02d:%02d.", t.tm_year + 1900,
+                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        cachedSecond = second;
+    }
+    std::u16string out;
+    appendAscii(out, cached);
+    char ms[8];
+    std::snprintf(ms, sizeof ms, "%03d] ", static_cast<int>(time - second * 1000));
+    appendAscii(out, ms);
+    return out;
+}
+
+ReceiveRenderer::ReceiveRenderer(ReceiveViewSettings settings)
+    : settings_(settings), decoder_(std::make_unique<platform::LocaleDecoder>(settings.encoding)) {}
+
+void ReceiveRenderer::restartAt(std::uint64_t offset) {
+    position_ = offset;
+    decoder_->reset();
+    lastWasCr_ = false;
+    atLineStart_ = true;
+    lineLength_ = 0;
+}
+
+std::uint64_t ReceiveRenderer::tailStart(const history::ReceiveHistory& h, std::size_t lines,
+                                         std::size_t chars) const {
+    const std::uint64_t size = h.size();
+    if (settings_.kind == ReceiveViewKind::Hex) {
+        const std::uint64_t bytes = std::uint64_t(lines) * kHexLine;
+        const std::uint64_t start = size > bytes ? size - bytes : 0;
+        return start - start % kHexLine;
+    }
+    // Every character takes at most three bytes in these encodings.
+    const std::uint64_t bytes = std::uint64_t(chars) * 3;
+    if (size <= bytes) return 0;
+    const std::uint64_t from = size - bytes;
+    for (std::uint64_t o = from; o < size; ++o) {
+        const std::uint8_t b = h.at(o);
+        if (b == '\n') return o + 1;
+        if (b == '\r') return (o + 1 < size && h.at(o + 1) == '\n') ? o + 2 : o + 1;
+    }
+    return from;
+}
+
+void ReceiveRenderer::render(const history::ReceiveHistory& h, std::uint64_t to,
+                             std::u16string& out, bool& replacesLastLine) {
+    replacesLastLine = false;
+    if (to <= position_) return;
+    if (settings_.kind == ReceiveViewKind::Hex)
+        renderHex(h, to, out, replacesLastLine);
+    else
+        renderText(h, to, out);
+    position_ = to;
+}
+
+void ReceiveRenderer::startLine(history::ReceiveHistory::TimeCursor& times, std::uint64_t offset,
+                                std::u16string& out) {
+    if (settings_.timeStamps) out += timeStamp(times.timeAt(offset));
+    atLineStart_ = false;
+}
+
+void ReceiveRenderer::renderText(const history::ReceiveHistory& h, std::uint64_t to,
+                                 std::u16string& out) {
+    history::ReceiveHistory::TimeCursor times(h, position_);
+    std::u16string decoded;
+    auto lineBreak = [&](std::uint64_t offset) {
+        if (atLineStart_) startLine(times, offset, out);
+        out += u"\r\n";
+        atLineStart_ = true;
+        lineLength_ = 0;
+    };
+    auto run = [&](const std::uint8_t* p, std::size_t n, std::uint64_t offset) {
+        if (n == 0) return;
+        lastWasCr_ = false;
+        if (atLineStart_) startLine(times, offset, out);
+        decoded.clear();
+        decoder_->decode(p, n, decoded);
+        for (char16_t ch : decoded) {
+            if (lineLength_ >= kLongestLine && !isLowSurrogate(ch)) {
+                out += u"\r\n";
+                lineLength_ = 0;
+                startLine(times, offset, out);
+            }
+            out.push_back(ch);
+            ++lineLength_;
+        }
+    };
+    std::uint64_t base = position_;
+    h.forEachSpan(position_, to, [&](const std::uint8_t* p, std::size_t n) {
+        std::size_t runStart = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::uint8_t b = p[i];
+            if (b != 0 && b != '\r' && b != '\n') continue;
+            run(p + runStart, i - runStart, base + runStart);
+            runStart = i + 1;
+            if (b == '\r') {
+                lineBreak(base + i);
+                lastWasCr_ = true;
+            } else if (b == '\n') {
+                if (lastWasCr_)
+                    lastWasCr_ = false;
+                else
+                    lineBreak(base + i);
+            }
+        }
+        run(p + runStart, n - runStart, base + runStart);
+        base += n;
+    });
+}
+
+void ReceiveRenderer::renderHex(const history::ReceiveHistory& h, std::uint64_t to,
+                                std::u16string& out, bool& replacesLastLine) {
+    history::ReceiveHistory::TimeCursor times(h, position_);
+    std::uint64_t line = position_ - position_ % kHexLine;
+    replacesLastLine = line != position_;
+    char buffer[32];
+    for (; line < to; line += kHexLine) {
+        const std::string bytes = h.bytes(line, std::min<std::uint64_t>(line + kHexLine, to));
+        if (settings_.timeStamps) out += timeStamp(times.timeAt(line));
+        std::snprintf(buffer, sizeof buffer, "%08llX  ", static_cast<unsigned long long>(line));
+        appendAscii(out, buffer);
+        for (std::size_t j = 0; j < kHexLine; ++j) {
+            if (j < bytes.size())
+                std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<std::uint8_t>(bytes[j]));
+            else
+                std::snprintf(buffer, sizeof buffer, "   ");
+            appendAscii(out, buffer);
+            if (j == 7) out.push_back(u' ');
+        }
+        out.push_back(u' ');
+        for (char c : bytes) {
+            const auto b = static_cast<std::uint8_t>(c);
+            out.push_back(b >= 0x20 && b < 0x7F ? char16_t(b) : u'.');
+        }
+        if (bytes.size() == kHexLine) out += u"\r\n";
+    }
+}
+
+}  // namespace ui
