@@ -26,6 +26,13 @@ class LocaleDecoder {
 
     void decode(const std::uint8_t* data, std::size_t size, std::u16string& out);
     void reset();  // forgets a partial character
+    // Ends the text (at a line break, which no character holds): a partial character
+    // still kept back becomes U+FFFD.
+    void finish(std::u16string& out) {
+        if (pending_.empty()) return;
+        out.push_back(u'\uFFFD');
+        reset();
+    }
 
   private:
     void* cd_;

@@ -79,7 +79,10 @@ void ReceiveRenderer::render(const history::ReceiveHistory& h, std::uint64_t to,
 
 void ReceiveRenderer::startLine(history::ReceiveHistory::TimeCursor& times, std::uint64_t offset,
                                 std::u16string& out) {
-    if (settings_.timeStamps) out += timeStamp(times.timeAt(offset));
+    if (settings_.timeStamps) {
+        lineStamp_ = timeStamp(times.timeAt(offset));
+        out += lineStamp_;
+    }
     atLineStart_ = false;
 }
 
@@ -87,8 +90,22 @@ void ReceiveRenderer::renderText(const history::ReceiveHistory& h, std::uint64_t
                                  std::u16string& out) {
     history::ReceiveHistory::TimeCursor times(h, position_);
     std::u16string decoded;
+    auto show = [&] {
+        for (char16_t ch : decoded) {
+            if (lineLength_ >= kLongestLine && !isLowSurrogate(ch)) {
+                out += u"\r\n";  // the line goes on, under the stamp of its first byte
+                out += lineStamp_;
+                lineLength_ = 0;
+            }
+            out.push_back(ch);
+            ++lineLength_;
+        }
+    };
     auto lineBreak = [&](std::uint64_t offset) {
         if (atLineStart_) startLine(times, offset, out);
+        decoded.clear();
+        decoder_->finish(decoded);
+        show();
         out += u"\r\n";
         atLineStart_ = true;
         lineLength_ = 0;
@@ -99,15 +116,7 @@ void ReceiveRenderer::renderText(const history::ReceiveHistory& h, std::uint64_t
         if (atLineStart_) startLine(times, offset, out);
         decoded.clear();
         decoder_->decode(p, n, decoded);
-        for (char16_t ch : decoded) {
-            if (lineLength_ >= kLongestLine && !isLowSurrogate(ch)) {
-                out += u"\r\n";
-                lineLength_ = 0;
-                startLine(times, offset, out);
-            }
-            out.push_back(ch);
-            ++lineLength_;
-        }
+        show();
     };
     std::uint64_t base = position_;
     h.forEachSpan(position_, to, [&](const std::uint8_t* p, std::size_t n) {
@@ -134,8 +143,8 @@ void ReceiveRenderer::renderText(const history::ReceiveHistory& h, std::uint64_t
 
 void ReceiveRenderer::renderHex(const history::ReceiveHistory& h, std::uint64_t to,
                                 std::u16string& out, bool& replacesLastLine) {
-    history::ReceiveHistory::TimeCursor times(h, position_);
     std::uint64_t line = position_ - position_ % kHexLine;
+    history::ReceiveHistory::TimeCursor times(h, line);
     replacesLastLine = line != position_;
     char buffer[32];
     for (; line < to; line += kHexLine) {

@@ -5,7 +5,7 @@
 // The text is in the box's form: lines end in CR LF. In the text view a CR, an LF and a
 // CR LF each end a line, zero bytes are dropped, a character split between two pieces
 // shows whole, and a line longer than kLongestLine characters goes on in a new line (the
-// box lays a line out whole on every change). The hex view shows 16 bytes a line: the
+// box lays a line out whole on every change), with the same time stamp. The hex view shows 16 bytes a line: the
 // offset in the history, the bytes, and the printable ones beside them.
 #pragma once
 
@@ -67,6 +67,7 @@ class ReceiveRenderer {
     bool lastWasCr_ = false;
     bool atLineStart_ = true;
     std::size_t lineLength_ = 0;
+    std::u16string lineStamp_;  // of the line being rendered
 };
 
 }  // namespace ui

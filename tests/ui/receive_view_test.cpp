@@ -1,0 +1,126 @@
+// What the receive box shows of a history: the same text whether the bytes came in one
+// piece or in many, in every view.
+#include "ui/receive_view.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "platform/utf.h"
+
+using history::ReceiveHistory;
+using platform::TextEncoding;
+using ui::ReceiveRenderer;
+using ui::ReceiveViewKind;
+using ui::ReceiveViewSettings;
+
+namespace {
+
+constexpr history::Millis kStart = 1'765'000'000'000;
+
+// Renders the history in pieces as the window does while bytes arrive, applying each
+// piece to a box held as a string.
+std::u16string renderInPieces(const ReceiveHistory& h, ReceiveViewSettings view,
+                              const std::vector<std::uint64_t>& stops) {
+    ReceiveRenderer r(view);
+    std::u16string box;
+    for (std::uint64_t stop : stops) {
+        std::u16string text;
+        bool replaces = false;
+        r.render(h, stop, text, replaces);
+        if (replaces) {
+            const std::size_t lastBreak = box.rfind(u"\r\n");
+            box.erase(lastBreak == std::u16string::npos ? 0 : lastBreak + 2);
+        }
+        box += text;
+    }
+    return box;
+}
+
+}  // namespace
+
+TEST(ReceiveView, TextComesOutTheSameInAnyPiecesInEveryView) {
+    // Shift_JIS and UTF-8 characters, CR, LF and CR LF breaks, zero bytes, a long line.
+    const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea";  // 日本語
+    const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac";  // 日本
+    std::string bytes = sjis + "\r\n" + utf8 + "\r" + std::string("a\0b", 3) + "\n\n" +
+                        std::string(2500, 'x') + "\r\n";
+    for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(i * 7));
+    ReceiveHistory h;
+    std::vector<std::uint64_t> everyByte;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        h.append(bytes.substr(i, 1), kStart + static_cast<history::Millis>(i));
+        everyByte.push_back(i + 1);
+    }
+    std::mt19937 random(3);
+    for (auto kind : {ReceiveViewKind::Text, ReceiveViewKind::Hex})
+        for (auto encoding : {TextEncoding::Utf8, TextEncoding::ShiftJis, TextEncoding::EucJp, TextEncoding::Latin1})
+            for (bool stamps : {false, true}) {
+                const ReceiveViewSettings view{kind, encoding, stamps};
+                const std::u16string whole = renderInPieces(h, view, {h.size()});
+                EXPECT_EQ(renderInPieces(h, view, everyByte), whole);
+                std::vector<std::uint64_t> randomStops;
+                for (std::uint64_t at = 0; at < h.size();)
+                    randomStops.push_back(at = std::min<std::uint64_t>(h.size(), at + 1 + random() % 40));
+                EXPECT_EQ(renderInPieces(h, view, randomStops), whole);
+            }
+    const std::u16string text = renderInPieces(h, {ReceiveViewKind::Text, TextEncoding::ShiftJis, false}, {h.size()});
+    EXPECT_EQ(text.substr(0, 5), u"日本語\r\n");
+    EXPECT_EQ(renderInPieces(h, {ReceiveViewKind::Text, TextEncoding::Utf8, false}, everyByte).substr(0, 18),
+              u"\uFFFD\uFFFD\uFFFD{\uFFFD\uFFFD\r\n日本\r\nab\r\n\r\n");
+}
+
+TEST(ReceiveView, HexDumpOfAKnownPattern) {
+    ReceiveHistory h;
+    std::string bytes;
+    for (int i = 0; i < 20; ++i) bytes.push_back(static_cast<char>(i * 13 + 0x30));
+    h.append(bytes, kStart);
+    ReceiveRenderer r({ReceiveViewKind::Hex, TextEncoding::System, false});
+    std::u16string text;
+    bool replaces = true;
+    r.render(h, h.size(), text, replaces);
+    EXPECT_FALSE(replaces);
+    EXPECT_EQ(platform::utf16ToUtf8(text),
+              "00000000  30 3D 4A 57 64 71 7E 8B  98 A5 B2 BF CC D9 E6 F3  0=JWdq~.........\r\n"
+              "00000010  00 0D 1A 27                                       ...'");
+    // Two more bytes: the unfinished last line is replaced by its longer form.
+    h.append("AB", kStart);
+    text.clear();
+    r.render(h, h.size(), text, replaces);
+    EXPECT_TRUE(replaces);
+    EXPECT_EQ(platform::utf16ToUtf8(text),
+              "00000010  00 0D 1A 27 41 42                                 ...'AB");
+}
+
+TEST(ReceiveView, TimeStampsShowTheArrivalOfEachLinesFirstByte) {
+    ReceiveHistory h;
+    h.append("first", kStart + 5);
+    h.append(" line\r\nsec", kStart + 1234);
+    h.append("ond\n\nlast", kStart + 61'001);
+    ReceiveRenderer r({ReceiveViewKind::Text, TextEncoding::Utf8, true});
+    std::u16string text;
+    bool replaces = false;
+    r.render(h, h.size(), text, replaces);
+    const std::string shown = platform::utf16ToUtf8(text);
+    // Lines: "first line" (5 ms), "second" (1234), "" (61001), "last" (61001).
+    const std::string expected = platform::utf16ToUtf8(ui::timeStamp(kStart + 5)) + "first line\r\n" +
+                                 platform::utf16ToUtf8(ui::timeStamp(kStart + 1234)) + "second\r\n" +
+                                 platform::utf16ToUtf8(ui::timeStamp(kStart + 61'001)) + "\r\n" +
+                                 platform::utf16ToUtf8(ui::timeStamp(kStart + 61'001)) + "last";
+    EXPECT_EQ(shown, expected);
+    EXPECT_EQ(ui::timeStamp(kStart + 1234).size(), 26u);  // "[YYYY-MM-DD hh:mm:ss.mmm] "
+    EXPECT_EQ(platform::utf16ToUtf8(ui::timeStamp(kStart + 1234)).substr(20, 6), ".234] ");
+}
+
+TEST(ReceiveView, TheTailOfALongHistoryStartsAtALineStart) {
+    ReceiveHistory h;
+    for (int i = 0; i < 100'000; ++i) h.append("line " + std::to_string(i) + "\r\n", kStart + i);
+    ReceiveRenderer text({ReceiveViewKind::Text, TextEncoding::Utf8, false});
+    const std::uint64_t start = text.tailStart(h, 2000, 160'000);
+    EXPECT_GT(start, 0u);
+    EXPECT_EQ(h.at(start - 1), '\n');
+    EXPECT_EQ(h.at(start), 'l');
+    ReceiveRenderer hex({ReceiveViewKind::Hex, TextEncoding::Utf8, false});
+    EXPECT_EQ(hex.tailStart(h, 2000, 160'000) % 16, 0u);
+    EXPECT_GE(h.size() - hex.tailStart(h, 2000, 160'000), 2000u * 16 - 15);
+}
