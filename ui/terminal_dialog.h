@@ -46,6 +46,8 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     void closeLinks();
     // Whether the window's link is open (for tests: the window closes it when it ends).
     bool linkOpen() const { return link_ && link_->isOpen(); }
+    // Bytes sent and not yet handed to the connection or port.
+    std::size_t sendPending() const { return link_ ? link_->sendPending() : 0; }
     const history::ReceiveHistory& receivedHistory() const { return history_; }
     const ui::ReceiveViewSettings& view() const { return renderer_.settings(); }
     bool logging() const { return log_ != nullptr; }

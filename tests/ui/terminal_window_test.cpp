@@ -4,6 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#ifndef _WIN32
+#include <sys/mount.h>
+#endif
 
 #include "discovery/scripted_network.h"
 #include "framework/message_box.h"
@@ -99,7 +106,80 @@ class TerminalWindow : public ::testing::Test {
             linkOpenAfterEnd = terminal.linkOpen();
         }};
     CapturedMessages captured{messages};
+    // The save dialog's answer.
+    std::u16string chosenPath;
+    int chosenType = 0;
+    ScopedHook<decltype(terminalDialog::chooseFile)> fileHook{
+        terminalDialog::chooseFile,
+        [this](terminalDialog&, int, const std::vector<framework::FileType>&, int& type) {
+            type = chosenType;
+            return chosenPath;
+        }};
 };
+
+// A file in the system's folder for temporary files, removed when the test ends.
+class TempFile {
+  public:
+    explicit TempFile(const std::string& name)
+        : path_(std::filesystem::temp_directory_path() /
+                (name + "-" + std::to_string(std::random_device()()))) {}
+    ~TempFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path_, ignored);
+    }
+    std::u16string path() const { return path_.u16string(); }
+    std::string read() const {
+        std::ifstream in(path_, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+  private:
+    std::filesystem::path path_;
+};
+
+// Bytes of every value but CR and LF: a stream with zero bytes and no line breaks.
+std::string binaryWithoutLineBreaks(std::size_t size) {
+    std::mt19937 random(11);
+    std::string out(size, '\0');
+    for (char& c : out) {
+        c = static_cast<char>(random() % 256);
+        if (c == '\r' || c == '\n') c = '\0';
+    }
+    return out;
+}
+
+std::string historyBytes(CDialog& t) {
+    const auto& h = terminal(t).receivedHistory();
+    return h.bytes(0, h.size());
+}
+
+std::size_t lineCount(const std::u16string& text) {
+    std::size_t lines = 1;
+    for (std::size_t p = 0; (p = text.find(u"\r\n", p)) != std::u16string::npos; p += 2) ++lines;
+    return lines;
+}
+
+// The time a stamp "[YYYY-MM-DD hh:mm:ss.mmm] " shows, in milliseconds since 1970.
+std::int64_t stampTime(const std::string& stamp) {
+    std::tm t{};
+    int ms = 0;
+    if (std::sscanf(stamp.c_str(), "[%d-%d-%d %d:%d:%d.%d]", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
+                    &t.tm_min, &t.tm_sec, &ms) != 7)
+        return -1;
+    t.tm_year -= 1900, t.tm_mon -= 1, t.tm_isdst = -1;
+    return std::int64_t(std::mktime(&t)) * 1000 + ms;
+}
+
+std::int64_t nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+#ifdef _WIN32
+constexpr std::size_t kFloodBytes = 10 << 20;  // Wine's loopback is slower
+#else
+constexpr std::size_t kFloodBytes = 50 << 20;
+#endif
 
 }  // namespace
 
@@ -321,4 +401,210 @@ TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
              });
     });
     EXPECT_TRUE(terminalShown);
+}
+
+TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheBoxKeepsItsBound) {
+    const std::string flood = binaryWithoutLineBreaks(kFloodBytes);
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread sender([&] {
+        if (peer.accept()) peer.send(flood);
+    });
+    TempFile saved("vxnl48-saved");
+    chosenPath = saved.path();
+    std::size_t mostChars = 0, mostLines = 0;
+    int ticks = 0;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        auto bound = framework::testing::every(5, [&] {
+            const std::u16string shown = received(t);
+            mostChars = std::max(mostChars, shown.size());
+            mostLines = std::max(mostLines, lineCount(shown));
+            ++ticks;
+        });
+        when([&t] { return terminal(t).receivedHistory().size() >= kFloodBytes; },
+             [&, bound]() mutable {
+                 bound.cancel();
+                 t.command(terminalDialog::ID_SAVE);
+                 EXPECT_TRUE(terminal(t).saving());
+                 // Sending after a long history still sends exactly.
+                 EditBox(t, res::IDC_SEND_BOX).setText(u"after\r\nall");
+                 click(t, res::IDC_SEND);
+                 when([&t] { return !terminal(t).saving() && terminal(t).sendPending() == 0; },
+                      [&t] { click(t, res::IDC_DISCONNECT); });
+             });
+    });
+    sender.join();
+    EXPECT_EQ(peer.readFor(300), "after\r\nall");
+    EXPECT_TRUE(saved.read() == flood) << "the saved file holds every byte as it came";
+    EXPECT_GT(ticks, 5);
+    EXPECT_GT(mostChars, 0u);
+    EXPECT_LE(mostChars, terminalDialog::kBoxChars);
+    EXPECT_LE(mostLines, terminalDialog::kBoxLines);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TerminalWindow, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt) {
+    const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67";  // 日本語テキスト
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        // One character split between two chunks.
+        peer.send(sjis.substr(0, 7));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        peer.send(sjis.substr(7) + "\r\n");
+        when([&t, &sjis] { return terminal(t).receivedHistory().size() == sjis.size() + 2; },
+             [&] {
+                 t.command(terminalDialog::ID_ENCODING_SHIFT_JIS);
+                 EXPECT_EQ(received(t), u"日本語テキスト\r\n") << "what came before the switch";
+                 peer.send(sjis.substr(0, 3));
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                 peer.send(sjis.substr(3, 3));
+                 when([&t] { return received(t) == u"日本語テキスト\r\n日本語"; },
+                      [&t] {
+                          EditBox(t, res::IDC_SEND_BOX).setText(u"日本");
+                          click(t, res::IDC_SEND);
+                          when([&t] { return terminal(t).sendPending() == 0; },
+                               [&t] { click(t, res::IDC_DISCONNECT); });
+                      });
+             });
+    });
+    EXPECT_EQ(peer.readFor(300), sjis.substr(0, 4)) << "sent in Shift_JIS";
+}
+
+TEST_F(TerminalWindow, HexAndTimeStampViewsShowTheHistoryExactly) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::int64_t firstSent = 0, secondSent = 0;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        firstSent = nowMs();
+        peer.send("one\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        secondSent = nowMs();
+        peer.send(std::string("\0\x01two\r\n", 7));
+        when([&t] { return terminal(t).receivedHistory().size() == 12; },
+             [&] {
+                 t.command(terminalDialog::ID_VIEW_HEX);
+                 EXPECT_EQ(platform::utf16ToUtf8(received(t)), "00000000  6F 6E 65 0D 0A 00 01 74  77 6F 0D 0A              one....two..");
+                 t.command(terminalDialog::ID_ENCODING_UTF8);
+                 t.command(terminalDialog::ID_VIEW_TIMES);
+                 const std::string shown = platform::utf16ToUtf8(received(t));
+                 const std::size_t second = shown.find("\r\n[") + 2;
+                 const std::int64_t one = stampTime(shown), two = stampTime(shown.substr(second));
+                 EXPECT_GE(one, firstSent - 1);
+                 EXPECT_LT(one, firstSent + 250);
+                 EXPECT_GE(two, secondSent - 1);
+                 EXPECT_LT(two, secondSent + 250);
+                 EXPECT_EQ(shown.substr(shown.find("] ") + 2, 5), "one\r\n");
+                 EXPECT_EQ(shown.substr(second + 26), "\x01two\r\n") << "the second line";
+                 click(t, res::IDC_DISCONNECT);
+             });
+    });
+    EXPECT_TRUE(terminalShown);
+}
+
+TEST_F(TerminalWindow, ALogHoldsTheWholeStreamWhileTheWindowIsBusy) {
+    const std::string stream = binaryWithoutLineBreaks(kFloodBytes / 4) + "\r\nend";
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    TempFile log("vxnl48-log");
+    chosenPath = log.path();
+    std::thread sender;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        t.command(terminalDialog::ID_LOG);
+        ASSERT_TRUE(terminal(t).logging());
+        EXPECT_NE(t.GetWindowText().find(ui::text(res::IDS_TITLE_LOGGING)), std::u16string::npos);
+        sender = std::thread([&] { peer.send(stream); });
+        // Busy: the view changes back and forth while the stream arrives.
+        auto busy = framework::testing::every(3, [&t] {
+            t.command(terminal(t).view().kind == ui::ReceiveViewKind::Hex ? terminalDialog::ID_VIEW_TEXT
+                                                                          : terminalDialog::ID_VIEW_HEX);
+        });
+        when([&t, &stream] { return terminal(t).receivedHistory().size() == stream.size(); },
+             [&t, busy]() mutable {
+                 busy.cancel();
+                 t.command(terminalDialog::ID_LOG);  // stops the log
+                 EXPECT_FALSE(terminal(t).logging());
+                 EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP));
+                 click(t, res::IDC_DISCONNECT);
+             });
+    });
+    sender.join();
+    EXPECT_TRUE(log.read() == stream) << "the log holds every byte";
+    EXPECT_TRUE(messages.empty());
+}
+
+// A save or a log into a place that cannot take it: one message each, nothing received
+// is lost, and the window goes on.
+TEST_F(TerminalWindow, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing) {
+    struct Case {
+        std::string what;
+        std::u16string path;
+        int command;
+        int message;
+    };
+    std::vector<Case> cases = {
+        {"a save into a folder that does not exist", TempFile("no-such-folder").path() + u"/saved.bin",
+         terminalDialog::ID_SAVE, res::IDS_FILE_OPEN_FAILED},
+        {"a log into a folder that does not exist", TempFile("no-such-folder").path() + u"/log.log",
+         terminalDialog::ID_LOG, res::IDS_FILE_OPEN_FAILED},
+    };
+#ifndef _WIN32
+    // A full disk: /dev/full, and a small file system that fills up; a read-only one.
+    const std::filesystem::path small = std::filesystem::temp_directory_path() / "vxnl48-small-fs";
+    std::filesystem::create_directory(small);
+    ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0) << "needs a mount namespace";
+    const std::filesystem::path readOnly = std::filesystem::temp_directory_path() / "vxnl48-ro-fs";
+    std::filesystem::create_directory(readOnly);
+    ASSERT_EQ(::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k"), 0);
+    cases.push_back({"a save to /dev/full", u"/dev/full", terminalDialog::ID_SAVE, res::IDS_SAVE_FAILED});
+    cases.push_back({"a log to /dev/full", u"/dev/full", terminalDialog::ID_LOG, res::IDS_LOG_FAILED});
+    cases.push_back({"a save to a full disk", (small / "saved.bin").u16string(), terminalDialog::ID_SAVE,
+                     res::IDS_SAVE_FAILED});
+    cases.push_back({"a log to a full disk", (small / "log.log").u16string(), terminalDialog::ID_LOG,
+                     res::IDS_LOG_FAILED});
+    cases.push_back({"a log on a read-only disk", (readOnly / "log.log").u16string(), terminalDialog::ID_LOG,
+                     res::IDS_FILE_OPEN_FAILED});
+#endif
+    const std::string stream = binaryWithoutLineBreaks(1 << 20);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        messages.clear();
+        chosenPath = c.path;
+        LoopbackPeer peer(links::kTcpPort);
+        std::thread acceptor([&] { peer.accept(); });
+        std::thread sender;
+        runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+            acceptor.join();
+            peer.send(stream.substr(0, 300'000));
+            when([&t] { return terminal(t).receivedHistory().size() == 300'000; },
+                 [&] {
+                     t.command(c.command);
+                     sender = std::thread([&] { peer.send(stream.substr(300'000)); });
+                     when([&] {
+                              return !messages.empty() && !terminal(t).saving() &&
+                                     terminal(t).receivedHistory().size() == stream.size();
+                          },
+                          [&] {
+                              EXPECT_FALSE(terminal(t).logging());
+                              EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP));
+                              EXPECT_TRUE(historyBytes(t) == stream) << "nothing received is lost";
+                              EditBox(t, res::IDC_SEND_BOX).setText(u"still");
+                              click(t, res::IDC_SEND);
+                              when([&t] { return terminal(t).sendPending() == 0; },
+                                   [&t] { click(t, res::IDC_DISCONNECT); });
+                          });
+                 });
+        });
+        sender.join();
+        EXPECT_EQ(messages, std::vector<int>{c.message});
+        EXPECT_EQ(peer.readFor(300), "still");
+    }
+#ifndef _WIN32
+    ::umount(small.c_str());
+    ::umount(readOnly.c_str());
+    std::filesystem::remove(small);
+    std::filesystem::remove(readOnly);
+#endif
 }
