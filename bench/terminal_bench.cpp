@@ -1,13 +1,14 @@
 // Figures for the terminal, printed, never pass/fail:
 //  - a stream of text lines from the simulator over TCP into the real terminal window
-//    (offscreen): MB/s into the receive box, whether the box holds exactly what was sent,
+//    (offscreen): MB/s into the window, whether its history holds exactly what was sent,
 //    the longest pause of the window's event loop meanwhile, and the same stream read by
 //    a plain socket into nothing for the ratio;
 //  - CPU use of an open terminal with no traffic (TCP and serial), and after the serial
 //    device side has vanished.
 // Run inside a network namespace of its own: bench/run.sh.
 //  - with `load`: a sustained stream over TCP (60 s at 1 MB/s unless told otherwise) and a
-//    serial stream as fast as a pseudo-terminal takes it, checked byte for byte, with the
+//    serial stream as fast as a pseudo-terminal takes it, its history checked byte for byte
+//    and the box showing its end, with the
 //    memory in use before, with the box full, and after clearing it.
 // Usage: terminal_bench DEVSIM [MEGABYTES] [IDLE_SECONDS]
 //        terminal_bench DEVSIM load [SECONDS] [BYTES_PER_SECOND]
@@ -149,13 +150,17 @@ struct StreamFigures {
     bool exact = false;
 };
 
+// What the window has received, byte for byte.
+std::string historyOf(const terminalDialog& window) {
+    const auto& h = window.receivedHistory();
+    return h.bytes(0, h.size());
+}
+
 // Streams what the simulator sends in `mode` over TCP into a terminal window, watching the
-// window's event loop every 5 ms until the window's text holds all of `expected` (two
-// minutes at most), and checks that text byte for byte. The window's text keeps what the
-// box shows in pieces whole, in the box's CR LF form.
+// window's event loop every 5 ms until the window's history holds all of `expected` (two
+// minutes at most), and checks the history byte for byte.
 StreamFigures streamIntoWindow(const std::string& devsim, const std::string& mode,
                                const std::string& expected) {
-    const std::u16string want = inTheBox(expected);
     const pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp", mode});
     StreamFigures f;
     withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
@@ -163,15 +168,15 @@ StreamFigures streamIntoWindow(const std::string& devsim, const std::string& mod
         const auto start = Clock::now();
         auto tick = std::make_shared<Clock::time_point>(start);
         auto watch = std::make_shared<drive::Watch>();
-        *watch = drive::every(5, [=, &f, &want, &window] {
+        *watch = drive::every(5, [=, &f, &expected, &window] {
             const auto now = Clock::now();
             f.longestPauseMs = std::max<long long>(
                 f.longestPauseMs,
                 std::chrono::duration_cast<std::chrono::milliseconds>(now - *tick).count());
             *tick = now;
-            if (window.receiveText.size() < want.size() && secondsSince(start) < 120) return;
+            if (window.receivedHistory().size() < expected.size() && secondsSince(start) < 120) return;
             f.seconds = secondsSince(start);
-            f.exact = window.receiveText == want;
+            f.exact = historyOf(window) == expected;
             watch->cancel();
             drive::clickLater(window, res::IDC_DISCONNECT);
         });
@@ -203,17 +208,18 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     double elapsed = 0;
     withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
         auto& window = static_cast<terminalDialog&>(terminal);
-        const std::u16string want = inTheBox(expectedStream(bytes));
+        const std::string want = expectedStream(bytes);
+        const std::u16string tail = inTheBox(want.substr(want.size() - 640));
         const auto start = Clock::now();
         auto watch = std::make_shared<drive::Watch>();
         *watch = drive::every(50, [=, &window, &filled, &cleared, &exact, &elapsed] {
-            if (window.receiveText.size() < want.size()) return;
-            // The box shows the text a little after the window has it.
+            if (window.receivedHistory().size() < want.size()) return;
+            // The box shows the end of the history a little after the window has it.
             const std::u16string shown = framework::EditBox(window, res::IDC_RECEIVE_BOX).text();
-            if (shown.size() < want.size()) return;
+            if (!shown.ends_with(tail)) return;
             watch->cancel();
             elapsed = secondsSince(start);
-            exact = shown == want;
+            exact = historyOf(window) == want;
             filled = rssKb();
             drive::click(window, res::IDC_CLEAR_RECEIVED);  // clear the receive box
             QTimer::singleShot(500, [&window, &cleared] {
@@ -224,7 +230,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     });
     stop(sim);
     std::printf(
-        "sustained TCP stream: %.1f MB in %.1f s (%.2f MB/s offered), box exact: %s; "
+        "sustained TCP stream: %.1f MB in %.1f s (%.2f MB/s offered), history exact: %s; "
         "memory %ld MB before, %ld MB with the box full, %ld MB after clearing it\n",
         bytes / 1e6, elapsed, rate / 1e6, exact ? "yes" : "NO", before / 1024, filled / 1024,
         cleared / 1024);
@@ -238,7 +244,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     std::thread writer;
     bool serialExact = false;
     double serialSeconds = 0;
-    const std::u16string serialWant = inTheBox(stream);
+    const std::u16string serialTail = inTheBox(stream.substr(stream.size() - 640));
     withTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& terminal) {
         auto& window = static_cast<terminalDialog&>(terminal);
         const auto start = Clock::now();
@@ -253,19 +259,19 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
             }
         });
         auto watch = std::make_shared<drive::Watch>();
-        *watch = drive::every(50, [=, &window, &serialWant, &serialExact, &serialSeconds] {
-            if (window.receiveText.size() < serialWant.size() && secondsSince(start) < 120) return;
+        *watch = drive::every(50, [=, &window, &stream, &serialTail, &serialExact, &serialSeconds] {
+            if (window.receivedHistory().size() < stream.size() && secondsSince(start) < 120) return;
             const std::u16string shown = framework::EditBox(window, res::IDC_RECEIVE_BOX).text();
-            if (shown.size() < serialWant.size() && secondsSince(start) < 120) return;
+            if (!shown.ends_with(serialTail) && secondsSince(start) < 120) return;
             watch->cancel();
             serialSeconds = secondsSince(start);
-            serialExact = shown == serialWant;
+            serialExact = historyOf(window) == stream;
             drive::clickLater(window, res::IDC_DISCONNECT);
         });
     });
     writer.join();
     std::printf(
-        "serial stream from a pseudo-terminal: %.1f MB in %.1f s = %.2f MB/s, box exact: %s\n",
+        "serial stream from a pseudo-terminal: %.1f MB in %.1f s = %.2f MB/s, history exact: %s\n",
         serialBytes / 1e6, serialSeconds, serialBytes / 1e6 / serialSeconds,
         serialExact ? "yes" : "NO");
     return 0;
@@ -295,7 +301,7 @@ int main(int argc, char** argv) {
     const double socketRate = plainSocketRate(bytes);
     stop(sim);
     std::printf(
-        "stream of %.1f MB over TCP into the terminal window: %.1f MB/s, the window holds exactly "
+        "stream of %.1f MB over TCP into the terminal window: %.1f MB/s, the history holds exactly "
         "what was sent: %s, longest event-loop pause: %lld ms\n",
         bytes / 1e6, windowRate, stream.exact ? "yes" : "NO",
         static_cast<long long>(stream.longestPauseMs));

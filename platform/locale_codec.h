@@ -26,6 +26,7 @@ class LocaleDecoder {
 
     void decode(const std::uint8_t* data, std::size_t size, std::u16string& out);
     void reset();  // forgets a partial character
+    bool midCharacter() const { return !pending_.empty(); }
     // Ends the text (at a line break, which no character holds): a partial character
     // still kept back becomes U+FFFD.
     void finish(std::u16string& out) {
@@ -37,6 +38,8 @@ class LocaleDecoder {
   private:
     void* cd_;
     TextEncoding encoding_;
+    enum class Fast { No, Utf8, Latin1 } fast_ = Fast::No;  // decoded without the system
+    bool decodeFast(const std::uint8_t* data, std::size_t size, std::u16string& out);
     std::string pending_;
 };
 

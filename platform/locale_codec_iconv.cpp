@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "locale_codec.h"
+#include "utf.h"
 
 namespace platform {
 namespace {
@@ -34,6 +35,7 @@ std::string localeCharset() {
 
 LocaleDecoder::LocaleDecoder(TextEncoding encoding)
     : cd_(::iconv_open("UTF-16LE", charsetOf(encoding).c_str())), encoding_(encoding) {
+    fast_ = encoding == TextEncoding::Latin1 ? Fast::Latin1 : charsetOf(encoding) == "UTF-8" ? Fast::Utf8 : Fast::No;
     if (cd_ == kNoConverter) cd_ = ::iconv_open("UTF-16LE", "UTF-8");
 }
 
@@ -47,6 +49,7 @@ void LocaleDecoder::reset() {
 }
 
 void LocaleDecoder::decode(const std::uint8_t* data, std::size_t size, std::u16string& out) {
+    if (decodeFast(data, size, out)) return;
     std::string input = std::move(pending_);
     pending_.clear();
     input.append(reinterpret_cast<const char*>(data), size);

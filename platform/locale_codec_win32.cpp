@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "locale_codec.h"
+#include "utf.h"
 
 namespace platform {
 namespace {
@@ -39,12 +40,15 @@ std::size_t wholeCharacters(const std::string& text, UINT codePage) {
 
 std::string localeCharset() { return "CP" + std::to_string(::GetACP()); }
 
-LocaleDecoder::LocaleDecoder(TextEncoding encoding) : cd_(nullptr), encoding_(encoding) {}
+LocaleDecoder::LocaleDecoder(TextEncoding encoding) : cd_(nullptr), encoding_(encoding) {
+    fast_ = encoding == TextEncoding::Latin1 ? Fast::Latin1 : codePageOf(encoding) == CP_UTF8 ? Fast::Utf8 : Fast::No;
+}
 LocaleDecoder::~LocaleDecoder() = default;
 
 void LocaleDecoder::reset() { pending_.clear(); }
 
 void LocaleDecoder::decode(const std::uint8_t* data, std::size_t size, std::u16string& out) {
+    if (decodeFast(data, size, out)) return;
     std::string input = std::move(pending_);
     input.append(reinterpret_cast<const char*>(data), size);
     const UINT codePage = codePageOf(encoding_);

@@ -43,6 +43,54 @@ std::u16string utf8ToUtf16(std::string_view text) {
     return out;
 }
 
+void decodeUtf8Piece(std::string& pending, const std::uint8_t* data, std::size_t size, std::u16string& out) {
+    std::string joined;
+    if (!pending.empty()) {
+        joined = std::move(pending);
+        joined.append(reinterpret_cast<const char*>(data), size);
+        data = reinterpret_cast<const std::uint8_t*>(joined.data());
+        size = joined.size();
+    }
+    pending.clear();
+    out.reserve(out.size() + size);
+    std::size_t i = 0;
+    while (i < size) {
+        const std::uint8_t lead = data[i];
+        if (lead < 0x80) {
+            out.push_back(lead);
+            ++i;
+            continue;
+        }
+        const int extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+        char32_t cp = extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+        bool ok = extra > 0;
+        int k = 1;
+        for (; ok && k <= extra && i + k < size; ++k) {
+            if ((data[i + k] & 0xC0) != 0x80) ok = false;
+            cp = (cp << 6) | (data[i + k] & 0x3F);
+        }
+        if (ok && k <= extra) {  // the piece ends inside the character
+            pending.assign(reinterpret_cast<const char*>(data + i), size - i);
+            return;
+        }
+        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (!ok) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+        i += 1 + static_cast<std::size_t>(extra);
+    }
+}
+
 std::string utf16ToUtf8(std::u16string_view text) {
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {

@@ -2,6 +2,7 @@
 // invalid input becomes U+FFFD.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -9,5 +10,10 @@ namespace platform {
 
 std::u16string utf8ToUtf16(std::string_view text);
 std::string utf16ToUtf8(std::u16string_view text);
+
+// UTF-8 to UTF-16 for a stream in pieces: a character that the piece ends inside is kept
+// in `pending` and completed by the next piece, so that any pieces decode as the whole
+// would; each byte that cannot be part of a character becomes U+FFFD.
+void decodeUtf8Piece(std::string& pending, const std::uint8_t* data, std::size_t size, std::u16string& out);
 
 }  // namespace platform

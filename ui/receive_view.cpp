@@ -1,5 +1,6 @@
 #include "receive_view.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "platform/local_time.h"
@@ -54,10 +55,19 @@ std::uint64_t ReceiveRenderer::tailStart(const history::ReceiveHistory& h, std::
         const std::uint64_t start = size > bytes ? size - bytes : 0;
         return start - start % kHexLine;
     }
-    // Every character takes at most three bytes in these encodings.
-    const std::uint64_t bytes = std::uint64_t(chars) * 3;
-    if (size <= bytes) return 0;
-    const std::uint64_t from = size - bytes;
+    // Back from the end, to the start of the line that makes `lines` lines, over as many
+    // bytes as the box takes characters and a quarter more (text of several bytes a
+    // character fills less of the box).
+    const std::uint64_t budget = std::uint64_t(chars) + chars / 4;
+    const std::uint64_t from = size > budget ? size - budget : 0;
+    std::size_t breaks = 0;
+    for (std::uint64_t o = size; o-- > from;) {
+        const std::uint8_t b = h.at(o);
+        const bool endsLine = b == '\n' || (b == '\r' && (o + 1 == size || h.at(o + 1) != '\n'));
+        if (endsLine && ++breaks == lines) return o + 1;
+    }
+    if (from == 0) return 0;
+    // Cut off inside a long stretch: from the first line start after the cut, if any.
     for (std::uint64_t o = from; o < size; ++o) {
         const std::uint8_t b = h.at(o);
         if (b == '\n') return o + 1;
@@ -89,16 +99,21 @@ void ReceiveRenderer::startLine(history::ReceiveHistory::TimeCursor& times, std:
 void ReceiveRenderer::renderText(const history::ReceiveHistory& h, std::uint64_t to,
                                  std::u16string& out) {
     history::ReceiveHistory::TimeCursor times(h, position_);
+    out.reserve(out.size() + static_cast<std::size_t>(to - position_) + 64);
     std::u16string decoded;
     auto show = [&] {
-        for (char16_t ch : decoded) {
-            if (lineLength_ >= kLongestLine && !isLowSurrogate(ch)) {
+        // In stretches that fit the line; a line that is full goes on in a new one (never
+        // between the two halves of a surrogate pair).
+        for (std::size_t i = 0; i < decoded.size();) {
+            if (lineLength_ >= kLongestLine && !isLowSurrogate(decoded[i])) {
                 out += u"\r\n";  // the line goes on, under the stamp of its first byte
                 out += lineStamp_;
                 lineLength_ = 0;
             }
-            out.push_back(ch);
-            ++lineLength_;
+            std::size_t n = std::min(decoded.size() - i, std::max<std::size_t>(kLongestLine - std::min(lineLength_, kLongestLine), 1));
+            out.append(decoded, i, n);
+            lineLength_ += n;
+            i += n;
         }
     };
     auto lineBreak = [&](std::uint64_t offset) {
@@ -115,7 +130,11 @@ void ReceiveRenderer::renderText(const history::ReceiveHistory& h, std::uint64_t
         lastWasCr_ = false;
         if (atLineStart_) startLine(times, offset, out);
         decoded.clear();
-        decoder_->decode(p, n, decoded);
+        // ASCII is the same in every encoding offered: it is widened without the decoder.
+        if (!decoder_->midCharacter() && std::all_of(p, p + n, [](std::uint8_t b) { return b < 0x80; }))
+            decoded.assign(p, p + n);
+        else
+            decoder_->decode(p, n, decoded);
         show();
     };
     std::uint64_t base = position_;

@@ -20,7 +20,7 @@ constexpr int kSaveTimer = 2;
 constexpr int kShowIntervalMs = 20;
 // The longest the window spends taking arrivals in one go; the rest waits for the next
 // turn of the event loop, so that the window keeps answering under a flood.
-constexpr auto kLongestTake = std::chrono::milliseconds(8);
+constexpr auto kLongestTake = std::chrono::milliseconds(4);
 // A save that takes longer than this shows its progress in the title.
 constexpr auto kSaveShownAfter = std::chrono::milliseconds(300);
 

@@ -24,8 +24,8 @@
 class terminalDialog : public framework::CDialog, public links::LinkWindow {
   public:
     // The receive box's bound: older text leaves the box (never the history).
-    static constexpr std::size_t kBoxLines = 2000;
-    static constexpr std::size_t kBoxChars = 160'000;
+    static constexpr std::size_t kBoxLines = 1000;
+    static constexpr std::size_t kBoxChars = 80'000;
 
     explicit terminalDialog(CDialog* parent = nullptr);
     ~terminalDialog() override;

@@ -290,7 +290,7 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
     });
     std::chrono::steady_clock::time_point closedAt;
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
-        when([&t] { return terminal(t).receiveText.size() > 100000; },
+        when([&t] { return terminal(t).receivedHistory().size() > 100000; },
              [&] {
                  closedAt = std::chrono::steady_clock::now();
                  pressKey(t, 0, Key::Escape);

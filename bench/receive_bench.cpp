@@ -1,0 +1,298 @@
+// Figures of the receive side, printed, never pass/fail, on Linux (Qt, offscreen) and on
+// Windows (Win32, under Wine): a peer in this process streams over TCP on loopback into
+// the real terminal window.
+//   - the rate into the window for a stream of one kind (64-byte lines, text without line
+//     breaks, random binary) sent as fast as the window takes it, or the longest pause of
+//     the window's event loop at 1 MB/s;
+//   - the longest event-loop pause meanwhile, and whether the history holds exactly what
+//     was sent (by hash);
+//   - resident memory growth per received byte;
+//   - after the stream: the time of a one-character send, of switching the view to hex and
+//     back, of a save of the whole history (and whether the file equals the stream), and
+//     of a clear.
+// Each kind runs in a process of its own, so that memory freed by one does not hide the
+// next one's growth. Run inside a network namespace of its own: bench/run.sh receive.
+// Usage: receive_bench lines|unbroken|binary|paced [MEGABYTES]
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <psapi.h>
+#endif
+
+#include "discovery/scripted_network.h"
+#include "framework/application.h"
+#include "framework/testing.h"
+#include "link/tcp_link.h"
+#include "link_fixtures.h"
+#include "ui/main_dialog.h"
+#include "ui/terminal_dialog.h"
+
+namespace {
+
+using framework::CDialog;
+namespace drive = framework::testing;
+using testing_support::LoopbackPeer;
+using Clock = std::chrono::steady_clock;
+
+double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
+
+long long residentBytes() {
+#ifdef _WIN32
+    PROCESS_MEMORY_COUNTERS c{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &c, sizeof c);
+    return static_cast<long long>(c.WorkingSetSize);
+#else
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    if (f) std::fclose(f);
+    return kb * 1024LL;
+#endif
+}
+
+// The stream: `size` bytes of one kind, made piece by piece, the same every time.
+class Stream {
+  public:
+    Stream(std::string kind, std::size_t size) : kind_(std::move(kind)), size_(size) {}
+    std::size_t size() const { return size_; }
+    // The next piece (at most `most` bytes); empty at the end.
+    std::string next(std::size_t most) {
+        std::string out;
+        while (out.size() < most && made_ < size_) {
+            if (kind_ == "binary") {
+                state_ ^= state_ << 13, state_ ^= state_ >> 7, state_ ^= state_ << 17;
+                out.push_back(static_cast<char>(state_ >> 24));
+            } else {
+                if (line_.empty()) {
+                    char text[80];
+                    std::snprintf(text, sizeof text,
+                                  "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", lines_++);
+                    line_ = text;
+                    if (kind_ == "unbroken") line_.back() = ' ';
+                }
+                const std::size_t n = std::min({line_.size(), most - out.size(), size_ - made_});
+                out.append(line_, 0, n);
+                line_.erase(0, n);
+                made_ += n;
+                continue;
+            }
+            ++made_;
+        }
+        return out;
+    }
+
+  private:
+    std::string kind_;
+    std::size_t size_;
+    std::size_t made_ = 0, lines_ = 0;
+    std::string line_;
+    std::uint64_t state_ = 88172645463325252ULL;
+};
+
+// FNV-1a, 64 bits.
+struct Hash {
+    std::uint64_t value = 14695981039346656037ULL;
+    void add(const void* data, std::size_t n) {
+        const auto* p = static_cast<const std::uint8_t*>(data);
+        for (std::size_t i = 0; i < n; ++i) value = (value ^ p[i]) * 1099511628211ULL;
+    }
+};
+
+std::uint64_t hashOfStream(const std::string& kind, std::size_t size) {
+    Stream s(kind, size);
+    Hash h;
+    for (std::string piece; !(piece = s.next(1 << 20)).empty();) h.add(piece.data(), piece.size());
+    return h.value;
+}
+
+std::uint64_t hashOfFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::string buffer(1 << 20, '\0');
+    Hash h;
+    while (in.read(buffer.data(), buffer.size()) || in.gcount() > 0)
+        h.add(buffer.data(), static_cast<std::size_t>(in.gcount()));
+    return h.value;
+}
+
+// Runs the main window with one found device (this machine) and hands `inTerminal` the
+// terminal window its TCP button opens; `inTerminal` must end it.
+void withTerminal(std::function<void(CDialog&)> inTerminal) {
+    testing_support::ScriptedNetwork net;
+    net.table = {{{127, 0, 0, 1}, true, "lo"}};
+    net.datagrams[{127, 0, 0, 1}] = {testing_support::reply({127, 0, 0, 1}, 1)};
+    CVXNL48Dlg::searchNetwork = &net;
+    CVXNL48Dlg dialog;
+    int stage = 0;
+    auto modalWith = [](int templateId) {
+        CDialog* m = drive::activeModal();
+        return m && m->templateId() == templateId ? m : nullptr;
+    };
+    drive::Watch poll;
+    std::function<void()> step = [&] {
+        if (stage == 0 && modalWith(res::IDD_PASSWORD)) {
+            drive::clickLater(*drive::activeModal(), framework::IDOK);
+            stage = 1;
+        } else if (stage == 1 && modalWith(res::IDD_MAIN) && !dialog.searchRunning()) {
+            dialog.deviceList().setSelected(0, true);
+            drive::clickLater(dialog, res::IDC_CONNECT_TCP);
+            stage = 2;
+        } else if (stage == 2 && modalWith(res::IDD_TERMINAL)) {
+            stage = 3;
+            poll.cancel();
+            poll = drive::every(200, step);
+            inTerminal(*drive::activeModal());
+        } else if (stage == 3 && modalWith(res::IDD_MAIN)) {
+            dialog.EndDialog(framework::IDCANCEL);
+            stage = 4;
+        }
+    };
+    poll = drive::every(10, step);
+    dialog.DoModal();
+    poll.cancel();
+    CVXNL48Dlg::searchNetwork = nullptr;
+}
+
+// The longest gap between ticks of the window's event loop, every 5 ms.
+struct PauseMeter {
+    Clock::time_point first = Clock::now(), last = first;
+    double longestMs = 0, longestAtS = 0;
+    int over16 = 0;
+    void tick() {
+        const double gap = msSince(last);
+        if (gap > longestMs) longestMs = gap, longestAtS = msSince(first) / 1000;
+        over16 += gap > 16;
+        last = Clock::now();
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#ifndef _WIN32
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#endif
+    framework::UiApplication application(argc, argv, "vxnl48");
+    const std::string kind = argc > 1 ? argv[1] : "lines";
+    const bool paced = kind == "paced";
+    const std::size_t bytes =
+        static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : (paced ? 10 : 200)) * 1e6);
+    const std::string streamKind = paced ? "lines" : kind;
+    const std::uint64_t expectedHash = hashOfStream(streamKind, bytes);
+    const std::filesystem::path savePath =
+        std::filesystem::temp_directory_path() / ("vxnl48-bench-" + kind + ".bin");
+    terminalDialog::chooseFile = [&](terminalDialog&, int, const std::vector<framework::FileType>&, int& type) {
+        type = 0;  // the bytes as received
+        return savePath.u16string();
+    };
+
+    LoopbackPeer peer(links::kTcpPort);
+    Clock::time_point started;
+    std::atomic<bool> shown{false};  // the stream starts once the window is up
+    std::thread sender([&] {
+        if (!peer.accept()) return;
+        while (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Stream stream(streamKind, bytes);
+        started = Clock::now();
+        std::size_t sent = 0;
+        for (std::string piece; !(piece = stream.next(paced ? 10'000 : 1 << 20)).empty();) {
+            if (!peer.send(piece)) break;
+            sent += piece.size();
+            if (paced)  // 1 MB/s
+                std::this_thread::sleep_until(started + std::chrono::microseconds(sent));
+        }
+    });
+
+    double seconds = 0, sendMs = 0, hexMs = 0, textMs = 0, clearMs = 0, saveMs = 0, saveStartMs = 0;
+    double afterOpsPauseMs = 0;
+    PauseMeter pauses;
+    long long before = 0, after = 0;
+    bool historyExact = false, savedExact = false;
+    withTerminal([&](CDialog& t) {
+        auto& window = static_cast<terminalDialog&>(t);
+        before = residentBytes();
+        const auto opened = Clock::now();  // its first paint done within 300 ms
+        drive::when([opened] { return msSince(opened) > 300; }, [&] { shown = true; });
+        // The pauses while the stream arrives (from its first bytes on).
+        auto meter = std::make_shared<drive::Watch>();
+        *meter = drive::every(5, [&] {
+            if (window.receivedHistory().empty()) pauses.first = pauses.last = Clock::now();
+            pauses.tick();
+        });
+        drive::when([&] { return window.receivedHistory().size() >= bytes; },
+                    [&, meter] {
+                        seconds = msSince(started) / 1000;
+                        meter->cancel();
+                        after = residentBytes();
+                        Hash h;
+                        const auto& history = window.receivedHistory();
+                        history.forEachSpan(0, history.size(), [&](const std::uint8_t* p, std::size_t n) { h.add(p, n); });
+                        historyExact = h.value == expectedHash && history.size() == bytes;
+
+                        auto timed = [](auto action) {
+                            const auto t0 = Clock::now();
+                            action();
+                            return msSince(t0);
+                        };
+                        framework::EditBox(window, res::IDC_SEND_BOX).setText(u"x");
+                        sendMs = timed([&] { drive::click(window, res::IDC_SEND); });
+                        hexMs = timed([&] { window.command(terminalDialog::ID_VIEW_HEX); });
+                        textMs = timed([&] { window.command(terminalDialog::ID_VIEW_TEXT); });
+                        const auto saveStart = Clock::now();
+                        saveStartMs = timed([&] { window.command(terminalDialog::ID_SAVE); });
+                        // The window goes on answering while the save runs.
+                        auto during = std::make_shared<PauseMeter>();
+                        auto duringMeter = std::make_shared<drive::Watch>();
+                        *duringMeter = drive::every(5, [during] { during->tick(); });
+                        drive::when([&] { return !window.saving(); },
+                                    [&, saveStart, during, duringMeter] {
+                                        saveMs = msSince(saveStart);
+                                        duringMeter->cancel();
+                                        afterOpsPauseMs = during->longestMs;
+                                        savedExact = hashOfFile(savePath) == expectedHash;
+                                        clearMs = timed([&] { drive::click(window, res::IDC_CLEAR_RECEIVED); });
+                                        drive::clickLater(window, res::IDC_DISCONNECT);
+                                    });
+                    });
+    });
+    sender.join();
+    std::error_code ignored;
+    std::filesystem::remove(savePath, ignored);
+
+    const char* what = kind == "lines"      ? "64-byte lines"
+                       : kind == "unbroken" ? "text without line breaks"
+                       : kind == "binary"   ? "random binary"
+                                            : "64-byte lines at 1 MB/s";
+#ifdef _WIN32
+    const char* system = "Windows (Win32 under Wine)";
+#else
+    const char* system = "Linux (Qt)";
+#endif
+    std::printf("%s, %.0f MB of %s into the terminal window: %.1f MB/s, history exact: %s\n", system,
+                bytes / 1e6, what, bytes / 1e6 / seconds, historyExact ? "yes" : "NO");
+    std::printf("  event loop, ticks every 5 ms: longest pause %.1f ms (%.2f s into the stream), %d pauses over "
+                "16 ms in %.1f s\n",
+                pauses.longestMs, pauses.longestAtS, pauses.over16, seconds);
+    std::printf("  resident memory growth: %.1f MB for %.1f MB received = %.3f bytes per byte\n",
+                (after - before) / 1e6, bytes / 1e6, double(after - before) / double(bytes));
+    std::printf("  then: one-character send %.2f ms, view to hex %.2f ms, back to text %.2f ms, clear %.2f ms\n",
+                sendMs, hexMs, textMs, clearMs);
+    std::printf("  save of %.0f MB: started in %.2f ms, done in %.2f s (%.0f MB/s), file equals the stream: %s; "
+                "longest event-loop pause during the save %.1f ms\n",
+                bytes / 1e6, saveStartMs, saveMs / 1000, bytes / 1e6 / (saveMs / 1000), savedExact ? "yes" : "NO",
+                afterOpsPauseMs);
+    return 0;
+}
