@@ -23,12 +23,6 @@
 #include <string>
 #include <thread>
 
-#ifdef _WIN32
-#include <windows.h>
-// after windows.h
-#include <psapi.h>
-#endif
-
 #include "discovery/scripted_network.h"
 #include "framework/application.h"
 #include "framework/testing.h"
@@ -36,6 +30,12 @@
 #include "link_fixtures.h"
 #include "ui/main_dialog.h"
 #include "ui/terminal_dialog.h"
+
+#ifdef _WIN32  // after the program's headers, whose names its macros would change
+#include <windows.h>
+// after windows.h
+#include <psapi.h>
+#endif
 
 namespace {
 

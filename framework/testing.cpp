@@ -96,4 +96,15 @@ ModalWatchdog::ModalWatchdog(std::function<void()> onTimeout) {
 
 ModalWatchdog::~ModalWatchdog() { watch_.cancel(); }
 
+std::vector<MenuItem> openMenuItems() {
+    const OpenMenu& menu = openMenu();
+    return menu.items ? *menu.items : std::vector<MenuItem>();
+}
+
+void chooseFromOpenMenu(int id) {
+    if (!openMenu().items) return;
+    openMenu().pendingChoice = id;
+    closeOpenMenu();
+}
+
 }  // namespace framework::testing

@@ -6,6 +6,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cdialog.h"
 
@@ -57,6 +58,13 @@ enum class Key { Return, Escape };
 void pressKey(CDialog& dialog, int id, Key key);
 // Characters typed into a control with the focus; '\n' is the Return key.
 void typeText(CDialog& dialog, int id, std::u16string_view text);
+// Opens a control's pop-up menu as the user does: with the right button, or from the
+// keyboard (Shift+F10). Delivered as input is: the menu opens after the call returns.
+void openContextMenu(CDialog& dialog, int id, bool byKeyboard);
+// The items of the pop-up menu that is open (none when no menu is), and choosing one of
+// them as the user would (0 closes the menu without a choice).
+std::vector<MenuItem> openMenuItems();
+void chooseFromOpenMenu(int id);
 // Saves a picture of the window as the user sees it (PNG on both toolkits); returns
 // the path written, or an empty string.
 std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension);

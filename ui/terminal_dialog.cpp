@@ -1,5 +1,6 @@
 #include "terminal_dialog.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 
@@ -18,6 +19,7 @@ namespace {
 constexpr int kShowTimer = 1;
 constexpr int kSaveTimer = 2;
 constexpr int kShowIntervalMs = 20;
+constexpr int kLongestShowIntervalMs = 250;
 // The longest the window spends taking arrivals in one go; the rest waits for the next
 // turn of the event loop, so that the window keeps answering under a flood.
 constexpr auto kLongestTake = std::chrono::milliseconds(4);
@@ -175,13 +177,24 @@ void terminalDialog::onTermReceived() {
     // Arrivals are shown together, a few times a second at most under a stream.
     if (!showPending_) {
         showPending_ = true;
-        SetTimer(kShowTimer, kShowIntervalMs);
+        SetTimer(kShowTimer, showIntervalMs_);
     }
 }
 
 void terminalDialog::showPending() {
     KillTimer(kShowTimer);
     showPending_ = false;
+    // Where showing costs much (a slow box, a flood), the window shows less often, so that
+    // it never spends more than about a quarter of its time on the box.
+    const auto start = Clock::now();
+    struct Pace {
+        int& interval;
+        Clock::time_point start;
+        ~Pace() {
+            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+            interval = std::clamp(static_cast<int>(spent.count()) * 3, kShowIntervalMs, kLongestShowIntervalMs);
+        }
+    } pace{showIntervalMs_, start};
     // Far behind (a flood, a view just chosen): only the end of the history is shown.
     if (renderer_.position() < renderer_.tailStart(history_, kBoxLines, kBoxChars)) {
         showAll();

@@ -108,6 +108,7 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     history::ReceiveHistory history_;
     ui::ReceiveRenderer renderer_;
     bool showPending_ = false;
+    int showIntervalMs_ = 20;  // from one arrival to its showing
     std::unique_ptr<ui::ReceiveLog> log_;
     std::unique_ptr<ui::HistorySave> save_;
     std::chrono::steady_clock::rep saveStarted_ = 0;  // steady clock, when the save started

@@ -1,5 +1,7 @@
 // The test driver on Qt: polling timers, QTest clicks and keys, grabbed pictures.
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPushButton>
 #include <QTest>
@@ -77,6 +79,22 @@ void typeText(CDialog& dialog, int id, std::u16string_view text) {
             QApplication::sendEvent(w, &release);
         }
     }
+}
+
+void openContextMenu(CDialog& dialog, int id, bool byKeyboard) {
+    QWidget* w = widget(dialog, id);
+    w->setFocus();
+    if (byKeyboard) {
+        QApplication::postEvent(w, new QKeyEvent(QEvent::KeyPress, Qt::Key_F10, Qt::ShiftModifier));
+        QApplication::postEvent(w, new QKeyEvent(QEvent::KeyRelease, Qt::Key_F10, Qt::ShiftModifier));
+        return;
+    }
+    // The right button as the window system delivers it, a context menu event where the
+    // button was released (on a box's viewport).
+    auto* area = qobject_cast<QAbstractScrollArea*>(w);
+    QWidget* target = area ? area->viewport() : w;
+    const QPoint at(10, 10);
+    QApplication::postEvent(target, new QContextMenuEvent(QContextMenuEvent::Mouse, at, target->mapToGlobal(at)));
 }
 
 std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension) {

@@ -132,6 +132,17 @@ void typeText(CDialog& dialog, int id, std::u16string_view text) {
     }
 }
 
+void openContextMenu(CDialog& dialog, int id, bool byKeyboard) {
+    HWND h = target(dialog, id);
+    ::SetFocus(h);
+    if (byKeyboard) {  // what the system makes of Shift+F10 and the menu key
+        post(h, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(h), -1);
+        return;
+    }
+    post(h, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(10, 10));
+    post(h, WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
+}
+
 std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension) {
     HWND h = dialog.window().hwnd();
     RECT r{};

@@ -442,6 +442,36 @@ TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheBoxKeepsItsBou
     EXPECT_TRUE(messages.empty());
 }
 
+TEST_F(TerminalWindow, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheView) {
+    EchoPeer peer;
+    peer.start();
+    std::vector<std::u16string> texts;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        framework::testing::openContextMenu(t, res::IDC_RECEIVE_BOX, false);
+        when([] { return !framework::testing::openMenuItems().empty(); },
+             [&] {
+                 for (const auto& item : framework::testing::openMenuItems()) texts.push_back(item.text);
+                 framework::testing::chooseFromOpenMenu(terminalDialog::ID_VIEW_HEX);
+                 when([&t] { return terminal(t).view().kind == ui::ReceiveViewKind::Hex; },
+                      [&] {
+                          framework::testing::openContextMenu(t, res::IDC_RECEIVE_BOX, true);
+                          when([] { return !framework::testing::openMenuItems().empty(); },
+                               [&] {
+                                   const auto items = framework::testing::openMenuItems();
+                                   EXPECT_TRUE(items[1].checked) << "hex is the view";
+                                   framework::testing::chooseFromOpenMenu(0);  // closed, no choice
+                                   when([] { return framework::testing::openMenuItems().empty(); },
+                                        [&t] { click(t, res::IDC_DISCONNECT); });
+                               });
+                      });
+             });
+    });
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示", u"文字コード",
+                                                   u"", u"コピー", u"すべて選択", u"", u"受信データを保存…",
+                                                   u"ログ記録…"}));
+    peer.finish();
+}
+
 TEST_F(TerminalWindow, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt) {
     const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67";  // 日本語テキスト
     LoopbackPeer peer(links::kTcpPort);
