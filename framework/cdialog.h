@@ -134,6 +134,8 @@ class EditBox {
     void removeAtStart(int characters, int lineBreaks);
     // Removes the text after the box's last line break.
     void removeLastLine();
+    // Characters all of one width (for columns, as a hex dump has), or the dialog's face.
+    void setFixedPitch(bool fixed);
     void copy();       // the selection to the clipboard
     void selectAll();
     int caret() const;  // in characters from the start

@@ -68,5 +68,7 @@ void chooseFromOpenMenu(int id);
 // Saves a picture of the window as the user sees it (PNG on both toolkits); returns
 // the path written, or an empty string.
 std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension);
+// The same of the whole screen (a pop-up menu is a window of its own).
+std::string saveScreenPicture(const std::string& pathWithoutExtension);
 
 }  // namespace framework::testing

@@ -2,7 +2,8 @@
 // terminal over both links, and saves a picture of each window as the user sees it: the
 // password prompt, the search progress, the main window before and after selecting a
 // row, and the terminal over TCP and over the serial port (PORT, or the one the window
-// chose) after an exchange.
+// chose) after an exchange; over TCP also the receive box's menu (a picture of the
+// screen), the hex view and the time stamps.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include "framework/testing.h"
 #include "platform/utf.h"
 #include "ui/main_dialog.h"
+#include "ui/terminal_dialog.h"
 
 namespace {
 
@@ -35,11 +37,11 @@ int main(int argc, char** argv) {
     }
     const std::string dir = argv[1];
     const std::u16string port = argc == 3 ? platform::utf8ToUtf16(argv[2]) : std::u16string();
-    auto save = [&](CDialog& w, const char* name) {
-        const std::string path = drive::savePicture(w, dir + "/" + name);
+    auto report = [](const std::string& path) {
         std::printf("%s\n", path.empty() ? "(a picture could not be saved)" : path.c_str());
         std::fflush(stdout);
     };
+    auto save = [&](CDialog& w, const char* name) { report(drive::savePicture(w, dir + "/" + name)); };
 
     CVXNL48Dlg dialog;
     CDialog* terminal = nullptr;
@@ -47,6 +49,23 @@ int main(int argc, char** argv) {
     struct Step {
         std::function<bool()> ready;
         std::function<void()> act;
+    };
+    // The receive box's menu over the terminal, and the views it offers.
+    std::vector<Step> viewSteps = {
+        {[] { return true; },
+         [&] { drive::openContextMenu(*terminal, res::IDC_RECEIVE_BOX, true); }},
+        {[] { return !drive::openMenuItems().empty(); },
+         [&] {
+             report(drive::saveScreenPicture(dir + "/terminal-menu"));
+             drive::chooseFromOpenMenu(terminalDialog::ID_VIEW_HEX);
+         }},
+        {[] { return drive::openMenuItems().empty(); },
+         [&] {
+             save(*terminal, "terminal-hex");
+             terminal->command(terminalDialog::ID_VIEW_TEXT);
+             terminal->command(terminalDialog::ID_VIEW_TIMES);
+         }},
+        {[] { return true; }, [&] { save(*terminal, "terminal-times"); }},
     };
     auto terminalSteps = [&](int button, const char* picture, const char16_t* text) {
         return std::vector<Step>{
@@ -61,10 +80,10 @@ int main(int argc, char** argv) {
              [&, picture] {
                  framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(u"...");
                  save(*terminal, picture);
-                 drive::clickLater(*terminal, res::IDC_DISCONNECT);
              }},
         };
     };
+    Step disconnect{[] { return true; }, [&] { drive::clickLater(*terminal, res::IDC_DISCONNECT); }};
     std::vector<Step> steps = {
         {[] { return modalWith(res::IDD_PASSWORD) != nullptr; },
          [&] {
@@ -85,9 +104,12 @@ int main(int argc, char** argv) {
     };
     for (auto& s : terminalSteps(res::IDC_CONNECT_TCP, "terminal-tcp", u"こんにちは VX-NL48\r\n"))
         steps.push_back(s);
+    steps.insert(steps.end(), viewSteps.begin(), viewSteps.end());
+    steps.push_back(disconnect);
     for (auto& s : terminalSteps(res::IDC_CONNECT_SERIAL, "terminal-serial",
                                  u"hello over the serial port\r\n"))
         steps.push_back(s);
+    steps.push_back(disconnect);
     steps.push_back({[] { return modalWith(res::IDD_MAIN) != nullptr; },
                      [&] { dialog.EndDialog(framework::IDCANCEL); }});
 

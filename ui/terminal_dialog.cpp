@@ -236,6 +236,7 @@ void terminalDialog::showAll() {
 
 void terminalDialog::setView(ui::ReceiveViewSettings v) {
     renderer_ = ui::ReceiveRenderer(v);
+    framework::EditBox(*this, res::IDC_RECEIVE_BOX).setFixedPitch(v.kind == ui::ReceiveViewKind::Hex);
     showAll();
 }
 

@@ -128,6 +128,19 @@ void EditBox::removeLastLine() {
     cursor.removeSelectedText();
 }
 
+void EditBox::setFixedPitch(bool fixed) {
+    QWidget* w = window_->control(id_);
+    if (!fixed) {
+        w->setFont(QFont());  // the dialog's, again
+        w->setAttribute(Qt::WA_SetFont, false);
+        return;
+    }
+    QFont font(QStringLiteral("IPAGothic"), w->font().pointSize());  // Japanese, of one width
+    font.setStyleHint(QFont::Monospace);
+    font.setFixedPitch(true);
+    w->setFont(font);
+}
+
 void EditBox::copy() {
     QWidget* w = window_->control(id_);
     if (auto* line = qobject_cast<QLineEdit*>(w)) line->copy();

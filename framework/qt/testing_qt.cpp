@@ -4,6 +4,7 @@
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <map>
@@ -100,6 +101,12 @@ void openContextMenu(CDialog& dialog, int id, bool byKeyboard) {
 std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension) {
     const std::string path = pathWithoutExtension + ".png";
     return dialog.window().grab().save(QString::fromStdString(path)) ? path : std::string();
+}
+
+std::string saveScreenPicture(const std::string& pathWithoutExtension) {
+    const std::string path = pathWithoutExtension + ".png";
+    QScreen* screen = QGuiApplication::primaryScreen();
+    return screen && screen->grabWindow(0).save(QString::fromStdString(path)) ? path : std::string();
 }
 
 }  // namespace framework::testing

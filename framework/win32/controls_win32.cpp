@@ -145,6 +145,25 @@ void EditBox::removeLastLine() {
     send(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
 }
 
+void EditBox::setFixedPitch(bool fixed) {
+    HWND box = window_->control(id_);
+    HWND dialog = ::GetParent(box);
+    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0));
+    if (fixed) {
+        // The dialog's size in a face of one width that has Japanese; made once.
+        static HFONT fixedFont = [font] {
+            LOGFONTW f{};
+            ::GetObjectW(font, sizeof f, &f);
+            f.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+            f.lfCharSet = SHIFTJIS_CHARSET;
+            wcscpy(f.lfFaceName, L"MS Gothic");
+            return ::CreateFontIndirectW(&f);
+        }();
+        font = fixedFont;
+    }
+    send(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+}
+
 void EditBox::copy() { send(window_->control(id_), WM_COPY); }
 void EditBox::selectAll() { send(window_->control(id_), EM_SETSEL, 0, -1); }
 

@@ -143,20 +143,17 @@ void openContextMenu(CDialog& dialog, int id, bool byKeyboard) {
     post(h, WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
 }
 
-std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension) {
-    HWND h = dialog.window().hwnd();
-    RECT r{};
-    if (!h || !::GetWindowRect(h, &r)) return {};
-    ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-    const int width = r.right - r.left, height = r.bottom - r.top;
-    HDC source = ::GetWindowDC(h);  // the whole window, frame and caption included
+namespace {
+
+// The pixels of a device context's rectangle, written as PNG.
+std::string savePixels(HDC source, int x, int y, int width, int height, const std::string& pathWithoutExtension) {
     HDC memory = ::CreateCompatibleDC(source);
     BITMAPINFO info{};
     info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
     void* bits = nullptr;
     HBITMAP bitmap = ::CreateDIBSection(source, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
     HGDIOBJ old = ::SelectObject(memory, bitmap);
-    ::BitBlt(memory, 0, 0, width, height, source, 0, 0, SRCCOPY);
+    ::BitBlt(memory, 0, 0, width, height, source, x, y, SRCCOPY);
     ::GdiFlush();
     std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
     const auto* bgra = static_cast<const std::uint8_t*>(bits);
@@ -168,9 +165,29 @@ std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension
     ::SelectObject(memory, old);
     ::DeleteObject(bitmap);
     ::DeleteDC(memory);
-    ::ReleaseDC(h, source);
     const std::string path = pathWithoutExtension + ".png";
     return PngWriter::write(path, width, height, rgb) ? path : std::string();
+}
+
+}  // namespace
+
+std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension) {
+    HWND h = dialog.window().hwnd();
+    RECT r{};
+    if (!h || !::GetWindowRect(h, &r)) return {};
+    ::RedrawWindow(h, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+    HDC source = ::GetWindowDC(h);  // the whole window, frame and caption included
+    const std::string path = savePixels(source, 0, 0, r.right - r.left, r.bottom - r.top, pathWithoutExtension);
+    ::ReleaseDC(h, source);
+    return path;
+}
+
+std::string saveScreenPicture(const std::string& pathWithoutExtension) {
+    HDC screen = ::GetDC(nullptr);
+    const std::string path = savePixels(screen, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
+                                        ::GetSystemMetrics(SM_CYSCREEN), pathWithoutExtension);
+    ::ReleaseDC(nullptr, screen);
+    return path;
 }
 
 }  // namespace framework::testing
