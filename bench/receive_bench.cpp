@@ -217,6 +217,7 @@ int main(int argc, char** argv) {
     });
 
     double seconds = 0, sendMs = 0, hexMs = 0, textMs = 0, clearMs = 0, saveMs = 0, saveStartMs = 0;
+    double disconnectMs = 0;
     double afterOpsPauseMs = 0;
     PauseMeter pauses;
     long long before = 0, after = 0;
@@ -264,7 +265,8 @@ int main(int argc, char** argv) {
                                         afterOpsPauseMs = during->longestMs;
                                         savedExact = hashOfFile(savePath) == expectedHash;
                                         clearMs = timed([&] { drive::click(window, res::IDC_CLEAR_RECEIVED); });
-                                        drive::clickLater(window, res::IDC_DISCONNECT);
+                                        // 切断 with the stream's whole history behind it
+                                        disconnectMs = timed([&] { drive::click(window, res::IDC_DISCONNECT); });
                                     });
                     });
     });
@@ -288,8 +290,9 @@ int main(int argc, char** argv) {
                 pauses.longestMs, pauses.longestAtS, pauses.over16, seconds);
     std::printf("  resident memory growth: %.1f MB for %.1f MB received = %.3f bytes per byte\n",
                 (after - before) / 1e6, bytes / 1e6, double(after - before) / double(bytes));
-    std::printf("  then: one-character send %.2f ms, view to hex %.2f ms, back to text %.2f ms, clear %.2f ms\n",
-                sendMs, hexMs, textMs, clearMs);
+    std::printf("  then: one-character send %.2f ms, view to hex %.2f ms, back to text %.2f ms, clear %.2f ms, "
+                "切断 %.2f ms\n",
+                sendMs, hexMs, textMs, clearMs, disconnectMs);
     std::printf("  save of %.0f MB: started in %.2f ms, done in %.2f s (%.0f MB/s), file equals the stream: %s; "
                 "longest event-loop pause during the save %.1f ms\n",
                 bytes / 1e6, saveStartMs, saveMs / 1000, bytes / 1e6 / (saveMs / 1000), savedExact ? "yes" : "NO",

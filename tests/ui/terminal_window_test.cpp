@@ -501,6 +501,16 @@ TEST_F(TerminalWindow, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt
     EXPECT_EQ(peer.readFor(300), sjis.substr(0, 4)) << "sent in Shift_JIS";
 }
 
+TEST_F(TerminalWindow, TheSerialLinkSendsInTheChosenEncodingToo) {
+    runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
+        t.command(terminalDialog::ID_ENCODING_UTF8);
+        EditBox(t, res::IDC_SEND_BOX).setText(u"日本");
+        click(t, res::IDC_SEND);
+        when([&t] { return terminal(t).sendPending() == 0; }, [&t] { click(t, res::IDC_DISCONNECT); });
+    });
+    EXPECT_EQ(device.readFor(300), "\xe6\x97\xa5\xe6\x9c\xac");
+}
+
 TEST_F(TerminalWindow, HexAndTimeStampViewsShowTheHistoryExactly) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
