@@ -184,22 +184,19 @@ void terminalDialog::onTermReceived() {
 void terminalDialog::showPending() {
     KillTimer(kShowTimer);
     showPending_ = false;
-    // Where showing costs much (a slow box, a flood), the window shows less often, so that
-    // it never spends more than about a quarter of its time on the box.
     const auto start = Clock::now();
-    struct Pace {
-        int& interval;
-        Clock::time_point start;
-        ~Pace() {
-            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-            interval = std::clamp(static_cast<int>(spent.count()) * 3, kShowIntervalMs, kLongestShowIntervalMs);
-        }
-    } pace{showIntervalMs_, start};
     // Far behind (a flood, a view just chosen): only the end of the history is shown.
-    if (renderer_.position() < renderer_.tailStart(history_, kBoxLines, kBoxChars)) {
+    if (renderer_.position() < renderer_.tailStart(history_, kBoxLines, kBoxChars))
         showAll();
-        return;
-    }
+    else
+        showNew();
+    // Where showing costs much (a slow box, a flood), the window shows less often, so that
+    // it spends no more than about a quarter of its time on the box.
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    showIntervalMs_ = std::clamp(static_cast<int>(spent.count()) * 3, kShowIntervalMs, kLongestShowIntervalMs);
+}
+
+void terminalDialog::showNew() {
     framework::EditBox box(*this, res::IDC_RECEIVE_BOX);
     std::u16string text;
     bool replacesLastLine = false;
@@ -280,7 +277,7 @@ void terminalDialog::onSave() {
     save_ = std::make_unique<ui::HistorySave>(
         history_.snapshot(), path, type == 1 ? ui::HistorySave::Form::Shown : ui::HistorySave::Form::Raw,
         view(), [this] { PostMessage(WM_TERM_SAVE_DONE); });
-    saveStarted_ = Clock::now().time_since_epoch().count();
+    saveStarted_ = Clock::now();
     SetTimer(kSaveTimer, 200);
 }
 
@@ -320,7 +317,7 @@ void terminalDialog::onLogFailed() {
 void terminalDialog::showTitle() {
     std::u16string title = baseTitle_;
     if (log_) title += ui::text(res::IDS_TITLE_LOGGING);
-    if (save_ && Clock::now() - Clock::time_point(Clock::duration(saveStarted_)) > kSaveShownAfter) {
+    if (save_ && Clock::now() - saveStarted_ > kSaveShownAfter) {
         char percent[16];
         std::snprintf(percent, sizeof percent, " %d%%", static_cast<int>(save_->progress() * 100));
         title += ui::text(res::IDS_TITLE_SAVING) + platform::utf8ToUtf16(percent);

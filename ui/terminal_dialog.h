@@ -93,7 +93,8 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     std::vector<framework::MenuItem> receiveMenu() const;
     void setView(ui::ReceiveViewSettings view);
     void showPending();
-    void showAll();
+    void showAll();  // the end of the history anew
+    void showNew();  // what arrived since the last showing
     void keepBoxBound(framework::EditBox& box);
     void onSave();
     void onSaveDone();
@@ -111,6 +112,6 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     int showIntervalMs_ = 20;  // from one arrival to its showing
     std::unique_ptr<ui::ReceiveLog> log_;
     std::unique_ptr<ui::HistorySave> save_;
-    std::chrono::steady_clock::rep saveStarted_ = 0;  // steady clock, when the save started
+    std::chrono::steady_clock::time_point saveStarted_;
     std::u16string baseTitle_;
 };

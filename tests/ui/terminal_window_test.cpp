@@ -175,8 +175,10 @@ std::int64_t nowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-#ifdef _WIN32
+#if defined(_WIN32)
 constexpr std::size_t kFloodBytes = 10 << 20;  // Wine's loopback is slower
+#elif defined(__SANITIZE_THREAD__)
+constexpr std::size_t kFloodBytes = 4 << 20;  // so is the thread sanitizer's
 #else
 constexpr std::size_t kFloodBytes = 50 << 20;
 #endif
@@ -413,15 +415,16 @@ TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheBoxKeepsItsBou
     chosenPath = saved.path();
     std::size_t mostChars = 0, mostLines = 0;
     int ticks = 0;
+    framework::testing::Watch bound;
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
-        auto bound = framework::testing::every(5, [&] {
+        bound = framework::testing::every(5, [&] {
             const std::u16string shown = received(t);
             mostChars = std::max(mostChars, shown.size());
             mostLines = std::max(mostLines, lineCount(shown));
             ++ticks;
         });
         when([&t] { return terminal(t).receivedHistory().size() >= kFloodBytes; },
-             [&, bound]() mutable {
+             [&] {
                  bound.cancel();
                  t.command(terminalDialog::ID_SAVE);
                  EXPECT_TRUE(terminal(t).saving());
@@ -432,6 +435,7 @@ TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheBoxKeepsItsBou
                       [&t] { click(t, res::IDC_DISCONNECT); });
              });
     });
+    bound.cancel();  // also when the window ended otherwise
     sender.join();
     EXPECT_EQ(peer.readFor(300), "after\r\nall");
     EXPECT_TRUE(saved.read() == flood) << "the saved file holds every byte as it came";
@@ -550,6 +554,7 @@ TEST_F(TerminalWindow, ALogHoldsTheWholeStreamWhileTheWindowIsBusy) {
     TempFile log("vxnl48-log");
     chosenPath = log.path();
     std::thread sender;
+    framework::testing::Watch busy;
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         acceptor.join();
         t.command(terminalDialog::ID_LOG);
@@ -557,12 +562,12 @@ TEST_F(TerminalWindow, ALogHoldsTheWholeStreamWhileTheWindowIsBusy) {
         EXPECT_NE(t.GetWindowText().find(ui::text(res::IDS_TITLE_LOGGING)), std::u16string::npos);
         sender = std::thread([&] { peer.send(stream); });
         // Busy: the view changes back and forth while the stream arrives.
-        auto busy = framework::testing::every(3, [&t] {
+        busy = framework::testing::every(3, [&t] {
             t.command(terminal(t).view().kind == ui::ReceiveViewKind::Hex ? terminalDialog::ID_VIEW_TEXT
                                                                           : terminalDialog::ID_VIEW_HEX);
         });
         when([&t, &stream] { return terminal(t).receivedHistory().size() == stream.size(); },
-             [&t, busy]() mutable {
+             [&] {
                  busy.cancel();
                  t.command(terminalDialog::ID_LOG);  // stops the log
                  EXPECT_FALSE(terminal(t).logging());
@@ -570,7 +575,8 @@ TEST_F(TerminalWindow, ALogHoldsTheWholeStreamWhileTheWindowIsBusy) {
                  click(t, res::IDC_DISCONNECT);
              });
     });
-    sender.join();
+    busy.cancel();  // also when the window ended otherwise
+    if (sender.joinable()) sender.join();
     EXPECT_TRUE(log.read() == stream) << "the log holds every byte";
     EXPECT_TRUE(messages.empty());
 }
