@@ -136,8 +136,13 @@ class EditBox {
     void removeLastLine();
     // Characters all of one width (for columns, as a hex dump has), or the dialog's face.
     void setFixedPitch(bool fixed);
-    void copy();       // the selection to the clipboard
+    void copy();  // the selection to the clipboard
+    void cut();
+    void paste();
     void selectAll();
+    // In a box of many lines that takes Enter: Enter runs the command `id` instead of
+    // breaking the line, and Ctrl+Enter breaks it; 0 gives Enter back to the box.
+    void setReturnCommand(int id);
     int caret() const;  // in characters from the start
     void setCaret(int position);
     // Whether typing goes through the system's input method (composition of Japanese).

@@ -47,6 +47,16 @@ enum StringId : int {
     IDS_LOG_FAILED = 1022,
     IDS_TITLE_LOGGING = 1023,
     IDS_TITLE_SAVING = 1024,
+    // The send box's menu.
+    IDS_LINE_BREAK = 1025,
+    IDS_LINE_BREAK_CRLF = 1026,
+    IDS_LINE_BREAK_CR = 1027,
+    IDS_LINE_BREAK_LF = 1028,
+    IDS_ENTER_SENDS = 1029,
+    IDS_HEX_SEND = 1030,
+    IDS_NOT_HEX = 1031,
+    IDS_CUT = 1032,
+    IDS_PASTE = 1033,
 };
 
 struct StringEntry {

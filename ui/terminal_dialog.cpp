@@ -101,6 +101,21 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onCommand(ID_SELECT_ALL, [this] { framework::EditBox(*this, res::IDC_RECEIVE_BOX).selectAll(); });
     onCommand(ID_SAVE, [this] { onSave(); });
     onCommand(ID_LOG, [this] { onLog(); });
+
+    onContextMenu(res::IDC_SEND_BOX, [this] { return sendMenu(); });
+    for (auto [id, lineBreak] : {std::pair{ID_LINE_CRLF, ui::LineBreak::CrLf}, std::pair{ID_LINE_CR, ui::LineBreak::Cr},
+                                 std::pair{ID_LINE_LF, ui::LineBreak::Lf}})
+        onCommand(id, [this, lineBreak] { sendOptions_.lineBreak = lineBreak; });
+    onCommand(ID_ENTER_SENDS, [this] {
+        sendOptions_.enterSends = !sendOptions_.enterSends;
+        framework::EditBox(*this, res::IDC_SEND_BOX).setReturnCommand(sendOptions_.enterSends ? ID_SEND_LINE : 0);
+    });
+    onCommand(ID_SEND_LINE, [this] { onSend(true); });
+    onCommand(ID_HEX_SEND, [this] { sendOptions_.hex = !sendOptions_.hex; });
+    onCommand(ID_SEND_CUT, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).cut(); });
+    onCommand(ID_SEND_COPY, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).copy(); });
+    onCommand(ID_SEND_PASTE, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).paste(); });
+    onCommand(ID_SEND_SELECT_ALL, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).selectAll(); });
 }
 
 terminalDialog::~terminalDialog() {
@@ -146,15 +161,28 @@ bool terminalDialog::OnInitDialog() {
     return true;
 }
 
-void terminalDialog::onSend() {
+void terminalDialog::onSend(bool addLineBreak) {
     UpdateData(true);
+    if (addLineBreak && !sendOptions_.hex) sendText += u"\r\n";
     if (sendText.empty()) return;
-    // The text goes out in the encoding the view shows, when the user has chosen one; a
-    // link that has ended cannot send: say so rather than drop the text.
-    const platform::TextEncoding encoding = view().encoding;
-    const links::LinkResult sent = encoding == platform::TextEncoding::System
-                                       ? link_->sendText(sendText)
-                                       : link_->send(platform::encodeText(encoding, sendText));
+    // Hex: the bytes the text spells, or nothing and the text stays to be mended. Text:
+    // with the line breaks chosen, in the encoding the view shows when the user has chosen
+    // one. A link that has ended cannot send: say so rather than drop the text.
+    std::string bytes;
+    if (sendOptions_.hex) {
+        std::optional<std::string> spelt = ui::bytesFromHex(sendText);
+        if (!spelt) {
+            framework::AfxMessageBox(res::IDS_NOT_HEX);
+            return;
+        }
+        bytes = std::move(*spelt);
+    } else {
+        const std::u16string text = ui::withLineBreaks(sendText, sendOptions_.lineBreak);
+        const platform::TextEncoding encoding = view().encoding;
+        bytes = encoding == platform::TextEncoding::System ? link_->bytesOf(text)
+                                                           : platform::encodeText(encoding, text);
+    }
+    const links::LinkResult sent = link_->send(std::move(bytes));
     if (!sent.ok()) framework::AfxMessageBox(linkMessage(sent));
     sendText.clear();
     UpdateData(false);
@@ -262,6 +290,24 @@ std::vector<framework::MenuItem> terminalDialog::receiveMenu() const {
         Item::separator(),
         Item::command(ID_SAVE, ui::text(res::IDS_SAVE_RECEIVED), false, save_ == nullptr),
         Item::command(ID_LOG, ui::text(log_ ? res::IDS_LOG_STOP : res::IDS_LOG_START), log_ != nullptr),
+    };
+}
+
+std::vector<framework::MenuItem> terminalDialog::sendMenu() const {
+    using Item = framework::MenuItem;
+    const SendOptions& o = sendOptions_;
+    return {
+        Item::sub(ui::text(res::IDS_LINE_BREAK),
+                  {Item::command(ID_LINE_CRLF, ui::text(res::IDS_LINE_BREAK_CRLF), o.lineBreak == ui::LineBreak::CrLf),
+                   Item::command(ID_LINE_CR, ui::text(res::IDS_LINE_BREAK_CR), o.lineBreak == ui::LineBreak::Cr),
+                   Item::command(ID_LINE_LF, ui::text(res::IDS_LINE_BREAK_LF), o.lineBreak == ui::LineBreak::Lf)}),
+        Item::command(ID_ENTER_SENDS, ui::text(res::IDS_ENTER_SENDS), o.enterSends),
+        Item::command(ID_HEX_SEND, ui::text(res::IDS_HEX_SEND), o.hex),
+        Item::separator(),
+        Item::command(ID_SEND_CUT, ui::text(res::IDS_CUT)),
+        Item::command(ID_SEND_COPY, ui::text(res::IDS_COPY)),
+        Item::command(ID_SEND_PASTE, ui::text(res::IDS_PASTE)),
+        Item::command(ID_SEND_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)),
     };
 }
 

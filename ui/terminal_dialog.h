@@ -20,6 +20,7 @@
 #include "private_messages.h"
 #include "receive_files.h"
 #include "receive_view.h"
+#include "send_text.h"
 
 class terminalDialog : public framework::CDialog, public links::LinkWindow {
   public:
@@ -76,7 +77,25 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
         ID_SELECT_ALL,
         ID_SAVE,
         ID_LOG,
+        // The send box's menu.
+        ID_LINE_CRLF,
+        ID_LINE_CR,
+        ID_LINE_LF,
+        ID_ENTER_SENDS,
+        ID_HEX_SEND,
+        ID_SEND_CUT,
+        ID_SEND_COPY,
+        ID_SEND_PASTE,
+        ID_SEND_SELECT_ALL,
+        ID_SEND_LINE,  // Enter in the send box, when it sends
     };
+    // How the send box's text goes out (its menu sets them).
+    struct SendOptions {
+        ui::LineBreak lineBreak = ui::LineBreak::CrLf;
+        bool enterSends = false;
+        bool hex = false;
+    };
+    const SendOptions& sendOptions() const { return sendOptions_; }
 
   protected:
     bool OnInitDialog() override;
@@ -85,12 +104,14 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     void OnCancel() override;
 
   private:
-    void onSend();
+    // The send button sends the box as it is; Enter, when it sends, adds the line break.
+    void onSend(bool addLineBreak = false);
     void onClearReceived();
     void onDisconnect();
     void onTermReceived();
     void onTermSendFailed();
     std::vector<framework::MenuItem> receiveMenu() const;
+    std::vector<framework::MenuItem> sendMenu() const;
     void setView(ui::ReceiveViewSettings view);
     void showPending();
     void showAll();  // the end of the history anew
@@ -114,4 +135,5 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     std::unique_ptr<ui::HistorySave> save_;
     std::chrono::steady_clock::time_point saveStarted_;
     std::u16string baseTitle_;
+    SendOptions sendOptions_;
 };

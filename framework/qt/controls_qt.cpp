@@ -147,6 +147,20 @@ void EditBox::copy() {
     if (auto* box = qobject_cast<QPlainTextEdit*>(w)) box->copy();
 }
 
+void EditBox::cut() {
+    QWidget* w = window_->control(id_);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->cut();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) box->cut();
+}
+
+void EditBox::paste() {
+    QWidget* w = window_->control(id_);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->paste();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) box->paste();
+}
+
+void EditBox::setReturnCommand(int id) { window_->setReturnCommand(window_->control(id_), id); }
+
 void EditBox::selectAll() {
     QWidget* w = window_->control(id_);
     if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();

@@ -32,6 +32,7 @@ class DialogWindow : public QDialog {
     W* item(int id) const {
         return qobject_cast<W*>(control(id));
     }
+    void setReturnCommand(QWidget* box, int id);
     void armTimer(int id, int ms);
     void disarmTimer(int id);
 
@@ -52,6 +53,7 @@ class DialogWindow : public QDialog {
     std::map<int, QWidget*> controls_;
     std::map<int, QTimer*> timers_;
     std::set<QObject*> enterToDialog_;  // boxes whose Enter is the dialog's
+    std::map<QObject*, int> returnCommands_;  // boxes whose Enter runs a command
     int defaultButton_ = IDOK;
     bool built_ = false;
 };

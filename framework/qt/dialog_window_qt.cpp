@@ -182,6 +182,11 @@ QWidget* DialogWindow::control(int id) const {
     return it->second;
 }
 
+void DialogWindow::setReturnCommand(QWidget* box, int id) {
+    returnCommands_[box] = id;
+    box->installEventFilter(this);  // once: Qt filters an object once however often installed
+}
+
 void DialogWindow::armTimer(int id, int ms) {
     QTimer*& t = timers_[id];
     if (!t) {
@@ -259,6 +264,15 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* e) {
             w->contextMenuPolicy() == Qt::CustomContextMenu) {
             const auto* box = qobject_cast<QPlainTextEdit*>(w);
             emit w->customContextMenuRequested(box ? box->cursorRect().bottomLeft() : QPoint(0, 0));
+            return true;
+        }
+        const bool enter = (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter);
+        if (auto it = returnCommands_.find(watched); enter && it != returnCommands_.end() && it->second != 0) {
+            if (key->modifiers() & Qt::ControlModifier) {
+                if (auto* box = qobject_cast<QPlainTextEdit*>(watched)) box->insertPlainText(QStringLiteral("\n"));
+            } else {
+                dialog_.command(it->second);
+            }
             return true;
         }
         if (enterToDialog_.count(watched) && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&

@@ -165,6 +165,30 @@ void EditBox::setFixedPitch(bool fixed) {
 }
 
 void EditBox::copy() { send(window_->control(id_), WM_COPY); }
+void EditBox::cut() { send(window_->control(id_), WM_CUT); }
+void EditBox::paste() { send(window_->control(id_), WM_PASTE); }
+
+namespace {
+
+// Enter (the character CR) runs the command as a click would; Ctrl+Enter (the character
+// LF) still breaks the line.
+LRESULT CALLBACK returnRunsCommand(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR id) {
+    if (message == WM_CHAR && wp == L'\r') {
+        ::PostMessageW(::GetParent(h), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        return 0;
+    }
+    return ::DefSubclassProc(h, message, wp, lp);
+}
+
+}  // namespace
+
+void EditBox::setReturnCommand(int id) {
+    HWND box = window_->control(id_);
+    if (id != 0)
+        ::SetWindowSubclass(box, returnRunsCommand, 3, static_cast<DWORD_PTR>(id));
+    else
+        ::RemoveWindowSubclass(box, returnRunsCommand, 3);
+}
 void EditBox::selectAll() { send(window_->control(id_), EM_SETSEL, 0, -1); }
 
 int EditBox::caret() const {

@@ -515,6 +515,58 @@ TEST_F(TerminalWindow, TheSerialLinkSendsInTheChosenEncodingToo) {
     EXPECT_EQ(device.readFor(300), "\xe6\x97\xa5\xe6\x9c\xac");
 }
 
+// Each sending option puts exactly the expected bytes on the wire.
+TEST_F(TerminalWindow, SendOptionsPutExactlyTheExpectedBytesOnTheWire) {
+    struct Case {
+        std::vector<int> options;  // menu commands, from the defaults
+        std::u16string typed;      // '\n' is the Enter key
+        bool click;                // the send button, after typing
+        std::string wire;
+    };
+    const Case cases[] = {
+        {{}, u"a\nb", true, "a\r\nb"},
+        {{terminalDialog::ID_LINE_CR}, u"a\nb", true, "a\rb"},
+        {{terminalDialog::ID_LINE_LF}, u"a\nb", true, "a\nb"},
+        {{terminalDialog::ID_HEX_SEND}, u"48 65 6C 0D 0A", true, "Hel\r\n"},
+        {{terminalDialog::ID_HEX_SEND}, u"48 6G", true, ""},  // not hex: nothing goes out
+        {{terminalDialog::ID_ENTER_SENDS}, u"hi\n", false, "hi\r\n"},
+        {{terminalDialog::ID_ENTER_SENDS, terminalDialog::ID_LINE_LF}, u"one\ntwo\n", false, "one\ntwo\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.typed.begin(), c.typed.end()));
+        messages.clear();
+        LoopbackPeer peer(links::kTcpPort);
+        std::thread acceptor([&] { peer.accept(); });
+        std::u16string left;
+        runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+            acceptor.join();
+            for (int option : c.options) t.command(option);
+            typeText(t, res::IDC_SEND_BOX, c.typed);  // keys arrive later on some toolkits
+            std::u16string inTheBox;
+            for (char16_t ch : c.typed) inTheBox += ch == u'\n' ? std::u16string(u"\r\n") : std::u16string(1, ch);
+            const auto typedAt = std::chrono::steady_clock::now();
+            when([&t, &c, inTheBox, typedAt] {
+                     return c.click ? toSend(t) == inTheBox
+                                    : std::chrono::steady_clock::now() - typedAt > std::chrono::milliseconds(300) &&
+                                          toSend(t).empty();
+                 },
+                 [&] {
+                     if (c.click) click(t, res::IDC_SEND);
+                     left = toSend(t);
+                     when([&t] { return terminal(t).sendPending() == 0; }, [&t] { click(t, res::IDC_DISCONNECT); });
+                 });
+        });
+        EXPECT_EQ(peer.readFor(300), c.wire);
+        if (c.wire.empty()) {
+            EXPECT_EQ(messages, std::vector<int>{res::IDS_NOT_HEX});
+            EXPECT_EQ(left, c.typed) << "the text stays to be mended";
+        } else {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_TRUE(left.empty());
+        }
+    }
+}
+
 TEST_F(TerminalWindow, HexAndTimeStampViewsShowTheHistoryExactly) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });

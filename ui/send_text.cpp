@@ -1,0 +1,55 @@
+#include "send_text.h"
+
+namespace ui {
+
+std::u16string withLineBreaks(std::u16string_view text, LineBreak lineBreak) {
+    if (lineBreak == LineBreak::CrLf) return std::u16string(text);
+    const char16_t replacement = lineBreak == LineBreak::Cr ? u'\r' : u'\n';
+    std::u16string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            out.push_back(replacement);
+            ++i;
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> bytesFromHex(std::u16string_view text) {
+    auto digit = [](char16_t c) -> int {
+        if (c >= u'0' && c <= u'9') return c - u'0';
+        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+        return -1;
+    };
+    auto separator = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u','; };
+    std::string out;
+    for (std::size_t i = 0; i < text.size();) {
+        if (separator(text[i])) {
+            ++i;
+            continue;
+        }
+        std::size_t end = i;
+        while (end < text.size() && !separator(text[end])) ++end;
+        std::u16string_view number = text.substr(i, end - i);
+        if (number.size() > 2 && number[0] == u'0' && (number[1] == u'x' || number[1] == u'X'))
+            number.remove_prefix(2);
+        if (number.size() > 2 && number.size() % 2 != 0) return std::nullopt;
+        for (char16_t c : number)
+            if (digit(c) < 0) return std::nullopt;
+        if (number.size() <= 2) {
+            out.push_back(static_cast<char>(number.size() == 1 ? digit(number[0])
+                                                                : digit(number[0]) * 16 + digit(number[1])));
+        } else {
+            for (std::size_t k = 0; k < number.size(); k += 2)
+                out.push_back(static_cast<char>(digit(number[k]) * 16 + digit(number[k + 1])));
+        }
+        i = end;
+    }
+    return out;
+}
+
+}  // namespace ui
