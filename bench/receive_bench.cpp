@@ -217,7 +217,8 @@ int main(int argc, char** argv) {
     });
 
     double seconds = 0, sendMs = 0, hexMs = 0, textMs = 0, clearMs = 0, saveMs = 0, saveStartMs = 0;
-    double disconnectMs = 0;
+    double disconnectMs = 0, duringHexMs = 0, duringTextMs = 0, duringSendMs = 0;
+    bool duringDone = false;
     double afterOpsPauseMs = 0;
     PauseMeter pauses;
     long long before = 0, after = 0;
@@ -232,6 +233,21 @@ int main(int argc, char** argv) {
         *meter = drive::every(5, [&] {
             if (window.receivedHistory().empty()) pauses.first = pauses.last = Clock::now();
             pauses.tick();
+            // Halfway through the stream, the operations a user may try while it comes.
+            if (!duringDone && window.receivedHistory().size() > bytes / 2) {
+                duringDone = true;
+                auto t0 = Clock::now();
+                window.command(terminalDialog::ID_VIEW_HEX);
+                duringHexMs = msSince(t0);
+                t0 = Clock::now();
+                window.command(terminalDialog::ID_VIEW_TEXT);
+                duringTextMs = msSince(t0);
+                framework::EditBox(window, res::IDC_SEND_BOX).setText(u"y");
+                t0 = Clock::now();
+                drive::click(window, res::IDC_SEND);
+                duringSendMs = msSince(t0);
+                pauses.last = Clock::now();  // the operations are not the stream's pause
+            }
         });
         drive::when([&] { return window.receivedHistory().size() >= bytes; },
                     [&, meter] {
@@ -288,6 +304,8 @@ int main(int argc, char** argv) {
     std::printf("  event loop, ticks every 5 ms: longest pause %.1f ms (%.2f s into the stream), %d pauses over "
                 "16 ms in %.1f s\n",
                 pauses.longestMs, pauses.longestAtS, pauses.over16, seconds);
+    std::printf("  during the stream, halfway: view to hex %.2f ms, back to text %.2f ms, one-character send %.2f ms\n",
+                duringHexMs, duringTextMs, duringSendMs);
     std::printf("  resident memory growth: %.1f MB for %.1f MB received = %.3f bytes per byte\n",
                 (after - before) / 1e6, bytes / 1e6, double(after - before) / double(bytes));
     std::printf("  then: one-character send %.2f ms, view to hex %.2f ms, back to text %.2f ms, clear %.2f ms, "

@@ -170,11 +170,11 @@ void EditBox::paste() { send(window_->control(id_), WM_PASTE); }
 
 namespace {
 
-// Enter (the character CR) runs the command as a click would; Ctrl+Enter (the character
-// LF) still breaks the line.
+// Enter (the character CR) runs the command as a click would, at once, before the keys
+// typed after it; Ctrl+Enter (the character LF) still breaks the line.
 LRESULT CALLBACK returnRunsCommand(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR id) {
     if (message == WM_CHAR && wp == L'\r') {
-        ::PostMessageW(::GetParent(h), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
+        ::SendMessageW(::GetParent(h), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
         return 0;
     }
     return ::DefSubclassProc(h, message, wp, lp);
