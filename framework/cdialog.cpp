@@ -87,6 +87,24 @@ void CDialog::selectionChanged(int id) {
     if (it != selectionChanges_.end()) it->second();
 }
 
+CDialog::Rect CDialog::anchored(int controlId, Rect r, int dx, int dy) const {
+    auto it = anchors_.find(controlId);
+    const unsigned edges = it == anchors_.end() ? (kLeft | kTop) : it->second;
+    if (edges & kRight) {
+        if (edges & kLeft)
+            r.width += dx;
+        else
+            r.x += dx;
+    }
+    if (edges & kBottom) {
+        if (edges & kTop)
+            r.height += dy;
+        else
+            r.y += dy;
+    }
+    return r;
+}
+
 OpenMenu& openMenu() {
     static OpenMenu menu;
     return menu;

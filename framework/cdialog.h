@@ -197,6 +197,14 @@ class CDialog {
 
     DialogWindow& window() const { return *window_; }
 
+    // For the toolkit: whether the window is resizable, and where a control goes when the
+    // window is `dx`, `dy` larger than its template (x, y, width, height in pixels).
+    bool resizable() const { return !anchors_.empty(); }
+    struct Rect {
+        int x, y, width, height;
+        bool operator==(const Rect&) const = default;
+    };
+    Rect anchored(int controlId, Rect atTemplateSize, int dx, int dy) const;
     // For the toolkit: whether a control has a menu of the program's, and showing it with
     // the toolkit's `popUp` (which returns the id chosen, or 0); the command chosen runs.
     bool hasContextMenu(int id) const { return contextMenus_.count(id) > 0; }
@@ -218,6 +226,11 @@ class CDialog {
         messages_[message] = std::move(handler);
     }
     void onTimer(int id, std::function<void()> handler) { timers_[id] = std::move(handler); }
+    // Makes the window resizable (and maximisable), never smaller than its template: a
+    // control given edges keeps its distance to those edges of the window; the others
+    // keep their place from the top left.
+    enum Edge : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
+    void anchor(int controlId, unsigned edges) { anchors_[controlId] = edges; }
     // The pop-up menu of a control (the right button, Shift+F10, the menu key), made when
     // it opens; the item chosen runs as a command of its id.
     void onContextMenu(int controlId, std::function<std::vector<MenuItem>()> build) {
@@ -259,6 +272,7 @@ class CDialog {
     std::map<int, std::function<void()>> messages_;
     std::map<int, std::function<void()>> timers_;
     std::map<int, std::function<std::vector<MenuItem>()>> contextMenus_;
+    std::map<int, unsigned> anchors_;
 };
 
 inline ListView::ListView(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}

@@ -65,6 +65,11 @@ void openContextMenu(CDialog& dialog, int id, bool byKeyboard);
 // them as the user would (0 closes the menu without a choice).
 std::vector<MenuItem> openMenuItems();
 void chooseFromOpenMenu(int id);
+// Resizes the window so that its client area is width x height pixels, as dragging its
+// border does (not below its smallest size); where the client area and a control are.
+void resizeWindow(CDialog& dialog, int width, int height);
+CDialog::Rect clientRect(CDialog& dialog);
+CDialog::Rect controlRect(CDialog& dialog, int id);
 // Saves a picture of the window as the user sees it (PNG on both toolkits); returns
 // the path written, or an empty string.
 std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension);

@@ -3,7 +3,7 @@
 // password prompt, the search progress, the main window before and after selecting a
 // row, and the terminal over TCP and over the serial port (PORT, or the one the window
 // chose) after an exchange; over TCP also the receive box's menu (a picture of the
-// screen), the hex view and the time stamps.
+// screen), the hex view, the time stamps and the window made larger.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -65,7 +65,13 @@ int main(int argc, char** argv) {
              terminal->command(terminalDialog::ID_VIEW_TEXT);
              terminal->command(terminalDialog::ID_VIEW_TIMES);
          }},
-        {[] { return true; }, [&] { save(*terminal, "terminal-times"); }},
+        {[] { return true; },
+         [&] {
+             save(*terminal, "terminal-times");
+             const CDialog::Rect client = drive::clientRect(*terminal);
+             drive::resizeWindow(*terminal, client.width + 240, client.height + 160);
+         }},
+        {[] { return true; }, [&] { save(*terminal, "terminal-resized"); }},
     };
     auto terminalSteps = [&](int button, const char* picture, const char16_t* text) {
         return std::vector<Step>{

@@ -76,6 +76,12 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onCommand(res::IDC_CLEAR_RECEIVED, [this] { onClearReceived(); });
     onCommand(res::IDC_DISCONNECT, [this] { onDisconnect(); });
 
+    // The window grows: the receive box takes the room, the send box the width, the
+    // buttons keep their place at the right.
+    anchor(res::IDC_RECEIVE_BOX, kLeft | kTop | kRight | kBottom);
+    anchor(res::IDC_SEND_BOX, kLeft | kTop | kRight);
+    for (int button : {res::IDC_SEND, res::IDC_CLEAR_RECEIVED, res::IDC_DISCONNECT}) anchor(button, kTop | kRight);
+
     onContextMenu(res::IDC_RECEIVE_BOX, [this] { return receiveMenu(); });
     using platform::TextEncoding;
     auto withView = [this](auto change) {

@@ -38,6 +38,7 @@ class DialogWindow : public QDialog {
 
   protected:
     void keyPressEvent(QKeyEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void reject() override { dialog_.command(IDCANCEL); }
@@ -52,6 +53,8 @@ class DialogWindow : public QDialog {
     const res::DialogTemplate& template_;
     std::map<int, QWidget*> controls_;
     std::map<int, QTimer*> timers_;
+    std::map<int, QRect> templateRects_;  // of a resizable dialog's controls
+    QSize templateSize_;
     std::set<QObject*> enterToDialog_;  // boxes whose Enter is the dialog's
     std::map<QObject*, int> returnCommands_;  // boxes whose Enter runs a command
     int defaultButton_ = IDOK;

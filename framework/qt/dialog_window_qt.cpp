@@ -7,6 +7,7 @@
 #include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
+#include <QResizeEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -116,7 +117,14 @@ void DialogWindow::buildControls() {
     const QFont font = dialogFont(template_.fontFace, template_.pointSize);
     setFont(font);
     const DialogUnits units(font);
-    setFixedSize(units.toPixels(template_.width, template_.height));
+    templateSize_ = units.toPixels(template_.width, template_.height);
+    if (dialog_.resizable()) {
+        setWindowFlags(windowFlags() | Qt::WindowMaximizeButtonHint);
+        setMinimumSize(templateSize_);
+        resize(templateSize_);
+    } else {
+        setFixedSize(templateSize_);
+    }
 
     QWidget* previous = nullptr;
     for (const auto& c : template_.controls) {
@@ -145,6 +153,7 @@ void DialogWindow::buildControls() {
         w->setFocusPolicy((c.style & res::kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
         if (c.kind == res::ControlKind::GroupBox) w->lower();
         if (c.id != -1) controls_[c.id] = w;
+        if (c.id != -1 && dialog_.resizable()) templateRects_[c.id] = r;
         w->setObjectName(controlName(c.id));
         if (previous && (c.style & res::kTabStop)) setTabOrder(previous, w);
         if (c.style & res::kTabStop) previous = w;
@@ -198,6 +207,16 @@ void DialogWindow::armTimer(int id, int ms) {
 
 void DialogWindow::disarmTimer(int id) {
     if (auto it = timers_.find(id); it != timers_.end()) it->second->stop();
+}
+
+void DialogWindow::resizeEvent(QResizeEvent* e) {
+    QDialog::resizeEvent(e);
+    const int dx = std::max(0, width() - templateSize_.width());
+    const int dy = std::max(0, height() - templateSize_.height());
+    for (const auto& [id, r] : templateRects_) {
+        const CDialog::Rect to = dialog_.anchored(id, {r.x(), r.y(), r.width(), r.height()}, dx, dy);
+        controls_[id]->setGeometry(to.x, to.y, to.width, to.height);
+    }
 }
 
 void DialogWindow::keyPressEvent(QKeyEvent* e) {

@@ -103,6 +103,18 @@ std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension
     return dialog.window().grab().save(QString::fromStdString(path)) ? path : std::string();
 }
 
+void resizeWindow(CDialog& dialog, int width, int height) { dialog.window().resize(width, height); }
+
+CDialog::Rect clientRect(CDialog& dialog) {
+    const QRect r = dialog.window().rect();
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+CDialog::Rect controlRect(CDialog& dialog, int id) {
+    const QRect r = dialog.window().control(id)->geometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
 std::string saveScreenPicture(const std::string& pathWithoutExtension) {
     const std::string path = pathWithoutExtension + ".png";
     QScreen* screen = QGuiApplication::primaryScreen();

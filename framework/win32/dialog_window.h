@@ -45,9 +45,15 @@ class DialogWindow {
     INT_PTR handle(UINT message, WPARAM wp, LPARAM lp);
     BOOL initialise();
 
+    void makeResizable();
+    void layOut();
+
     CDialog& dialog_;
     const res::DialogTemplate& template_;
     std::atomic<HWND> hwnd_{nullptr};
+    // A resizable dialog: its controls' places and its sizes at the template's size.
+    std::vector<std::pair<int, RECT>> templateRects_;
+    SIZE templateClient_{}, templateWindow_{};
 };
 
 }  // namespace framework

@@ -2,6 +2,8 @@
 // after windows.h
 #include <commctrl.h>
 
+#include <algorithm>
+
 #include "dialog_window.h"
 #include "front_window.h"
 #include "framework/toolkit.h"
@@ -145,14 +147,68 @@ BOOL DialogWindow::initialise() {
                            LVS_EX_FULLROWSELECT);
         item = ::GetWindow(item, GW_HWNDNEXT);
     }
+    if (dialog_.resizable()) makeResizable();
     centre(h);
     bool focusChosen = false;
     dialog_.startRun(focusChosen);  // a dialog that ends here has called ::EndDialog
     return focusChosen ? TRUE : FALSE;
 }
 
+// A border to resize it by and maximising (by double-clicking the caption: the template
+// has no system menu, so no caption buttons), never smaller than the template.
+void DialogWindow::makeResizable() {
+    HWND h = hwnd();
+    RECT client{};
+    ::GetClientRect(h, &client);
+    templateClient_ = {client.right, client.bottom};
+    templateRects_.clear();
+    for (const auto& c : template_.controls) {
+        HWND item = c.id != -1 ? ::GetDlgItem(h, c.id) : nullptr;
+        if (!item) continue;
+        RECT r{};
+        ::GetWindowRect(item, &r);
+        ::MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&r), 2);
+        templateRects_.push_back({c.id, r});
+    }
+    ::SetWindowLongW(h, GWL_STYLE, ::GetWindowLongW(h, GWL_STYLE) | WS_THICKFRAME | WS_MAXIMIZEBOX);
+    // The same client area inside the thicker frame.
+    RECT outer{0, 0, client.right, client.bottom};
+    ::AdjustWindowRectEx(&outer, ::GetWindowLongW(h, GWL_STYLE), FALSE, ::GetWindowLongW(h, GWL_EXSTYLE));
+    templateWindow_ = {outer.right - outer.left, outer.bottom - outer.top};
+    ::SetWindowPos(h, nullptr, 0, 0, templateWindow_.cx, templateWindow_.cy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+}
+
+void DialogWindow::layOut() {
+    HWND h = hwnd();
+    RECT client{};
+    ::GetClientRect(h, &client);
+    const int dx = std::max<int>(0, client.right - templateClient_.cx);
+    const int dy = std::max<int>(0, client.bottom - templateClient_.cy);
+    HDWP moves = ::BeginDeferWindowPos(static_cast<int>(templateRects_.size()));
+    for (const auto& [id, r] : templateRects_) {
+        const CDialog::Rect to =
+            dialog_.anchored(id, {r.left, r.top, r.right - r.left, r.bottom - r.top}, dx, dy);
+        if (moves)
+            moves = ::DeferWindowPos(moves, ::GetDlgItem(h, id), nullptr, to.x, to.y, to.width, to.height,
+                                     SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    if (moves) ::EndDeferWindowPos(moves);
+    ::InvalidateRect(h, nullptr, TRUE);
+}
+
 INT_PTR DialogWindow::handle(UINT message, WPARAM wp, LPARAM lp) {
     switch (message) {
+        case WM_SIZE:
+            if (!templateRects_.empty() && wp != SIZE_MINIMIZED) layOut();
+            return FALSE;
+        case WM_GETMINMAXINFO:
+            if (!templateRects_.empty()) {
+                auto* limits = reinterpret_cast<MINMAXINFO*>(lp);
+                limits->ptMinTrackSize = {templateWindow_.cx, templateWindow_.cy};
+                return TRUE;
+            }
+            return FALSE;
         case WM_COMMAND:
             // A click, or Enter and Escape as the dialog manager turns them into commands.
             if (HIWORD(wp) == BN_CLICKED) dialog_.command(LOWORD(wp));

@@ -182,6 +182,27 @@ std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension
     return path;
 }
 
+void resizeWindow(CDialog& dialog, int width, int height) {
+    HWND h = dialog.window().hwnd();
+    RECT outer{0, 0, width, height};
+    ::AdjustWindowRectEx(&outer, ::GetWindowLongW(h, GWL_STYLE), FALSE, ::GetWindowLongW(h, GWL_EXSTYLE));
+    ::SetWindowPos(h, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+CDialog::Rect clientRect(CDialog& dialog) {
+    RECT r{};
+    ::GetClientRect(dialog.window().hwnd(), &r);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+CDialog::Rect controlRect(CDialog& dialog, int id) {
+    RECT r{};
+    ::GetWindowRect(dialog.window().control(id), &r);
+    ::MapWindowPoints(nullptr, dialog.window().hwnd(), reinterpret_cast<POINT*>(&r), 2);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
 std::string saveScreenPicture(const std::string& pathWithoutExtension) {
     HDC screen = ::GetDC(nullptr);
     const std::string path = savePixels(screen, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <random>
 #ifndef _WIN32
@@ -473,6 +474,49 @@ TEST_F(TerminalWindow, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheVie
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示", u"文字コード",
                                                    u"", u"コピー", u"すべて選択", u"", u"受信データを保存…",
                                                    u"ログ記録…"}));
+    peer.finish();
+}
+
+TEST_F(TerminalWindow, TheWindowGrowsWithTheReceiveBoxAndNeverShrinksBelowItsTemplate) {
+    EchoPeer peer;
+    peer.start();
+    using Rect = CDialog::Rect;
+    namespace drive = framework::testing;
+    const int ids[] = {res::IDC_RECEIVE_BOX, res::IDC_SEND_BOX, res::IDC_SEND, res::IDC_CLEAR_RECEIVED,
+                       res::IDC_DISCONNECT, res::IDC_SEND_LABEL, res::IDC_RECEIVE_LABEL};
+    std::map<int, Rect> before;
+    Rect client{};
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        client = drive::clientRect(t);
+        for (int id : ids) before[id] = drive::controlRect(t, id);
+        drive::resizeWindow(t, client.width + 300, client.height + 200);
+        when([&t, &client] { return drive::clientRect(t).width == client.width + 300; },
+             [&] {
+                 auto now = [&t](int id) { return drive::controlRect(t, id); };
+                 const Rect box = before[res::IDC_RECEIVE_BOX], send = before[res::IDC_SEND_BOX];
+                 EXPECT_EQ(now(res::IDC_RECEIVE_BOX), (Rect{box.x, box.y, box.width + 300, box.height + 200}));
+                 EXPECT_EQ(now(res::IDC_SEND_BOX), (Rect{send.x, send.y, send.width + 300, send.height}));
+                 for (int button : {res::IDC_SEND, res::IDC_CLEAR_RECEIVED, res::IDC_DISCONNECT}) {
+                     const Rect b = before[button];
+                     EXPECT_EQ(now(button), (Rect{b.x + 300, b.y, b.width, b.height})) << button;
+                 }
+                 for (int label : {res::IDC_SEND_LABEL, res::IDC_RECEIVE_LABEL}) EXPECT_EQ(now(label), before[label]);
+                 const Rect grown = drive::clientRect(t);
+                 for (int id : ids) {  // every control inside the window
+                     const Rect r = now(id);
+                     EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= grown.width && r.y + r.height <= grown.height) << id;
+                 }
+                 drive::resizeWindow(t, client.width - 100, client.height - 100);  // smaller than the template
+                 when([&t, &client] { return drive::clientRect(t).width <= client.width; },
+                      [&] {
+                          EXPECT_EQ(drive::clientRect(t).width, client.width);
+                          EXPECT_EQ(drive::clientRect(t).height, client.height);
+                          for (int id : ids) EXPECT_EQ(drive::controlRect(t, id), before[id]) << id;
+                          click(t, res::IDC_DISCONNECT);
+                      });
+             });
+    });
+    EXPECT_TRUE(terminalShown);
     peer.finish();
 }
 
