@@ -42,6 +42,17 @@ class ReceiveHistory {
     }
     void clear();
 
+    // Moments that are not bytes: the link went away, or came back. Kept beside the bytes,
+    // at the offset of the next byte.
+    enum class Event : std::uint8_t { LinkLost, LinkBack };
+    struct Marker {
+        std::uint64_t offset;
+        Millis time;
+        Event event;
+    };
+    void mark(Event event, Millis time) { markers_.push_back({size_, time, event}); }
+    const std::vector<Marker>& markers() const { return markers_; }
+
     std::uint64_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     std::uint8_t at(std::uint64_t offset) const {
@@ -114,7 +125,7 @@ class ReceiveHistory {
     std::vector<IndexEntry> index_;  // every kMarksPerIndexEntry-th mark
     std::uint64_t lastMarkOffset_ = 0;
     Millis lastMarkTime_ = 0;
-    bool lastWasCr_ = false;  // the last byte was CR: the next one starts a line unless LF
+    std::vector<Marker> markers_;
 };
 
 }  // namespace history

@@ -41,6 +41,8 @@ class LinkWindow {
     // The device went away: a TCP connection was reset or failed, or a serial port's
     // device side vanished. Once per link; not for an orderly end nor for our own close.
     virtual void postLinkLost() = 0;
+    // The device ended the TCP connection in order (not called for our own close).
+    virtual void postLinkEnded() {}
 };
 
 // The outcome of opening a link or of handing it bytes.

@@ -41,7 +41,12 @@ void TcpLink::tcpReceiveLoop(std::stop_token stop) {
     while (handoff_.waitWhileBacklogOver(kReceiveBacklogLimit, stopped)) {
         const long got = platform::tcpReceive(socket_, tcpReceiveBuffer_, sizeof tcpReceiveBuffer_);
         if (got <= 0) {  // the device closed the connection, or the receive failed
-            if (got < 0 && !stopped()) window_.postLinkLost();
+            if (!stopped()) {
+                if (got < 0)
+                    window_.postLinkLost();
+                else
+                    window_.postLinkEnded();
+            }
             ended_ = true;
             platform::tcpShutdown(socket_);
             break;

@@ -57,6 +57,12 @@ enum StringId : int {
     IDS_NOT_HEX = 1031,
     IDS_CUT = 1032,
     IDS_PASTE = 1033,
+    // The link that went away and came back.
+    IDS_RECONNECT = 1034,
+    IDS_AUTO_RECONNECT = 1035,
+    IDS_TITLE_GONE = 1036,
+    IDS_MARK_LOST = 1037,
+    IDS_MARK_BACK = 1038,
 };
 
 struct StringEntry {

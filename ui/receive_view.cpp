@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 
 #include "platform/local_time.h"
+#include "res/strings.h"
+#include "text.h"
 
 namespace ui {
 
@@ -41,6 +44,7 @@ ReceiveRenderer::ReceiveRenderer(ReceiveViewSettings settings)
 
 void ReceiveRenderer::restartAt(std::uint64_t offset) {
     position_ = offset;
+    nextMarker_ = std::numeric_limits<std::size_t>::max();  // found again by the next render
     decoder_->reset();
     lastWasCr_ = false;
     atLineStart_ = true;
@@ -79,12 +83,42 @@ std::uint64_t ReceiveRenderer::tailStart(const history::ReceiveHistory& h, std::
 void ReceiveRenderer::render(const history::ReceiveHistory& h, std::uint64_t to,
                              std::u16string& out, bool& replacesLastLine) {
     replacesLastLine = false;
+    const auto& markers = h.markers();
+    if (nextMarker_ > markers.size()) {  // after a restart: the first marker not before it
+        nextMarker_ = 0;
+        while (nextMarker_ < markers.size() && markers[nextMarker_].offset < position_) ++nextMarker_;
+    }
+    if (settings_.kind == ReceiveViewKind::Text && (settings_.timeStamps || settings_.markers)) {
+        for (; nextMarker_ < markers.size() && markers[nextMarker_].offset <= to; ++nextMarker_) {
+            if (markers[nextMarker_].offset > position_) {
+                renderText(h, markers[nextMarker_].offset, out);
+                position_ = markers[nextMarker_].offset;
+            }
+            renderMarker(markers[nextMarker_], out);
+        }
+    } else {
+        nextMarker_ = markers.size();
+    }
     if (to <= position_) return;
     if (settings_.kind == ReceiveViewKind::Hex)
         renderHex(h, to, out, replacesLastLine);
     else
         renderText(h, to, out);
     position_ = to;
+}
+
+void ReceiveRenderer::renderMarker(const history::ReceiveHistory::Marker& marker, std::u16string& out) {
+    std::u16string pending;
+    decoder_->finish(pending);
+    out += pending;
+    if (!atLineStart_) out += u"\r\n";
+    out += timeStamp(marker.time);
+    out += ui::text(marker.event == history::ReceiveHistory::Event::LinkLost ? res::IDS_MARK_LOST
+                                                                            : res::IDS_MARK_BACK);
+    out += u"\r\n";
+    atLineStart_ = true;
+    lineLength_ = 0;
+    lastWasCr_ = false;
 }
 
 void ReceiveRenderer::startLine(history::ReceiveHistory::TimeCursor& times, std::uint64_t offset,

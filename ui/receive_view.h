@@ -6,7 +6,9 @@
 // CR LF each end a line, zero bytes are dropped, a character split between two pieces
 // shows whole, and a line longer than kLongestLine characters goes on in a new line (the
 // box lays a line out whole on every change), with the same time stamp. The hex view shows 16 bytes a line: the
-// offset in the history, the bytes, and the printable ones beside them.
+// offset in the history, the bytes, and the printable ones beside them. In the text view
+// with time stamps (or when asked), the moments the link went away and came back show as
+// lines of their own.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +26,7 @@ struct ReceiveViewSettings {
     ReceiveViewKind kind = ReceiveViewKind::Text;
     platform::TextEncoding encoding = platform::TextEncoding::System;
     bool timeStamps = false;
+    bool markers = false;  // lines for the moments the link went and came back (also with time stamps)
     bool operator==(const ReceiveViewSettings&) const = default;
 };
 
@@ -56,6 +59,7 @@ class ReceiveRenderer {
 
   private:
     void renderText(const history::ReceiveHistory& h, std::uint64_t to, std::u16string& out);
+    void renderMarker(const history::ReceiveHistory::Marker& marker, std::u16string& out);
     void renderHex(const history::ReceiveHistory& h, std::uint64_t to, std::u16string& out,
                    bool& replacesLastLine);
     void startLine(history::ReceiveHistory::TimeCursor& times, std::uint64_t offset,
@@ -68,6 +72,7 @@ class ReceiveRenderer {
     bool atLineStart_ = true;
     std::size_t lineLength_ = 0;
     std::u16string lineStamp_;  // of the line being rendered
+    std::size_t nextMarker_ = 0;  // the first marker not rendered yet
 };
 
 }  // namespace ui

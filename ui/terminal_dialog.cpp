@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "framework/message_box.h"
 #include "link/serial_link.h"
@@ -20,6 +21,9 @@ constexpr int kShowTimer = 1;
 constexpr int kSaveTimer = 2;
 constexpr int kShowIntervalMs = 20;
 constexpr int kLongestShowIntervalMs = 250;
+constexpr int kReconnectTimer = 3;
+constexpr int kTcpRetryMs = 2000;     // a TCP device is tried again every 2 s
+constexpr int kSerialRetryMs = 1000;  // a serial port, every second, until it is back
 // The longest the window spends taking arrivals in one go; the rest waits for the next
 // turn of the event loop, so that the window keeps answering under a flood.
 constexpr auto kLongestTake = std::chrono::milliseconds(4);
@@ -27,6 +31,11 @@ constexpr auto kLongestTake = std::chrono::milliseconds(4);
 constexpr auto kSaveShownAfter = std::chrono::milliseconds(300);
 
 using Clock = std::chrono::steady_clock;
+
+history::Millis nowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
 
 // How much of the front of `text` (in the box's CR LF form) leaves the box so that it
 // keeps its bound: whole lines, counted in characters and in line breaks.
@@ -117,6 +126,23 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
         framework::EditBox(*this, res::IDC_SEND_BOX).setReturnCommand(sendOptions_.enterSends ? ID_SEND_LINE : 0);
     });
     onCommand(ID_SEND_LINE, [this] { onSend(true); });
+
+    onMessage(WM_TERM_LINK_GONE, [this] { onLinkGone(); });
+    onMessage(WM_TERM_REOPENED, [this] { onReopened(); });
+    relay_->window = this;
+    onTimer(kReconnectTimer, [this] {
+        KillTimer(kReconnectTimer);
+        attemptReconnect(false);
+    });
+    onCommand(ID_RECONNECT, [this] { attemptReconnect(true); });
+    onCommand(ID_AUTO_RECONNECT, [this] {
+        autoReconnect_ = !autoReconnect_;
+        ui::ReceiveViewSettings v = view();
+        v.markers = autoReconnect_;
+        setView(v);
+        if (autoReconnect_ && gone_) attemptReconnect(false);
+        if (!autoReconnect_) KillTimer(kReconnectTimer);
+    });
     onCommand(ID_HEX_SEND, [this] { sendOptions_.hex = !sendOptions_.hex; });
     onCommand(ID_SEND_CUT, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).cut(); });
     onCommand(ID_SEND_COPY, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).copy(); });
@@ -127,6 +153,80 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
 terminalDialog::~terminalDialog() {
     closeLinks();
     stopFiles();
+}
+
+// The device went away (a reset, an end by the device, a serial port whose device side
+// vanished): the history marks the moment, the title says so, and with automatic
+// reconnection on the window tries again.
+void terminalDialog::onLinkGone() {
+    if (gone_ || !link_) return;
+    gone_ = true;
+    history_.mark(history::ReceiveHistory::Event::LinkLost, nowMs());
+    showTitle();
+    showPending();
+    if (autoReconnect_) SetTimer(kReconnectTimer, linkMode == 0 ? kTcpRetryMs : kSerialRetryMs);
+}
+
+// TCP: a new link opens on a thread of its own (a connect can take seconds) and is handed
+// over when it is open. Serial: the port opens again at once (a missing port fails at once).
+void terminalDialog::attemptReconnect(bool byUser) {
+    if (!gone_ || !link_) return;
+    if (linkMode != 0) {
+        reopen(byUser);
+        return;
+    }
+    {
+        std::lock_guard lock(relay_->mutex);
+        if (relay_->pending) return;  // one under way
+        relay_->pending = true;
+    }
+    byUser_ = byUser;
+    std::thread([relay = relay_, address = deviceAddress_, port = tcpPort] {
+        auto link = std::make_unique<links::TcpLink>(*relay);
+        const links::LinkResult result = link->openTcpLink(address, port);
+        std::lock_guard lock(relay->mutex);
+        relay->pending = false;
+        relay->result = result;
+        if (!relay->window) return;  // the window has gone: the link goes with this thread
+        if (result.ok()) relay->reopened = std::move(link);
+        relay->window->PostMessage(WM_TERM_REOPENED);
+    }).detach();
+}
+
+void terminalDialog::onReopened() {
+    std::unique_ptr<links::Link> link;
+    links::LinkResult result;
+    {
+        std::lock_guard lock(relay_->mutex);
+        link = std::move(relay_->reopened);
+        result = relay_->result;
+    }
+    if (link) {
+        link_->close();
+        link_ = std::move(link);
+        comeBack();
+        onTermReceived();  // what came before the new link was the window's
+        return;
+    }
+    if (byUser_) framework::AfxMessageBox(linkMessage(result));
+    if (autoReconnect_) SetTimer(kReconnectTimer, kTcpRetryMs);
+}
+
+void terminalDialog::comeBack() {
+    gone_ = false;
+    history_.mark(history::ReceiveHistory::Event::LinkBack, nowMs());
+    showTitle();
+    showPending();
+}
+
+void terminalDialog::reopen(bool byUser) {
+    const links::LinkResult opened = open_();
+    if (opened.ok()) {
+        comeBack();
+        return;
+    }
+    if (byUser) framework::AfxMessageBox(linkMessage(opened));
+    if (autoReconnect_) SetTimer(kReconnectTimer, linkMode == 0 ? kTcpRetryMs : kSerialRetryMs);
 }
 
 void terminalDialog::DoDataExchange(framework::DataExchange& dx) {
@@ -148,17 +248,19 @@ bool terminalDialog::OnInitDialog() {
         }
         baseTitle_ = ui::text(res::IDS_TITLE_TCP);
         SetWindowText(baseTitle_);
-        auto tcp = std::make_unique<links::TcpLink>(*this);
-        opened = tcp->openTcpLink(mainDialog->selectedItemText(0), tcpPort);
+        auto tcp = std::make_unique<links::TcpLink>(*relay_);
+        deviceAddress_ = mainDialog->selectedItemText(0);
+        open_ = [this, tcp = tcp.get()] { return tcp->openTcpLink(deviceAddress_, tcpPort); };
         link_ = std::move(tcp);
     } else {
         baseTitle_ = ui::text(res::IDS_TITLE_SERIAL);
         SetWindowText(baseTitle_);
-        auto serial = std::make_unique<links::SerialLink>(*this);
-        opened = serial->openSerialLink(platform::utf16ToUtf8(mainDialog->selectedSerialPort()),
-                                        serialDeviceDir);
+        auto serial = std::make_unique<links::SerialLink>(*relay_);
+        portName_ = platform::utf16ToUtf8(mainDialog->selectedSerialPort());
+        open_ = [this, serial = serial.get()] { return serial->openSerialLink(portName_, serialDeviceDir); };
         link_ = std::move(serial);
     }
+    opened = open_();
     if (!opened.ok()) {
         link_.reset();
         framework::AfxMessageBox(linkMessage(opened));
@@ -296,6 +398,9 @@ std::vector<framework::MenuItem> terminalDialog::receiveMenu() const {
         Item::separator(),
         Item::command(ID_SAVE, ui::text(res::IDS_SAVE_RECEIVED), false, save_ == nullptr),
         Item::command(ID_LOG, ui::text(log_ ? res::IDS_LOG_STOP : res::IDS_LOG_START), log_ != nullptr),
+        Item::separator(),
+        Item::command(ID_RECONNECT, ui::text(res::IDS_RECONNECT), false, gone_),
+        Item::command(ID_AUTO_RECONNECT, ui::text(res::IDS_AUTO_RECONNECT), autoReconnect_),
     };
 }
 
@@ -368,6 +473,7 @@ void terminalDialog::onLogFailed() {
 
 void terminalDialog::showTitle() {
     std::u16string title = baseTitle_;
+    if (gone_) title += ui::text(res::IDS_TITLE_GONE);
     if (log_) title += ui::text(res::IDS_TITLE_LOGGING);
     if (save_ && Clock::now() - saveStarted_ > kSaveShownAfter) {
         char percent[16];
@@ -408,5 +514,14 @@ void terminalDialog::OnCancel() {
 }
 
 void terminalDialog::closeLinks() {
+    KillTimer(kReconnectTimer);
+    std::unique_ptr<links::Link> reopened;  // closed outside the lock its threads take
+    {
+        // A link still opening finds no window, and a link opened meanwhile is closed.
+        std::lock_guard lock(relay_->mutex);
+        relay_->window = nullptr;
+        reopened = std::move(relay_->reopened);
+    }
+    reopened.reset();
     if (link_) link_->close();
 }

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "framework/cdialog.h"
@@ -60,8 +61,11 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
         if (!receivePosted_.exchange(true)) PostMessage(WM_TERM_RECEIVED);
     }
     void postSendFailed() override { PostMessage(WM_TERM_SEND_FAILED); }
-    // The window says nothing of it: the next send fails and tells the user.
-    void postLinkLost() override {}
+    // The device went away: the title says so, the history marks the moment, and the
+    // window reconnects when asked (or by itself).
+    void postLinkLost() override { PostMessage(WM_TERM_LINK_GONE); }
+    void postLinkEnded() override { PostMessage(WM_TERM_LINK_GONE); }
+    bool linkGone() const { return gone_; }
 
     // The commands of the receive box's menu.
     enum MenuCommand {
@@ -88,6 +92,8 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
         ID_SEND_PASTE,
         ID_SEND_SELECT_ALL,
         ID_SEND_LINE,  // Enter in the send box, when it sends
+        ID_RECONNECT,
+        ID_AUTO_RECONNECT,
     };
     // How the send box's text goes out (its menu sets them).
     struct SendOptions {
@@ -123,7 +129,32 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     void onLogFailed();
     void stopFiles();
     void showTitle();
+    // The link's going and coming back.
+    void onLinkGone();
+    void attemptReconnect(bool byUser);
+    void onReopened();
+    void reopen(bool byUser);
+    void comeBack();
 
+    // The links reach the window through the relay, which the window empties when it goes:
+    // a TCP link opened again on a thread of its own (a connect can take seconds) may
+    // outlast the window. Declared before link_, so that it outlives every link.
+    struct Relay : links::LinkWindow {
+        std::mutex mutex;
+        terminalDialog* window = nullptr;
+        std::unique_ptr<links::Link> reopened;  // handed over by the thread that opened it
+        links::LinkResult result;
+        bool pending = false;  // a reopening runs
+        void postReceived() override { forward(&terminalDialog::postReceived); }
+        void postSendFailed() override { forward(&terminalDialog::postSendFailed); }
+        void postLinkLost() override { forward(&terminalDialog::postLinkLost); }
+        void postLinkEnded() override { forward(&terminalDialog::postLinkEnded); }
+        void forward(void (terminalDialog::*call)()) {
+            std::lock_guard lock(mutex);
+            if (window) (window->*call)();
+        }
+    };
+    std::shared_ptr<Relay> relay_ = std::make_shared<Relay>();
     std::unique_ptr<links::Link> link_;  // the link, once it is open
     std::atomic<bool> receivePosted_{false};
     std::string chunk_;
@@ -136,4 +167,10 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     std::chrono::steady_clock::time_point saveStarted_;
     std::u16string baseTitle_;
     SendOptions sendOptions_;
+    std::function<links::LinkResult()> open_;  // opens link_ (again), chosen once
+    std::u16string deviceAddress_;  // what the link was opened with
+    std::string portName_;
+    bool gone_ = false;
+    bool autoReconnect_ = false;
+    bool byUser_ = false;  // the reconnection under way was asked for by the user
 };

@@ -473,7 +473,7 @@ TEST_F(TerminalWindow, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheVie
     });
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示", u"文字コード",
                                                    u"", u"コピー", u"すべて選択", u"", u"受信データを保存…",
-                                                   u"ログ記録…"}));
+                                                   u"ログ記録…", u"", u"再接続", u"自動再接続"}));
     peer.finish();
 }
 
@@ -519,6 +519,91 @@ TEST_F(TerminalWindow, TheWindowGrowsWithTheReceiveBoxAndNeverShrinksBelowItsTem
     EXPECT_TRUE(terminalShown);
     peer.finish();
 }
+
+// A device that goes away shows in the title and as a marker line; 再接続 (or, when on,
+// the window by itself) brings the link back, and the window works again.
+TEST_F(TerminalWindow, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
+    const std::u16string lost = ui::text(res::IDS_MARK_LOST), back = ui::text(res::IDS_MARK_BACK);
+    const std::u16string goneTitle = ui::text(res::IDS_TITLE_TCP) + ui::text(res::IDS_TITLE_GONE);
+    for (const bool automatic : {false, true}) {
+        SCOPED_TRACE(automatic ? "automatic reconnection, the device ends the connection" : "再接続 after a reset");
+        messages.clear();
+        LoopbackPeer peer(links::kTcpPort);
+        std::thread acceptor([&] { peer.accept(); });
+        std::u16string shownWhenGone, shownWhenBack;
+        runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+            acceptor.join();
+            t.command(terminalDialog::ID_VIEW_TIMES);
+            if (automatic) t.command(terminalDialog::ID_AUTO_RECONNECT);
+            peer.send("before\r\n");
+            when([&t] { return terminal(t).receivedHistory().size() == 8; },
+                 [&] {
+                     acceptor = std::thread([&] { peer.accept(); });  // the link's next connection
+                     if (automatic)
+                         peer.close();
+                     else
+                         peer.reset();
+                     when([&t] { return terminal(t).linkGone(); },
+                          [&] {
+                              EXPECT_EQ(t.GetWindowText(), goneTitle);
+                              shownWhenGone = received(t);
+                              if (!automatic) t.command(terminalDialog::ID_RECONNECT);
+                              when([&t] { return !terminal(t).linkGone(); },
+                                   [&] {
+                                       acceptor.join();
+                                       EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP));
+                                       shownWhenBack = received(t);
+                                       EditBox(t, res::IDC_SEND_BOX).setText(u"again");
+                                       click(t, res::IDC_SEND);
+                                       when([&t] { return terminal(t).sendPending() == 0; },
+                                            [&t] { click(t, res::IDC_DISCONNECT); });
+                                   });
+                          });
+                 });
+        });
+        if (acceptor.joinable()) acceptor.join();
+        EXPECT_EQ(peer.readFor(300), "again");
+        EXPECT_NE(shownWhenGone.find(u"before\r\n["), std::u16string::npos);
+        EXPECT_NE(shownWhenGone.find(lost), std::u16string::npos) << "a marker line when the device went";
+        EXPECT_NE(shownWhenBack.find(back), std::u16string::npos) << "and when it came back";
+        EXPECT_TRUE(messages.empty());
+    }
+}
+
+#ifndef _WIN32
+// A serial adapter pulled and plugged in again: the port (here a name in a folder of the
+// test's own, pointing at a pseudo-terminal) vanishes and reappears; with automatic
+// reconnection on, the window opens it again by itself.
+TEST_F(TerminalWindow, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vxnl48-ports-" + std::to_string(::getpid()));
+    std::filesystem::create_directory(dir);
+    std::filesystem::create_symlink(device.path(), dir / "ttyVX0");
+    PtyDevice replugged;
+    ScopedHook<std::string> dirHook{terminalDialog::serialDeviceDir, dir.string()};
+    CVXNL48Dlg::serialPortNames = [] { return std::vector<std::string>{"ttyVX0"}; };
+    runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
+        t.command(terminalDialog::ID_AUTO_RECONNECT);
+        device.vanish();
+        std::filesystem::remove(dir / "ttyVX0");
+        when([&t] { return terminal(t).linkGone(); },
+             [&] {
+                 EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL) + ui::text(res::IDS_TITLE_GONE));
+                 std::filesystem::create_symlink(replugged.path(), dir / "ttyVX0");
+                 when([&t] { return !terminal(t).linkGone(); },
+                      [&] {
+                          replugged.write("back on the line");
+                          when([&t] { return received(t).find(u"back on the line") != std::u16string::npos; },
+                               [&t] {
+                                   EXPECT_NE(received(t).find(ui::text(res::IDS_MARK_BACK)), std::u16string::npos);
+                                   click(t, res::IDC_DISCONNECT);
+                               });
+                      });
+             });
+    });
+    EXPECT_TRUE(terminalShown);
+    std::filesystem::remove_all(dir);
+}
+#endif
 
 TEST_F(TerminalWindow, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt) {
     const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67";  // 日本語テキスト
