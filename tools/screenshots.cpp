@@ -3,7 +3,7 @@
 // password prompt, the search progress, the main window before and after selecting a
 // row, and the terminal over TCP and over the serial port (PORT, or the one the window
 // chose) after an exchange; over TCP also the receive box's menu (a picture of the
-// screen), the hex view, the time stamps and the window made larger.
+// screen), the hex view, the time stamps, the window made larger, and a hex send.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -71,7 +71,19 @@ int main(int argc, char** argv) {
              const CDialog::Rect client = drive::clientRect(*terminal);
              drive::resizeWindow(*terminal, client.width + 240, client.height + 160);
          }},
-        {[] { return true; }, [&] { save(*terminal, "terminal-resized"); }},
+        {[] { return true; },
+         [&] {
+             save(*terminal, "terminal-resized");
+             terminal->command(terminalDialog::ID_HEX_SEND);
+             framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(u"48 65 6C 6C 6F 0D 0A");
+         }},
+        {[] { return true; },
+         [&] {
+             save(*terminal, "terminal-hex-send");
+             drive::clickLater(*terminal, res::IDC_SEND);
+         }},
+        {[&] { return framework::EditBox(*terminal, res::IDC_RECEIVE_BOX).text().find(u"Hello") != std::u16string::npos; },
+         [&] { save(*terminal, "terminal-hex-sent"); }},
     };
     auto terminalSteps = [&](int button, const char* picture, const char16_t* text) {
         return std::vector<Step>{

@@ -126,6 +126,11 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
         framework::EditBox(*this, res::IDC_SEND_BOX).setReturnCommand(sendOptions_.enterSends ? ID_SEND_LINE : 0);
     });
     onCommand(ID_SEND_LINE, [this] { onSend(true); });
+    onCommand(ID_HEX_SEND, [this] { sendOptions_.hex = !sendOptions_.hex; });
+    onCommand(ID_SEND_CUT, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).cut(); });
+    onCommand(ID_SEND_COPY, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).copy(); });
+    onCommand(ID_SEND_PASTE, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).paste(); });
+    onCommand(ID_SEND_SELECT_ALL, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).selectAll(); });
 
     onMessage(WM_TERM_LINK_GONE, [this] { onLinkGone(); });
     onMessage(WM_TERM_REOPENED, [this] { onReopened(); });
@@ -143,11 +148,6 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
         if (autoReconnect_ && gone_) attemptReconnect(false);
         if (!autoReconnect_) KillTimer(kReconnectTimer);
     });
-    onCommand(ID_HEX_SEND, [this] { sendOptions_.hex = !sendOptions_.hex; });
-    onCommand(ID_SEND_CUT, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).cut(); });
-    onCommand(ID_SEND_COPY, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).copy(); });
-    onCommand(ID_SEND_PASTE, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).paste(); });
-    onCommand(ID_SEND_SELECT_ALL, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).selectAll(); });
 }
 
 terminalDialog::~terminalDialog() {
@@ -168,10 +168,11 @@ void terminalDialog::onLinkGone() {
 }
 
 // TCP: a new link opens on a thread of its own (a connect can take seconds) and is handed
-// over when it is open. Serial: the port opens again at once (a missing port fails at once).
+// over when it is open. Serial: the same link opens its port again at once (a missing port
+// fails at once).
 void terminalDialog::attemptReconnect(bool byUser) {
     if (!gone_ || !link_) return;
-    if (linkMode != 0) {
+    if (reopenSerial_) {
         reopen(byUser);
         return;
     }
@@ -220,7 +221,7 @@ void terminalDialog::comeBack() {
 }
 
 void terminalDialog::reopen(bool byUser) {
-    const links::LinkResult opened = open_();
+    const links::LinkResult opened = reopenSerial_();
     if (opened.ok()) {
         comeBack();
         return;
@@ -250,17 +251,17 @@ bool terminalDialog::OnInitDialog() {
         SetWindowText(baseTitle_);
         auto tcp = std::make_unique<links::TcpLink>(*relay_);
         deviceAddress_ = mainDialog->selectedItemText(0);
-        open_ = [this, tcp = tcp.get()] { return tcp->openTcpLink(deviceAddress_, tcpPort); };
+        opened = tcp->openTcpLink(deviceAddress_, tcpPort);
         link_ = std::move(tcp);
     } else {
         baseTitle_ = ui::text(res::IDS_TITLE_SERIAL);
         SetWindowText(baseTitle_);
         auto serial = std::make_unique<links::SerialLink>(*relay_);
         portName_ = platform::utf16ToUtf8(mainDialog->selectedSerialPort());
-        open_ = [this, serial = serial.get()] { return serial->openSerialLink(portName_, serialDeviceDir); };
+        reopenSerial_ = [this, serial = serial.get()] { return serial->openSerialLink(portName_, serialDeviceDir); };
+        opened = reopenSerial_();
         link_ = std::move(serial);
     }
-    opened = open_();
     if (!opened.ok()) {
         link_.reset();
         framework::AfxMessageBox(linkMessage(opened));

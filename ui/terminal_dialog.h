@@ -167,7 +167,7 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     std::chrono::steady_clock::time_point saveStarted_;
     std::u16string baseTitle_;
     SendOptions sendOptions_;
-    std::function<links::LinkResult()> open_;  // opens link_ (again), chosen once
+    std::function<links::LinkResult()> reopenSerial_;  // a serial link opens its port again
     std::u16string deviceAddress_;  // what the link was opened with
     std::string portName_;
     bool gone_ = false;
