@@ -23,12 +23,12 @@
 #include <string>
 #include <thread>
 
-#include "discovery/scripted_network.h"
 #include "framework/application.h"
 #include "framework/testing.h"
 #include "link/tcp_link.h"
 #include "link_fixtures.h"
 #include "ui/main_dialog.h"
+#include "terminal_driver.h"
 #include "ui/terminal_dialog.h"
 
 #ifdef _WIN32  // after the program's headers, whose names its macros would change
@@ -128,44 +128,6 @@ std::uint64_t hashOfFile(const std::filesystem::path& path) {
     return h.value;
 }
 
-// Runs the main window with one found device (this machine) and hands `inTerminal` the
-// terminal window its TCP button opens; `inTerminal` must end it.
-void withTerminal(std::function<void(CDialog&)> inTerminal) {
-    testing_support::ScriptedNetwork net;
-    net.table = {{{127, 0, 0, 1}, true, "lo"}};
-    net.datagrams[{127, 0, 0, 1}] = {testing_support::reply({127, 0, 0, 1}, 1)};
-    CVXNL48Dlg::searchNetwork = &net;
-    CVXNL48Dlg dialog;
-    int stage = 0;
-    auto modalWith = [](int templateId) {
-        CDialog* m = drive::activeModal();
-        return m && m->templateId() == templateId ? m : nullptr;
-    };
-    drive::Watch poll;
-    std::function<void()> step = [&] {
-        if (stage == 0 && modalWith(res::IDD_PASSWORD)) {
-            drive::clickLater(*drive::activeModal(), framework::IDOK);
-            stage = 1;
-        } else if (stage == 1 && modalWith(res::IDD_MAIN) && !dialog.searchRunning()) {
-            dialog.deviceList().setSelected(0, true);
-            drive::clickLater(dialog, res::IDC_CONNECT_TCP);
-            stage = 2;
-        } else if (stage == 2 && modalWith(res::IDD_TERMINAL)) {
-            stage = 3;
-            poll.cancel();
-            poll = drive::every(200, step);
-            inTerminal(*drive::activeModal());
-        } else if (stage == 3 && modalWith(res::IDD_MAIN)) {
-            dialog.EndDialog(framework::IDCANCEL);
-            stage = 4;
-        }
-    };
-    poll = drive::every(10, step);
-    dialog.DoModal();
-    poll.cancel();
-    CVXNL48Dlg::searchNetwork = nullptr;
-}
-
 // The longest gap between ticks of the window's event loop, every 5 ms.
 struct PauseMeter {
     Clock::time_point first = Clock::now(), last = first;
@@ -223,7 +185,7 @@ int main(int argc, char** argv) {
     PauseMeter pauses;
     long long before = 0, after = 0;
     bool historyExact = false, savedExact = false;
-    withTerminal([&](CDialog& t) {
+    bench::withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         auto& window = static_cast<terminalDialog&>(t);
         before = residentBytes();
         const auto opened = Clock::now();  // its first paint done within 300 ms

@@ -25,11 +25,11 @@
 #include <string>
 #include <thread>
 
-#include "discovery/scripted_network.h"
 #include "framework/application.h"
 #include "framework/testing.h"
 #include "platform/utf.h"
 #include "posix/link_fixtures.h"
+#include "terminal_driver.h"
 #include "ui/main_dialog.h"
 #include "ui/terminal_dialog.h"
 
@@ -106,44 +106,6 @@ double plainSocketRate(std::size_t bytes) {
     return got / 1e6 / secondsSince(t);
 }
 
-// Runs the main window with one found device and one serial port; `inTerminal` is called
-// with the terminal window that `button` opens and must end it.
-void withTerminal(int button, std::function<void(CDialog&)> inTerminal) {
-    testing_support::ScriptedNetwork net;
-    net.table = {{{127, 0, 0, 1}, true, "lo"}};
-    net.datagrams[{127, 0, 0, 1}] = {testing_support::reply({127, 0, 0, 1}, 1)};
-    CVXNL48Dlg::searchNetwork = &net;
-    CVXNL48Dlg dialog;
-    int stage = 0;
-    auto modalWith = [](int templateId) {
-        CDialog* m = drive::activeModal();
-        return m && m->templateId() == templateId ? m : nullptr;
-    };
-    drive::Watch poll;
-    std::function<void()> step = [&] {
-        if (stage == 0 && modalWith(res::IDD_PASSWORD)) {
-            drive::clickLater(*drive::activeModal(), framework::IDOK);
-            stage = 1;
-        } else if (stage == 1 && modalWith(res::IDD_MAIN) && !dialog.searchRunning()) {
-            dialog.deviceList().setSelected(0, true);
-            drive::clickLater(dialog, button);
-            stage = 2;
-        } else if (stage == 2 && modalWith(res::IDD_TERMINAL)) {
-            stage = 3;
-            poll.cancel();
-            poll = drive::every(200, step);  // stays out of the idle figures
-            inTerminal(*drive::activeModal());
-        } else if (stage == 3 && modalWith(res::IDD_MAIN)) {
-            dialog.EndDialog(framework::IDCANCEL);
-            stage = 4;
-        }
-    };
-    poll = drive::every(10, step);
-    dialog.DoModal();
-    poll.cancel();
-    CVXNL48Dlg::searchNetwork = nullptr;
-}
-
 struct StreamFigures {
     double seconds = 0;
     long long longestPauseMs = 0;
@@ -163,7 +125,7 @@ StreamFigures streamIntoWindow(const std::string& devsim, const std::string& mod
                                const std::string& expected) {
     const pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp", mode});
     StreamFigures f;
-    withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
+    bench::withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
         auto& window = static_cast<terminalDialog&>(terminal);
         const auto start = Clock::now();
         auto tick = std::make_shared<Clock::time_point>(start);
@@ -206,7 +168,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     long filled = 0, cleared = 0;
     bool exact = false;
     double elapsed = 0;
-    withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
+    bench::withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
         auto& window = static_cast<terminalDialog&>(terminal);
         const std::string want = expectedStream(bytes);
         const std::u16string tail = inTheBox(want.substr(want.size() - 640));
@@ -245,7 +207,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     bool serialExact = false;
     double serialSeconds = 0;
     const std::u16string serialTail = inTheBox(stream.substr(stream.size() - 640));
-    withTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& terminal) {
+    bench::withTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& terminal) {
         auto& window = static_cast<terminalDialog&>(terminal);
         const auto start = Clock::now();
         writer = std::thread([&] {
@@ -325,7 +287,7 @@ int main(int argc, char** argv) {
 
     // An idle terminal over TCP.
     sim = spawn({devsim, "--udp-port", "5098", "--tcp", "echo"});
-    withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
+    bench::withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
         QTimer::singleShot(200, [=, &terminal] {
             const double before = cpuSeconds();
             QTimer::singleShot(idleSeconds * 1000, [=, &terminal] {
@@ -341,7 +303,7 @@ int main(int argc, char** argv) {
     testing_support::PtyDevice device;
     CVXNL48Dlg::serialPortNames = [&] { return std::vector<std::string>{device.portName()}; };
     terminalDialog::serialDeviceDir = "/dev/pts";
-    withTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& terminal) {
+    bench::withTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& terminal) {
         QTimer::singleShot(200, [=, &device, &terminal] {
             const double before = cpuSeconds();
             QTimer::singleShot(idleSeconds * 1000, [=, &device, &terminal] {

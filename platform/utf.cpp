@@ -6,39 +6,14 @@ namespace platform {
 
 std::u16string utf8ToUtf16(std::string_view text) {
     std::u16string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<std::uint8_t>(text[i]);
-        int extra = lead < 0x80           ? 0
-                    : (lead >> 5) == 0x6  ? 1
-                    : (lead >> 4) == 0xE  ? 2
-                    : (lead >> 3) == 0x1E ? 3
-                                          : -1;
-        char32_t cp = extra == 0   ? lead
-                      : extra == 1 ? (lead & 0x1F)
-                      : extra == 2 ? (lead & 0x0F)
-                                   : (lead & 0x07);
-        bool ok = extra >= 0 && i + static_cast<std::size_t>(extra) < text.size();
-        for (int k = 1; ok && k <= extra; ++k) {
-            const auto cont = static_cast<std::uint8_t>(text[i + k]);
-            if ((cont & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (cont & 0x3F);
-        }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (!ok) {
-            out.push_back(u'\uFFFD');
-            ++i;
-            continue;
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(cp));
-        }
-        i += 1 + extra;
+    std::string pending;
+    decodeUtf8Piece(pending, reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), out);
+    // A character the text ends inside: its first byte cannot be read, the rest is read on.
+    while (!pending.empty()) {
+        out.push_back(u'\uFFFD');
+        const std::string rest = pending.substr(1);
+        pending.clear();
+        decodeUtf8Piece(pending, reinterpret_cast<const std::uint8_t*>(rest.data()), rest.size(), out);
     }
     return out;
 }
