@@ -31,12 +31,6 @@
 #include "terminal_driver.h"
 #include "ui/terminal_dialog.h"
 
-#ifdef _WIN32  // after the program's headers, whose names its macros would change
-#include <windows.h>
-// after windows.h
-#include <psapi.h>
-#endif
-
 namespace {
 
 using framework::CDialog;
@@ -46,22 +40,6 @@ using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
-
-long long residentBytes() {
-#ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS c{};
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), &c, sizeof c);
-    return static_cast<long long>(c.WorkingSetSize);
-#else
-    FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = -1;
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
-    if (f) std::fclose(f);
-    return kb * 1024LL;
-#endif
 }
 
 // The stream: `size` bytes of one kind, made piece by piece, the same every time.
@@ -187,7 +165,7 @@ int main(int argc, char** argv) {
     bool historyExact = false, savedExact = false;
     bench::withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         auto& window = static_cast<terminalDialog&>(t);
-        before = residentBytes();
+        before = bench::residentBytes();
         const auto opened = Clock::now();  // its first paint done within 300 ms
         drive::when([opened] { return msSince(opened) > 300; }, [&] { shown = true; });
         // The pauses while the stream arrives (from its first bytes on).
@@ -215,7 +193,7 @@ int main(int argc, char** argv) {
                     [&, meter] {
                         seconds = msSince(started) / 1000;
                         meter->cancel();
-                        after = residentBytes();
+                        after = bench::residentBytes();
                         Hash h;
                         const auto& history = window.receivedHistory();
                         history.forEachSpan(0, history.size(), [&](const std::uint8_t* p, std::size_t n) { h.add(p, n); });

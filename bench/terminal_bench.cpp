@@ -147,15 +147,7 @@ StreamFigures streamIntoWindow(const std::string& devsim, const std::string& mod
     return f;
 }
 
-long rssKb() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = -1;
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
-    if (f) std::fclose(f);
-    return kb;
-}
+long rssKb() { return static_cast<long>(bench::residentBytes() / 1024); }
 
 // A sustained stream: over TCP for `seconds` at `rate` bytes per second, then through a
 // serial port as fast as the port takes it; the box is checked byte for byte.
