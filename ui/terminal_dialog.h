@@ -6,7 +6,9 @@
 // end of it, at most kBoxLines lines and kBoxChars characters, in the view chosen from the
 // box's menu (text in an encoding, a hex dump, time stamps); the history can be saved to a
 // file, and a log can write every byte from its start on. Nothing is written to disk
-// unless the user asks.
+// unless the user asks. The send box's menu chooses how its text goes out (line breaks,
+// Enter sends, hex). A device that goes away shows in the title and the history; the link
+// opens again when asked, or by itself. The window can be made larger.
 #pragma once
 
 #include <atomic>
@@ -67,7 +69,7 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     void postLinkEnded() override { PostMessage(WM_TERM_LINK_GONE); }
     bool linkGone() const { return gone_; }
 
-    // The commands of the receive box's menu.
+    // The commands of the boxes' menus.
     enum MenuCommand {
         ID_VIEW_TEXT = 40001,
         ID_VIEW_HEX,
