@@ -74,7 +74,6 @@ class ReceiveHistory {
     // The arrival time of the line that holds the byte at `offset` (exact at a line
     // start), and of the byte itself to within 10 ms.
     Millis timeAt(std::uint64_t offset) const;
-    std::size_t markCount() const { return markCount_; }
     // What the history holds in memory, in bytes (blocks, marks and their index).
     std::size_t memoryUsed() const;
 

@@ -10,7 +10,6 @@ HistorySave::HistorySave(std::shared_ptr<const history::ReceiveHistory> history,
     : history_(std::move(history)), path_(std::move(path)), form_(form), view_(view),
       thread_([this, finished = std::move(finished)](std::stop_token stop) {
           result_ = run(stop);
-          finished_ = true;
           if (!stop.stop_requested()) finished();
       }) {}
 

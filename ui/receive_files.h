@@ -30,8 +30,7 @@ class HistorySave {
     ~HistorySave();
 
     double progress() const { return progress_.load(); }  // 0 to 1
-    bool finished() const { return finished_.load(); }
-    FileResult result() const { return result_; }  // once finished
+    FileResult result() const { return result_; }  // once `finished` was called
 
   private:
     FileResult run(std::stop_token stop);
@@ -41,7 +40,6 @@ class HistorySave {
     Form form_;
     ReceiveViewSettings view_;
     std::atomic<double> progress_{0};
-    std::atomic<bool> finished_{false};
     FileResult result_ = FileResult::Ok;
     std::jthread thread_;  // last: it starts once everything else is set
 };
@@ -55,7 +53,6 @@ class ReceiveLog {
 
     // Queues bytes; never waits for the disk.
     void write(std::string_view bytes);
-    bool failed() const { return failed_.load(); }
 
   private:
     ReceiveLog() = default;

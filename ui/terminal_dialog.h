@@ -25,7 +25,7 @@
 #include "receive_view.h"
 #include "send_text.h"
 
-class terminalDialog : public framework::CDialog, public links::LinkWindow {
+class terminalDialog : public framework::CDialog {
   public:
     // The receive box's bound: older text leaves the box (never the history).
     static constexpr std::size_t kBoxLines = 1000;
@@ -57,16 +57,14 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
     bool logging() const { return log_ != nullptr; }
     bool saving() const { return save_ != nullptr; }
 
-    // LinkWindow: called on the link's threads. Arrivals are announced once until the
-    // window has taken what waits.
-    void postReceived() override {
+    // What the link's threads tell the window (through its relay). Arrivals are announced
+    // once until the window has taken what waits. The device going away shows in the
+    // title and the history, and the window reconnects when asked (or by itself).
+    void postReceived() {
         if (!receivePosted_.exchange(true)) PostMessage(WM_TERM_RECEIVED);
     }
-    void postSendFailed() override { PostMessage(WM_TERM_SEND_FAILED); }
-    // The device went away: the title says so, the history marks the moment, and the
-    // window reconnects when asked (or by itself).
-    void postLinkLost() override { PostMessage(WM_TERM_LINK_GONE); }
-    void postLinkEnded() override { PostMessage(WM_TERM_LINK_GONE); }
+    void postSendFailed() { PostMessage(WM_TERM_SEND_FAILED); }
+    void postLinkGone() { PostMessage(WM_TERM_LINK_GONE); }
     bool linkGone() const { return gone_; }
 
     // The commands of the boxes' menus.
@@ -149,8 +147,8 @@ class terminalDialog : public framework::CDialog, public links::LinkWindow {
         bool pending = false;  // a reopening runs
         void postReceived() override { forward(&terminalDialog::postReceived); }
         void postSendFailed() override { forward(&terminalDialog::postSendFailed); }
-        void postLinkLost() override { forward(&terminalDialog::postLinkLost); }
-        void postLinkEnded() override { forward(&terminalDialog::postLinkEnded); }
+        void postLinkLost() override { forward(&terminalDialog::postLinkGone); }
+        void postLinkEnded() override { forward(&terminalDialog::postLinkGone); }
         void forward(void (terminalDialog::*call)()) {
             std::lock_guard lock(mutex);
             if (window) (window->*call)();

@@ -16,6 +16,13 @@ namespace framework {
 
 namespace {
 
+// Runs f on the control as the edit it is, of one line or of many.
+template <class F>
+void onEdit(QWidget* w, F f) {
+    if (auto* line = qobject_cast<QLineEdit*>(w)) f(line);
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) f(box);
+}
+
 QString fromBox(QString s) { return s.replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
 QString toBox(std::u16string_view s) {
     return qtext(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
@@ -141,31 +148,15 @@ void EditBox::setFixedPitch(bool fixed) {
     w->setFont(font);
 }
 
-void EditBox::copy() {
-    QWidget* w = window_->control(id_);
-    if (auto* line = qobject_cast<QLineEdit*>(w)) line->copy();
-    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) box->copy();
-}
+void EditBox::copy() { onEdit(window_->control(id_), [](auto* e) { e->copy(); }); }
 
-void EditBox::cut() {
-    QWidget* w = window_->control(id_);
-    if (auto* line = qobject_cast<QLineEdit*>(w)) line->cut();
-    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) box->cut();
-}
+void EditBox::cut() { onEdit(window_->control(id_), [](auto* e) { e->cut(); }); }
 
-void EditBox::paste() {
-    QWidget* w = window_->control(id_);
-    if (auto* line = qobject_cast<QLineEdit*>(w)) line->paste();
-    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) box->paste();
-}
+void EditBox::paste() { onEdit(window_->control(id_), [](auto* e) { e->paste(); }); }
 
 void EditBox::setReturnCommand(int id) { window_->setReturnCommand(window_->control(id_), id); }
 
-void EditBox::selectAll() {
-    QWidget* w = window_->control(id_);
-    if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
-    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) box->selectAll();
-}
+void EditBox::selectAll() { onEdit(window_->control(id_), [](auto* e) { e->selectAll(); }); }
 
 int EditBox::caret() const {
     QWidget* w = window_->control(id_);
