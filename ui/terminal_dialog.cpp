@@ -61,6 +61,28 @@ std::u16string suggestedName(const char* extension) {
     return platform::utf8ToUtf16(name);
 }
 
+// The encodings and line breaks of the menus: command, text, value.
+struct EncodingChoice {
+    int command, text;
+    platform::TextEncoding encoding;
+};
+constexpr EncodingChoice kEncodings[] = {
+    {terminalDialog::ID_ENCODING_SYSTEM, res::IDS_ENCODING_SYSTEM, platform::TextEncoding::System},
+    {terminalDialog::ID_ENCODING_UTF8, res::IDS_ENCODING_UTF8, platform::TextEncoding::Utf8},
+    {terminalDialog::ID_ENCODING_SHIFT_JIS, res::IDS_ENCODING_SHIFT_JIS, platform::TextEncoding::ShiftJis},
+    {terminalDialog::ID_ENCODING_EUC_JP, res::IDS_ENCODING_EUC_JP, platform::TextEncoding::EucJp},
+    {terminalDialog::ID_ENCODING_LATIN1, res::IDS_ENCODING_LATIN1, platform::TextEncoding::Latin1},
+};
+struct LineBreakChoice {
+    int command, text;
+    ui::LineBreak lineBreak;
+};
+constexpr LineBreakChoice kLineBreaks[] = {
+    {terminalDialog::ID_LINE_CRLF, res::IDS_LINE_BREAK_CRLF, ui::LineBreak::CrLf},
+    {terminalDialog::ID_LINE_CR, res::IDS_LINE_BREAK_CR, ui::LineBreak::Cr},
+    {terminalDialog::ID_LINE_LF, res::IDS_LINE_BREAK_LF, ui::LineBreak::Lf},
+};
+
 }  // namespace
 
 std::string terminalDialog::serialDeviceDir = platform::kSerialPortDirectory;
@@ -92,7 +114,6 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     for (int button : {res::IDC_SEND, res::IDC_CLEAR_RECEIVED, res::IDC_DISCONNECT}) anchor(button, kTop | kRight);
 
     onContextMenu(res::IDC_RECEIVE_BOX, [this] { return receiveMenu(); });
-    using platform::TextEncoding;
     auto withView = [this](auto change) {
         return [this, change] {
             ui::ReceiveViewSettings v = view();
@@ -103,12 +124,8 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onCommand(ID_VIEW_TEXT, withView([](ui::ReceiveViewSettings& v) { v.kind = ui::ReceiveViewKind::Text; }));
     onCommand(ID_VIEW_HEX, withView([](ui::ReceiveViewSettings& v) { v.kind = ui::ReceiveViewKind::Hex; }));
     onCommand(ID_VIEW_TIMES, withView([](ui::ReceiveViewSettings& v) { v.timeStamps = !v.timeStamps; }));
-    const std::pair<int, TextEncoding> encodings[] = {
-        {ID_ENCODING_SYSTEM, TextEncoding::System}, {ID_ENCODING_UTF8, TextEncoding::Utf8},
-        {ID_ENCODING_SHIFT_JIS, TextEncoding::ShiftJis}, {ID_ENCODING_EUC_JP, TextEncoding::EucJp},
-        {ID_ENCODING_LATIN1, TextEncoding::Latin1}};
-    for (auto [id, encoding] : encodings)
-        onCommand(id, withView([encoding](ui::ReceiveViewSettings& v) {
+    for (const auto& [command, text, encoding] : kEncodings)
+        onCommand(command, withView([encoding](ui::ReceiveViewSettings& v) {
                       v.encoding = encoding;
                       v.kind = ui::ReceiveViewKind::Text;
                   }));
@@ -118,9 +135,8 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onCommand(ID_LOG, [this] { onLog(); });
 
     onContextMenu(res::IDC_SEND_BOX, [this] { return sendMenu(); });
-    for (auto [id, lineBreak] : {std::pair{ID_LINE_CRLF, ui::LineBreak::CrLf}, std::pair{ID_LINE_CR, ui::LineBreak::Cr},
-                                 std::pair{ID_LINE_LF, ui::LineBreak::Lf}})
-        onCommand(id, [this, lineBreak] { sendOptions_.lineBreak = lineBreak; });
+    for (const auto& [command, text, lineBreak] : kLineBreaks)
+        onCommand(command, [this, lineBreak] { sendOptions_.lineBreak = lineBreak; });
     onCommand(ID_ENTER_SENDS, [this] {
         sendOptions_.enterSends = !sendOptions_.enterSends;
         framework::EditBox(*this, res::IDC_SEND_BOX).setReturnCommand(sendOptions_.enterSends ? ID_SEND_LINE : 0);
@@ -375,22 +391,15 @@ void terminalDialog::setView(ui::ReceiveViewSettings v) {
 }
 
 std::vector<framework::MenuItem> terminalDialog::receiveMenu() const {
-    using platform::TextEncoding;
     using Item = framework::MenuItem;
     const ui::ReceiveViewSettings& v = view();
-    const bool text = v.kind == ui::ReceiveViewKind::Text;
+    const bool textView = v.kind == ui::ReceiveViewKind::Text;
     std::vector<framework::MenuItem> encodings;
-    const std::tuple<int, int, TextEncoding> choices[] = {
-        {ID_ENCODING_SYSTEM, res::IDS_ENCODING_SYSTEM, TextEncoding::System},
-        {ID_ENCODING_UTF8, res::IDS_ENCODING_UTF8, TextEncoding::Utf8},
-        {ID_ENCODING_SHIFT_JIS, res::IDS_ENCODING_SHIFT_JIS, TextEncoding::ShiftJis},
-        {ID_ENCODING_EUC_JP, res::IDS_ENCODING_EUC_JP, TextEncoding::EucJp},
-        {ID_ENCODING_LATIN1, res::IDS_ENCODING_LATIN1, TextEncoding::Latin1}};
-    for (auto [id, textId, encoding] : choices)
-        encodings.push_back(Item::command(id, ui::text(textId), v.encoding == encoding));
+    for (const auto& [command, text, encoding] : kEncodings)
+        encodings.push_back(Item::command(command, ui::text(text), v.encoding == encoding));
     return {
-        Item::command(ID_VIEW_TEXT, ui::text(res::IDS_VIEW_TEXT), text),
-        Item::command(ID_VIEW_HEX, ui::text(res::IDS_VIEW_HEX), !text),
+        Item::command(ID_VIEW_TEXT, ui::text(res::IDS_VIEW_TEXT), textView),
+        Item::command(ID_VIEW_HEX, ui::text(res::IDS_VIEW_HEX), !textView),
         Item::command(ID_VIEW_TIMES, ui::text(res::IDS_VIEW_TIMES), v.timeStamps),
         Item::sub(ui::text(res::IDS_ENCODING), std::move(encodings)),
         Item::separator(),
@@ -408,11 +417,11 @@ std::vector<framework::MenuItem> terminalDialog::receiveMenu() const {
 std::vector<framework::MenuItem> terminalDialog::sendMenu() const {
     using Item = framework::MenuItem;
     const SendOptions& o = sendOptions_;
+    std::vector<Item> lineBreaks;
+    for (const auto& [command, text, lineBreak] : kLineBreaks)
+        lineBreaks.push_back(Item::command(command, ui::text(text), o.lineBreak == lineBreak));
     return {
-        Item::sub(ui::text(res::IDS_LINE_BREAK),
-                  {Item::command(ID_LINE_CRLF, ui::text(res::IDS_LINE_BREAK_CRLF), o.lineBreak == ui::LineBreak::CrLf),
-                   Item::command(ID_LINE_CR, ui::text(res::IDS_LINE_BREAK_CR), o.lineBreak == ui::LineBreak::Cr),
-                   Item::command(ID_LINE_LF, ui::text(res::IDS_LINE_BREAK_LF), o.lineBreak == ui::LineBreak::Lf)}),
+        Item::sub(ui::text(res::IDS_LINE_BREAK), std::move(lineBreaks)),
         Item::command(ID_ENTER_SENDS, ui::text(res::IDS_ENTER_SENDS), o.enterSends),
         Item::command(ID_HEX_SEND, ui::text(res::IDS_HEX_SEND), o.hex),
         Item::separator(),
