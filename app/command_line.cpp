@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "headless_link.h"
 #include "headless_search.h"
 #include "platform/console.h"
 #include "platform/serial_port_names.h"
+#include "platform/serial_settings.h"
 #include "platform/utf.h"
 #include "version.h"
 
@@ -28,11 +30,43 @@ int usage(const char* program) {
                  "usage: %s --search [--password-stdin]\n"
                  "       %s --tcp ADDRESS     standard input to port 5000 of ADDRESS,\n"
                  "                            what comes back to standard output\n"
-                 "       %s --serial NAME     the same through the serial port NAME\n"
+                 "       %s --serial NAME [--baud N] [--framing 8N1] [--flow none|rtscts|xonxoff]\n"
+                 "                            the same through the serial port NAME, on the\n"
+                 "                            line given (115200 baud, 8N1, no flow control\n"
+                 "                            when not)\n"
                  "       %s --list-ports      the serial ports, one name a line\n"
                  "       %s --version\n",
                  program, program, program, program, program);
     return 2;
+}
+
+// The line options after --serial NAME, each at most once, in any order.
+std::optional<platform::SerialSettings> serialSettings(int count, char** options) {
+    platform::SerialSettings settings;
+    std::string seen;
+    for (int i = 0; i < count; i += 2) {
+        if (i + 1 >= count) return std::nullopt;
+        const std::string option = options[i];
+        const std::string value = options[i + 1];
+        if (seen.find(option + " ") != std::string::npos) return std::nullopt;
+        seen += option + " ";
+        if (option == "--baud") {
+            const auto speed = platform::parseSpeed(platform::utf8ToUtf16(value));
+            if (!speed) return std::nullopt;
+            settings.baud = *speed;
+        } else if (option == "--framing") {
+            const auto framed = platform::parseFraming(value, settings);
+            if (!framed) return std::nullopt;
+            settings = *framed;
+        } else if (option == "--flow") {
+            const auto flow = platform::parseFlow(value);
+            if (!flow) return std::nullopt;
+            settings.flow = *flow;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return settings;
 }
 
 }  // namespace
@@ -59,7 +93,11 @@ int runCommandLine(int argc, char** argv) {
         return runHeadlessSearch(password);
     }
     if (is("--tcp") && argc == 3) return runHeadlessTcp(argv[2]);
-    if (is("--serial") && argc == 3) return runHeadlessSerial(argv[2]);
+    if (is("--serial") && argc >= 3) {
+        std::optional<platform::SerialSettings> settings = serialSettings(argc - 3, argv + 3);
+        if (!settings) return usage(program);
+        return runHeadlessSerial(argv[2], *settings);
+    }
     if (is("--list-ports") && argc == 2) {
         for (const std::string& name : platform::listSerialPortNames())
             std::printf("%s\n", name.c_str());

@@ -109,9 +109,10 @@ int runHeadlessTcp(const std::string& address) {
         [&](links::TcpLink& link) { return link.openTcpLink(platform::utf8ToUtf16(address)); });
 }
 
-int runHeadlessSerial(const std::string& portName) {
-    return bridge<links::SerialLink>(
-        [&](links::SerialLink& link) { return link.openSerialLink(portName); });
+int runHeadlessSerial(const std::string& portName, const platform::SerialSettings& settings) {
+    return bridge<links::SerialLink>([&](links::SerialLink& link) {
+        return link.openSerialLink(portName, platform::kSerialPortDirectory, settings);
+    });
 }
 
 }  // namespace app

@@ -15,10 +15,11 @@ std::string serialBytesOf(std::u16string_view text) {
 SerialLink::SerialLink(LinkWindow& window)
     : Link(window, [this](const std::string& bytes) { return port_.write(bytes); }) {}
 
-LinkResult SerialLink::openSerialLink(const std::string& portName, const std::string& directory) {
+LinkResult SerialLink::openSerialLink(const std::string& portName, const std::string& directory,
+                                      const platform::SerialSettings& settings) {
     close();
     handoff_.reset();
-    switch (port_.open(directory, portName)) {
+    switch (port_.open(directory, portName, settings)) {
         case platform::SerialOpen::Ok:
             break;
         case platform::SerialOpen::OpenFailed:

@@ -1,8 +1,9 @@
 // The serial link: the terminal's data channel through one of the PC's serial ports.
 //
-// The port (/dev/NAME, \\.\NAME on Windows) is opened exclusively and set to 115200 baud, 8 data
-// bits, one stop bit, raw, input parity checking off with the parity scheme kept, no CTS or
-// XON/XOFF flow control, RTS dropped. The read thread waits for incoming bytes, reads for
+// The port (/dev/NAME, \\.\NAME on Windows) is opened exclusively and set raw to the line
+// chosen; by default 115200 baud, 8 data bits, one stop bit, input parity checking off
+// with the parity scheme kept, no CTS or XON/XOFF flow control, RTS dropped. The line can
+// be set again while the port is open. The read thread waits for incoming bytes, reads for
 // up to 500 ms or 2048 bytes, drops zero bytes and hands the chunk over without ever
 // waiting for the owner. A send is queued, one byte per UTF-16 unit (its low 8 bits), and
 // the writer thread puts it on the line as fast as the port takes it; only a port that
@@ -26,9 +27,14 @@ class SerialLink final : public Link {
     ~SerialLink() override { close(); }
 
     // Opens and sets up the port `portName` of `directory` and starts reading.
-    // PortOpenFailed, PortSetupFailed or PortPurgeFailed leave nothing open.
+    // PortOpenFailed, PortSetupFailed (also a line the port refuses) or PortPurgeFailed
+    // leave nothing open.
     LinkResult openSerialLink(const std::string& portName,
-                              const std::string& directory = platform::kSerialPortDirectory);
+                              const std::string& directory = platform::kSerialPortDirectory,
+                              const platform::SerialSettings& settings = {});
+    // Sets the line of the open port; false when the port refused it and keeps its own.
+    bool configure(const platform::SerialSettings& settings) { return port_.configure(settings); }
+    std::optional<platform::SerialSettings> lineHeld() const { return port_.lineHeld(); }
     std::string bytesOf(std::u16string_view text) const override;
     // A serial line has no end of its own: false.
     bool endSending() override { return false; }

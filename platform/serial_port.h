@@ -1,14 +1,17 @@
-// A serial port as the serial link needs it: opened exclusively, set to 115200 baud,
-// 8 data bits, one stop bit, parity checking off with the parity scheme kept, no CTS or
-// XON/XOFF flow control, RTS held off, received zero bytes dropped, and read and written
-// with 500 ms time-outs. One thread reads while another writes; wake() from a third ends
+// A serial port as the serial link needs it: opened exclusively, set to the line chosen
+// (by default 115200 baud, 8 data bits, one stop bit, parity checking off with the parity
+// scheme kept, no CTS or XON/XOFF flow control, RTS held off), received zero bytes
+// dropped, and read and written with 500 ms time-outs. One thread reads while another writes; wake() from a third ends
 // the waits of both at once.
 #pragma once
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+
+#include "serial_settings.h"
 
 namespace platform {
 
@@ -22,8 +25,15 @@ class SerialPort {
   public:
     ~SerialPort() { close(); }
 
-    // Opens `name` in `directory`. Anything but Ok leaves nothing open.
-    SerialOpen open(const std::string& directory, const std::string& name);
+    // Opens `name` in `directory` with the line `settings`. Anything but Ok leaves nothing
+    // open; SetupFailed also when the port refuses the settings.
+    SerialOpen open(const std::string& directory, const std::string& name,
+                    const SerialSettings& settings = {});
+    // Sets the line of the open port while it reads and writes. False when the port
+    // refused the settings (or holds other ones after them): it then keeps its previous.
+    bool configure(const SerialSettings& settings);
+    // The line the open port holds, as the system reads it back (its parity always set).
+    std::optional<SerialSettings> lineHeld() const;
     // One read: waits for a first byte (or a wake-up), then takes what arrives until `size`
     // bytes have come or 500 ms have passed, zero bytes dropped. Returns the count; 0 when
     // woken or when only zero bytes came; -1 when the port failed (its device side gone),

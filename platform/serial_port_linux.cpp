@@ -38,20 +38,103 @@ short waitFor(int fd, short events, int wakeFd, int timeoutMs) {
 
 }  // namespace
 
-void applyLineSettings(termios& t) {
-    cfsetispeed(&t, B115200);
-    cfsetospeed(&t, B115200);
+namespace {
+
+struct SpeedCode {
+    std::uint32_t speed;
+    unsigned code;
+};
+constexpr SpeedCode kSpeedCodes[] = {
+    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
+    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
+    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
+    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
+    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
+    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
+    {3500000, B3500000}, {4000000, B4000000},
+};
+
+}  // namespace
+
+void applyLineSettings(termios2& t, const SerialSettings& s) {
+    unsigned code = BOTHER;
+    for (const SpeedCode& c : kSpeedCodes)
+        if (c.speed == s.baud) code = c.code;
+    t.c_cflag &= ~(CBAUD | (CBAUD << IBSHIFT));
+    t.c_cflag |= code;  // the input speed follows the output speed
+    t.c_ispeed = t.c_ospeed = s.baud;
+
+    static constexpr unsigned kSizes[] = {CS5, CS6, CS7, CS8};
     t.c_cflag &= ~(CSIZE | CSTOPB | CRTSCTS);
-    t.c_cflag |= CS8 | CREAD | CLOCAL;  // the parity scheme (PARENB, PARODD) stays as it was
+    t.c_cflag |= kSizes[s.dataBits - 5] | CREAD | CLOCAL;
+    if (s.stopBits != StopBits::One) t.c_cflag |= CSTOPB;  // with 5 data bits, 1.5
+    if (s.parity) {
+        t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
+        switch (*s.parity) {
+            case Parity::None: break;
+            case Parity::Odd: t.c_cflag |= PARENB | PARODD; break;
+            case Parity::Even: t.c_cflag |= PARENB; break;
+            case Parity::Mark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
+            case Parity::Space: t.c_cflag |= PARENB | CMSPAR; break;
+        }
+    }
+    if (s.flow == FlowControl::RtsCts) t.c_cflag |= CRTSCTS;
+    // Raw, and the parity bit is not checked: a byte that arrives damaged is kept as it came.
     t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY | IGNBRK | BRKINT |
                    INLCR | IGNCR | ICRNL);
+    if (s.flow == FlowControl::XonXoff) {
+        t.c_iflag |= IXON | IXOFF;
+        t.c_cc[VSTART] = 0x11;
+        t.c_cc[VSTOP] = 0x13;
+    }
     t.c_oflag &= ~OPOST;
     t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
     t.c_cc[VMIN] = 0;
     t.c_cc[VTIME] = 0;
 }
 
-SerialOpen SerialPort::open(const std::string& directory, const std::string& name) {
+std::uint32_t lineSpeed(const termios2& t) {
+    const unsigned code = t.c_cflag & CBAUD;
+    if (code == BOTHER) return t.c_ospeed;
+    for (const SpeedCode& c : kSpeedCodes)
+        if (c.code == code) return c.speed;
+    return 0;
+}
+
+bool holdsLine(const termios2& asked, const termios2& held) {
+    constexpr unsigned kFraming = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS;
+    if ((asked.c_cflag & kFraming) != (held.c_cflag & kFraming)) return false;
+    if ((asked.c_iflag & (IXON | IXOFF)) != (held.c_iflag & (IXON | IXOFF))) return false;
+    const double want = lineSpeed(asked), got = lineSpeed(held);
+    return got >= want * 0.97 && got <= want * 1.03;
+}
+
+namespace {
+
+// Sets the line, and reads it back: a port that refused, or holds something else, is
+// given back its previous settings.
+bool setLine(int fd, const SerialSettings& s) {
+    if (!isValid(s)) return false;
+    termios2 before{};
+    if (::ioctl(fd, TCGETS2, &before) != 0) return false;
+    termios2 asked = before;
+    applyLineSettings(asked, s);
+    termios2 held{};
+    if (::ioctl(fd, TCSETS2, &asked) == 0 && ::ioctl(fd, TCGETS2, &held) == 0 && holdsLine(asked, held)) {
+        // RTS is held off unless the flow control drives it; a port without modem lines
+        // has no RTS to drop.
+        int rts = TIOCM_RTS;
+        if (s.flow != FlowControl::RtsCts) ::ioctl(fd, TIOCMBIC, &rts);
+        return true;
+    }
+    ::ioctl(fd, TCSETS2, &before);
+    return false;
+}
+
+}  // namespace
+
+SerialOpen SerialPort::open(const std::string& directory, const std::string& name,
+                            const SerialSettings& settings) {
     close();
     if (!isSafeDeviceName(name)) return SerialOpen::OpenFailed;
     const std::string path = directory + "/" + name;
@@ -69,9 +152,9 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
     if (::fstat(fd, &entry) != 0 || !S_ISCHR(entry.st_mode)) return fail(SerialOpen::OpenFailed);
     // Exclusive: another program that holds the port (or opens it after us) is kept out.
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(SerialOpen::OpenFailed);
-    termios t{};
+    termios2 t{};
     // Not a terminal: nothing of a serial port can be set.
-    if (::tcgetattr(fd, &t) != 0) return fail(SerialOpen::SetupFailed);
+    if (::ioctl(fd, TCGETS2, &t) != 0) return fail(SerialOpen::SetupFailed);
     // Exclusive against other opens too; cleared again on every close, since a
     // pseudo-terminal keeps it after its last close, and the next open by an ordinary
     // user would be refused.
@@ -81,15 +164,36 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
         ::close(fd);
         return result;
     };
-    if (::tcflush(fd, TCIOFLUSH) != 0) return failExclusive(SerialOpen::PurgeFailed);
-    applyLineSettings(t);
-    if (::tcsetattr(fd, TCSANOW, &t) != 0) return failExclusive(SerialOpen::SetupFailed);
-    int rts = TIOCM_RTS;
-    ::ioctl(fd, TIOCMBIC, &rts);  // a port without modem lines has no RTS to drop
+    if (::ioctl(fd, TCFLSH, TCIOFLUSH) != 0) return failExclusive(SerialOpen::PurgeFailed);
+    if (!setLine(fd, settings)) return failExclusive(SerialOpen::SetupFailed);
     wakeHandle_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeHandle_ < 0) return failExclusive(SerialOpen::SetupFailed);
     handle_ = fd;
     return SerialOpen::Ok;
+}
+
+bool SerialPort::configure(const SerialSettings& settings) {
+    const int fd = static_cast<int>(handle_.load());
+    return fd >= 0 && setLine(fd, settings);
+}
+
+std::optional<SerialSettings> SerialPort::lineHeld() const {
+    termios2 t{};
+    if (::ioctl(static_cast<int>(handle_.load()), TCGETS2, &t) != 0) return std::nullopt;
+    SerialSettings s;
+    s.baud = lineSpeed(t);
+    static constexpr unsigned kSizes[] = {CS5, CS6, CS7, CS8};
+    for (int bits = 5; bits <= 8; ++bits)
+        if ((t.c_cflag & CSIZE) == kSizes[bits - 5]) s.dataBits = bits;
+    const bool odd = t.c_cflag & PARODD;
+    s.parity = !(t.c_cflag & PARENB) ? Parity::None
+               : (t.c_cflag & CMSPAR) ? (odd ? Parity::Mark : Parity::Space)
+                                      : (odd ? Parity::Odd : Parity::Even);
+    s.stopBits = !(t.c_cflag & CSTOPB) ? StopBits::One : s.dataBits == 5 ? StopBits::OneAndHalf : StopBits::Two;
+    s.flow = (t.c_cflag & CRTSCTS) ? FlowControl::RtsCts
+             : (t.c_iflag & IXON)  ? FlowControl::XonXoff
+                                   : FlowControl::None;
+    return s;
 }
 
 long SerialPort::read(std::uint8_t* buffer, std::size_t size) {

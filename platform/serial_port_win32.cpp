@@ -35,9 +35,59 @@ bool finish(HANDLE port, Overlapped& op, HANDLE wake, DWORD& count) {
     return ::GetOverlappedResult(port, &op.record, &count, FALSE) != 0;
 }
 
+// The line settings start from the port's own (an unset parity keeps its scheme); parity
+// checking stays off, so that a damaged byte is kept as it came.
+void applyLineSettings(DCB& dcb, const SerialSettings& s) {
+    dcb.BaudRate = s.baud;
+    dcb.ByteSize = static_cast<BYTE>(s.dataBits);
+    dcb.StopBits = s.stopBits == StopBits::One ? ONESTOPBIT
+                   : s.stopBits == StopBits::Two ? TWOSTOPBITS
+                                                 : ONE5STOPBITS;
+    if (s.parity) {
+        static constexpr BYTE kParity[] = {NOPARITY, ODDPARITY, EVENPARITY, MARKPARITY, SPACEPARITY};
+        dcb.Parity = kParity[static_cast<int>(*s.parity)];
+    }
+    dcb.ErrorChar = 0;
+    dcb.fParity = FALSE;
+    const bool rtsCts = s.flow == FlowControl::RtsCts;
+    const bool xonXoff = s.flow == FlowControl::XonXoff;
+    dcb.fOutxCtsFlow = rtsCts;
+    dcb.fRtsControl = rtsCts ? RTS_CONTROL_HANDSHAKE : RTS_CONTROL_DISABLE;
+    dcb.fOutX = dcb.fInX = xonXoff;
+    if (xonXoff) {
+        dcb.XonChar = 0x11;
+        dcb.XoffChar = 0x13;
+        dcb.XonLim = 512;   // of the 2048-byte input queue
+        dcb.XoffLim = 512;
+    }
+    dcb.fErrorChar = FALSE;
+    dcb.fNull = TRUE;
+    dcb.fAbortOnError = TRUE;
+}
+
+// Sets the line and reads it back: a port that refused, or holds something else, is given
+// back its previous settings.
+bool setLine(HANDLE port, const SerialSettings& s) {
+    if (!isValid(s)) return false;
+    DCB before{};
+    before.DCBlength = sizeof before;
+    if (!::GetCommState(port, &before)) return false;
+    DCB asked = before;
+    applyLineSettings(asked, s);
+    DCB held{};
+    held.DCBlength = sizeof held;
+    if (::SetCommState(port, &asked) && ::GetCommState(port, &held) && held.BaudRate == asked.BaudRate &&
+        held.ByteSize == asked.ByteSize && held.Parity == asked.Parity && held.StopBits == asked.StopBits &&
+        held.fOutxCtsFlow == asked.fOutxCtsFlow && held.fOutX == asked.fOutX && held.fInX == asked.fInX)
+        return true;
+    ::SetCommState(port, &before);
+    return false;
+}
+
 }  // namespace
 
-SerialOpen SerialPort::open(const std::string& directory, const std::string& name) {
+SerialOpen SerialPort::open(const std::string& directory, const std::string& name,
+                            const SerialSettings& settings) {
     close();
     if (!isSafeDeviceName(name)) return SerialOpen::OpenFailed;
     const std::string path = directory + "\\" + name;
@@ -52,24 +102,7 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
     if (!::SetupComm(port, 2048, 2048)) return fail(SerialOpen::SetupFailed);
     if (!::PurgeComm(port, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
         return fail(SerialOpen::PurgeFailed);
-    // The line settings start from the port's own (its parity scheme stays); a port whose
-    // settings, time-outs or event mask cannot be read or set is of no use.
-    DCB dcb{};
-    dcb.DCBlength = sizeof dcb;
-    if (!::GetCommState(port, &dcb)) return fail(SerialOpen::SetupFailed);
-    dcb.BaudRate = CBR_115200;
-    dcb.ByteSize = 8;
-    dcb.StopBits = ONESTOPBIT;
-    dcb.ErrorChar = 0;
-    dcb.fParity = FALSE;  // the parity scheme (Parity) stays as it was
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fErrorChar = FALSE;
-    dcb.fNull = TRUE;
-    dcb.fRtsControl = RTS_CONTROL_DISABLE;
-    dcb.fAbortOnError = TRUE;
-    if (!::SetCommState(port, &dcb)) return fail(SerialOpen::SetupFailed);
+    if (!setLine(port, settings)) return fail(SerialOpen::SetupFailed);
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = kSerialTimeoutMs;
     timeouts.ReadTotalTimeoutConstant = kSerialTimeoutMs;
@@ -81,6 +114,27 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
     wakeHandle_ = reinterpret_cast<std::intptr_t>(wake);
     handle_ = reinterpret_cast<std::intptr_t>(port);
     return SerialOpen::Ok;
+}
+
+bool SerialPort::configure(const SerialSettings& settings) {
+    const std::intptr_t port = handle_.load();
+    return port != -1 && setLine(handleOf(port), settings);
+}
+
+std::optional<SerialSettings> SerialPort::lineHeld() const {
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!::GetCommState(handleOf(handle_), &dcb)) return std::nullopt;
+    SerialSettings s;
+    s.baud = dcb.BaudRate;
+    s.dataBits = dcb.ByteSize;
+    static constexpr Parity kParity[] = {Parity::None, Parity::Odd, Parity::Even, Parity::Mark, Parity::Space};
+    if (dcb.Parity <= SPACEPARITY) s.parity = kParity[dcb.Parity];
+    s.stopBits = dcb.StopBits == ONESTOPBIT    ? StopBits::One
+                 : dcb.StopBits == TWOSTOPBITS ? StopBits::Two
+                                               : StopBits::OneAndHalf;
+    s.flow = dcb.fOutxCtsFlow ? FlowControl::RtsCts : dcb.fOutX ? FlowControl::XonXoff : FlowControl::None;
+    return s;
 }
 
 long SerialPort::read(std::uint8_t* buffer, std::size_t size) {

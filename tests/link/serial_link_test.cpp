@@ -12,7 +12,6 @@
 #include <fstream>
 
 #include "link_fixtures.h"
-#include "platform/termios_settings.h"
 
 using namespace links;
 using testing_support::numberedText;
@@ -36,22 +35,6 @@ double cpuSeconds() {
 }
 
 }  // namespace
-
-TEST(SerialLink, LineSettingsKeepTheParitySchemeAndTurnTheRestOff) {
-    termios t{};
-    t.c_cflag = PARENB | PARODD | CRTSCTS | CSTOPB | CS7;  // a port left at odd parity and more
-    t.c_iflag = INPCK | IXON | IXOFF | ICRNL | ISTRIP;
-    t.c_lflag = ICANON | ECHO | ISIG;
-    t.c_oflag = OPOST;
-    platform::applyLineSettings(t);
-    EXPECT_EQ(cfgetospeed(&t), B115200);
-    EXPECT_EQ(t.c_cflag & CSIZE, static_cast<tcflag_t>(CS8));
-    EXPECT_EQ(t.c_cflag & (PARENB | PARODD), static_cast<tcflag_t>(PARENB | PARODD));
-    EXPECT_FALSE(t.c_cflag & (CSTOPB | CRTSCTS));
-    EXPECT_EQ(t.c_iflag, 0u);
-    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));
-    EXPECT_FALSE(t.c_oflag & OPOST);
-}
 
 TEST(SerialLink, LineSettingsAsTheDeviceSideSeesThem) {
     PtyDevice device;

@@ -1,0 +1,57 @@
+#include "port_lines.h"
+
+#include <asm/termbits.h>
+#include <dlfcn.h>
+#include <sys/ioctl.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdarg>
+
+namespace testing_support {
+namespace {
+
+std::atomic<std::uint32_t> refused{0}, fallenBackFrom{0};
+
+}  // namespace
+
+void refuseSpeed(std::uint32_t speed) { refused = speed; }
+void fallBackFrom(std::uint32_t speed) { fallenBackFrom = speed; }
+void acceptAllSpeeds() { refused = fallenBackFrom = 0; }
+
+LineSeen lineSeenAt(int fd) {
+    termios2 t{};
+    ::ioctl(fd, TCGETS2, &t);
+    LineSeen seen;
+    seen.speed = t.c_ospeed;  // both the standard codes and BOTHER keep it here
+    seen.controlFlags = t.c_cflag;
+    seen.inputFlags = t.c_iflag;
+    return seen;
+}
+
+}  // namespace testing_support
+
+// Stands in for the C library's ioctl() within this test program, and passes every call
+// on to it.
+extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
+    using Real = int (*)(int, unsigned long, ...);
+    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "ioctl"));
+    va_list arguments;
+    va_start(arguments, request);
+    void* argument = va_arg(arguments, void*);
+    va_end(arguments);
+    if (request == TCSETS2) {
+        termios2 t = *static_cast<const termios2*>(argument);
+        const std::uint32_t speed = (t.c_cflag & CBAUD) == BOTHER ? t.c_ospeed : 0;
+        if (speed != 0 && speed == testing_support::refused) {
+            errno = EINVAL;
+            return -1;
+        }
+        if (speed != 0 && speed == testing_support::fallenBackFrom) {
+            t.c_cflag = (t.c_cflag & ~(CBAUD | (CBAUD << IBSHIFT))) | B9600;
+            t.c_ispeed = t.c_ospeed = 9600;
+            return real(fd, request, &t);
+        }
+    }
+    return real(fd, request, argument);
+}
