@@ -79,6 +79,9 @@ class ComboBox {
     int currentIndex() const;  // -1 when none is chosen
     void setCurrentIndex(int index);
     std::u16string text(int index) const;
+    // The text typed into a box that takes typing (a kDropDown box), or of the item chosen.
+    std::u16string editText() const;
+    void setEditText(std::u16string_view text);
 
   private:
     DialogWindow* window_;

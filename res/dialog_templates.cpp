@@ -91,6 +91,32 @@ const DialogTemplate kTerminalTemplate = {
         {IDC_RECEIVE_LABEL, K::Static, "受信データ", 17, 94, 36, 10, 0},
     }};
 
+constexpr std::uint32_t kList = kDropDownList | kVScroll | kTabStop;
+
+const DialogTemplate kLineSettingsTemplate = {
+    IDD_LINE_SETTINGS,
+    "回線設定",
+    160,
+    126,
+    "MS Shell Dlg",
+    8,
+    false,
+    false,
+    {
+        {-1, K::Static, "通信速度 (bps)", 10, 12, 60, 8, 0},
+        {IDC_SPEED_BOX, K::ComboBox, "", 76, 10, 74, 120, kDropDown | kVScroll | kTabStop},
+        {-1, K::Static, "データビット", 10, 30, 60, 8, 0},
+        {IDC_DATA_BITS_BOX, K::ComboBox, "", 76, 28, 74, 60, kList},
+        {-1, K::Static, "パリティ", 10, 48, 60, 8, 0},
+        {IDC_PARITY_BOX, K::ComboBox, "", 76, 46, 74, 70, kList},
+        {-1, K::Static, "ストップビット", 10, 66, 60, 8, 0},
+        {IDC_STOP_BITS_BOX, K::ComboBox, "", 76, 64, 74, 50, kList},
+        {-1, K::Static, "フロー制御", 10, 84, 60, 8, 0},
+        {IDC_FLOW_BOX, K::ComboBox, "", 76, 82, 74, 50, kList},
+        {IDOK, K::PushButton, "OK", 46, 104, 50, 14, kDefaultButton | kTabStop},
+        {IDCANCEL, K::PushButton, "キャンセル", 100, 104, 50, 14, kTabStop},
+    }};
+
 }  // namespace
 
 const DialogTemplate& dialogTemplate(int id) {
@@ -103,6 +129,8 @@ const DialogTemplate& dialogTemplate(int id) {
             return kScanTemplate;
         case IDD_TERMINAL:
             return kTerminalTemplate;
+        case IDD_LINE_SETTINGS:
+            return kLineSettingsTemplate;
     }
     std::abort();  // a template that the program does not have is a programming error
 }

@@ -32,6 +32,7 @@ enum ControlStyle : std::uint32_t {
     kSort = 1u << 12,           // CBS_SORT
     kAutoHScroll = 1u << 13,    // ES_AUTOHSCROLL
     kAutoVScroll = 1u << 14,    // ES_AUTOVSCROLL
+    kDropDown = 1u << 15,       // CBS_DROPDOWN: a list with a box to type into
 };
 
 struct ControlTemplate {
@@ -53,9 +54,15 @@ struct DialogTemplate {
     std::vector<ControlTemplate> controls;  // template order, which is the tab order
 };
 
-const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138
+const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138, 140
 
-enum DialogId : int { IDD_MAIN = 102, IDD_PASSWORD = 132, IDD_SCAN = 135, IDD_TERMINAL = 138 };
+enum DialogId : int {
+    IDD_MAIN = 102,
+    IDD_PASSWORD = 132,
+    IDD_SCAN = 135,
+    IDD_TERMINAL = 138,
+    IDD_LINE_SETTINGS = 140,
+};
 enum : int { IDOK = 1, IDCANCEL = 2 };
 
 // The controls by window. One number may name different controls in different windows
@@ -80,6 +87,13 @@ enum TerminalControl : int {
     IDC_CLEAR_RECEIVED = 1039,
     IDC_SEND_LABEL = 1069,
     IDC_RECEIVE_LABEL = 1070,
+};
+enum LineSettingsControl : int {
+    IDC_SPEED_BOX = 1101,
+    IDC_DATA_BITS_BOX = 1102,
+    IDC_PARITY_BOX = 1103,
+    IDC_STOP_BITS_BOX = 1104,
+    IDC_FLOW_BOX = 1105,
 };
 
 }  // namespace res

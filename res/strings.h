@@ -63,6 +63,18 @@ enum StringId : int {
     IDS_TITLE_GONE = 1036,
     IDS_MARK_LOST = 1037,
     IDS_MARK_BACK = 1038,
+    // The serial line's settings.
+    IDS_LINE_SETTINGS = 1039,
+    IDS_BAD_SPEED = 1040,
+    IDS_LINE_REFUSED = 1041,
+    IDS_BAD_FRAMING = 1042,
+    IDS_PARITY_NONE = 1043,  // also "no flow control"
+    IDS_PARITY_ODD = 1044,
+    IDS_PARITY_EVEN = 1045,
+    IDS_PARITY_MARK = 1046,
+    IDS_PARITY_SPACE = 1047,
+    IDS_FLOW_RTS_CTS = 1048,
+    IDS_FLOW_XON_XOFF = 1049,
 };
 
 struct StringEntry {

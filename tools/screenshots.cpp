@@ -127,6 +127,22 @@ int main(int argc, char** argv) {
     for (auto& s : terminalSteps(res::IDC_CONNECT_SERIAL, "terminal-serial",
                                  u"hello over the serial port\r\n"))
         steps.push_back(s);
+    // The serial line's settings, from the terminal's menu.
+    const std::vector<Step> lineSteps = {
+        {[] { return true; }, [&] { drive::openContextMenu(*terminal, res::IDC_RECEIVE_BOX, true); }},
+        {[] { return !drive::openMenuItems().empty(); },
+         [&] { drive::chooseFromOpenMenu(terminalDialog::ID_LINE_SETTINGS); }},
+        {[] { return modalWith(res::IDD_LINE_SETTINGS) != nullptr; },
+         [&] {
+             CDialog& settings = *modalWith(res::IDD_LINE_SETTINGS);
+             framework::ComboBox(settings, res::IDC_SPEED_BOX).setEditText(u"9600");
+             framework::ComboBox(settings, res::IDC_FLOW_BOX).setCurrentIndex(2);
+             save(settings, "line-settings");
+             drive::clickLater(settings, framework::IDOK);
+         }},
+        {[] { return modalWith(res::IDD_TERMINAL) != nullptr; }, [] {}},
+    };
+    steps.insert(steps.end(), lineSteps.begin(), lineSteps.end());
     steps.push_back(disconnect);
     steps.push_back({[] { return modalWith(res::IDD_MAIN) != nullptr; },
                      [&] { dialog.EndDialog(framework::IDCANCEL); }});

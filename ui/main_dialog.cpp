@@ -1,6 +1,7 @@
 #include "main_dialog.h"
 
 #include "framework/message_box.h"
+#include "line_settings_dialog.h"
 #include "platform/serial_port_names.h"
 #include "res/strings.h"
 #include "terminal_dialog.h"
@@ -25,6 +26,18 @@ CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
     onCommand(res::IDC_CONNECT_TCP, [this] { onConnectTcp(); });
     onCommand(res::IDC_CONNECT_SERIAL, [this] { onConnectSerial(); });
     onSelectionChange(res::IDC_DEVICE_LIST, [this] { onDeviceListItemChanged(); });
+    // The serial line can be set before a port is opened.
+    onContextMenu(res::IDC_PORT_BOX, [this] {
+        return std::vector<framework::MenuItem>{
+            framework::MenuItem::command(ID_LINE_SETTINGS, ui::text(res::IDS_LINE_SETTINGS))};
+    });
+    onCommand(ID_LINE_SETTINGS, [this] { onLineSettings(); });
+}
+
+void CVXNL48Dlg::onLineSettings() {
+    lineSettingsDialog dialog(this);
+    dialog.settings = serialSettings;
+    if (dialog.DoModal() == framework::IDOK) serialSettings = dialog.settings;
 }
 
 CVXNL48Dlg::~CVXNL48Dlg() = default;

@@ -9,6 +9,7 @@
 
 #include "discovery/device_search.h"
 #include "framework/cdialog.h"
+#include "platform/serial_settings.h"
 #include "private_messages.h"
 #include "search_dialogs.h"
 #include "search_sequence.h"
@@ -21,6 +22,10 @@ class CVXNL48Dlg : public framework::CDialog {
     // What the device search and the serial-port list use of the window.
     std::u16string searchPassword;
     std::u16string selectedDevice;
+    // The serial line the terminal opens its port with; set from the port box's menu or
+    // the terminal's, and kept until the program ends.
+    platform::SerialSettings serialSettings;
+    enum MenuCommand { ID_LINE_SETTINGS = 40101 };
     framework::ListView deviceList() const { return {*this, res::IDC_DEVICE_LIST}; }
     framework::ComboBox serialPortBox() const { return {*this, res::IDC_PORT_BOX}; }
 
@@ -56,6 +61,7 @@ class CVXNL48Dlg : public framework::CDialog {
     void onConnectSerial();
     void onSearchStarted();
     void onSearchFinished();
+    void onLineSettings();
 
     // The progress dialog of this window, made on first use (on the user-interface thread).
     scanDialog& progressDialog();

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "framework/message_box.h"
-#include "link/serial_link.h"
+#include "line_settings_dialog.h"
 #include "link/tcp_link.h"
 #include "link_messages.h"
 #include "main_dialog.h"
@@ -156,6 +156,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
         attemptReconnect(false);
     });
     onCommand(ID_RECONNECT, [this] { attemptReconnect(true); });
+    onCommand(ID_LINE_SETTINGS, [this] { onLineSettings(); });
     onCommand(ID_AUTO_RECONNECT, [this] {
         autoReconnect_ = !autoReconnect_;
         ui::ReceiveViewSettings v = view();
@@ -188,7 +189,7 @@ void terminalDialog::onLinkGone() {
 // fails at once).
 void terminalDialog::attemptReconnect(bool byUser) {
     if (!gone_ || !link_) return;
-    if (reopenSerial_) {
+    if (serial_) {
         reopen(byUser);
         return;
     }
@@ -237,13 +238,32 @@ void terminalDialog::comeBack() {
 }
 
 void terminalDialog::reopen(bool byUser) {
-    const links::LinkResult opened = reopenSerial_();
+    const links::LinkResult opened = openSerial();
     if (opened.ok()) {
         comeBack();
         return;
     }
     if (byUser) framework::AfxMessageBox(linkMessage(opened));
     if (autoReconnect_) SetTimer(kReconnectTimer, linkMode == 0 ? kTcpRetryMs : kSerialRetryMs);
+}
+
+// The serial port opens (again) with the line chosen last, in this window or before it.
+links::LinkResult terminalDialog::openSerial() {
+    return serial_->openSerialLink(portName_, serialDeviceDir, mainDialog->serialSettings);
+}
+
+// A new line applies to the open port at once; one the port refuses leaves the port, and
+// the settings, as they were. While the port is gone, the new line waits for its return.
+void terminalDialog::onLineSettings() {
+    if (!serial_) return;
+    lineSettingsDialog dialog(this);
+    dialog.settings = mainDialog->serialSettings;
+    if (dialog.DoModal() != framework::IDOK || dialog.settings == mainDialog->serialSettings) return;
+    if (!gone_ && !serial_->configure(dialog.settings)) {
+        framework::AfxMessageBox(res::IDS_LINE_REFUSED);
+        return;
+    }
+    mainDialog->serialSettings = dialog.settings;
 }
 
 void terminalDialog::DoDataExchange(framework::DataExchange& dx) {
@@ -273,13 +293,14 @@ bool terminalDialog::OnInitDialog() {
         baseTitle_ = ui::text(res::IDS_TITLE_SERIAL);
         SetWindowText(baseTitle_);
         auto serial = std::make_unique<links::SerialLink>(*relay_);
+        serial_ = serial.get();
         portName_ = platform::utf16ToUtf8(mainDialog->selectedSerialPort());
-        reopenSerial_ = [this, serial = serial.get()] { return serial->openSerialLink(portName_, serialDeviceDir); };
-        opened = reopenSerial_();
         link_ = std::move(serial);
+        opened = openSerial();
     }
     if (!opened.ok()) {
         link_.reset();
+        serial_ = nullptr;
         framework::AfxMessageBox(linkMessage(opened));
         EndDialog(framework::IDCANCEL);
     }
@@ -397,7 +418,7 @@ std::vector<framework::MenuItem> terminalDialog::receiveMenu() const {
     std::vector<framework::MenuItem> encodings;
     for (const auto& [command, text, encoding] : kEncodings)
         encodings.push_back(Item::command(command, ui::text(text), v.encoding == encoding));
-    return {
+    std::vector<framework::MenuItem> items{
         Item::command(ID_VIEW_TEXT, ui::text(res::IDS_VIEW_TEXT), textView),
         Item::command(ID_VIEW_HEX, ui::text(res::IDS_VIEW_HEX), !textView),
         Item::command(ID_VIEW_TIMES, ui::text(res::IDS_VIEW_TIMES), v.timeStamps),
@@ -412,6 +433,11 @@ std::vector<framework::MenuItem> terminalDialog::receiveMenu() const {
         Item::command(ID_RECONNECT, ui::text(res::IDS_RECONNECT), false, gone_),
         Item::command(ID_AUTO_RECONNECT, ui::text(res::IDS_AUTO_RECONNECT), autoReconnect_),
     };
+    if (serial_) {
+        items.push_back(Item::separator());
+        items.push_back(Item::command(ID_LINE_SETTINGS, ui::text(res::IDS_LINE_SETTINGS)));
+    }
+    return items;
 }
 
 std::vector<framework::MenuItem> terminalDialog::sendMenu() const {

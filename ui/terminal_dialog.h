@@ -8,7 +8,8 @@
 // file, and a log can write every byte from its start on. Nothing is written to disk
 // unless the user asks. The send box's menu chooses how its text goes out (line breaks,
 // Enter sends, hex). A device that goes away shows in the title and the history; the link
-// opens again when asked, or by itself. The window can be made larger.
+// opens again when asked, or by itself. A serial window's line can be set while it is
+// open. The window can be made larger.
 #pragma once
 
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "framework/cdialog.h"
 #include "history/receive_history.h"
 #include "link/link.h"
+#include "link/serial_link.h"
 #include "private_messages.h"
 #include "receive_files.h"
 #include "receive_view.h"
@@ -55,6 +57,10 @@ class terminalDialog : public framework::CDialog {
     const history::ReceiveHistory& receivedHistory() const { return history_; }
     const ui::ReceiveViewSettings& view() const { return renderer_.settings(); }
     bool logging() const { return log_ != nullptr; }
+    // The line a serial window's port holds, as the system reads it back.
+    std::optional<platform::SerialSettings> lineHeld() const {
+        return serial_ && !gone_ ? serial_->lineHeld() : std::nullopt;
+    }
     bool saving() const { return save_ != nullptr; }
 
     // What the link's threads tell the window (through its relay). Arrivals are announced
@@ -94,6 +100,7 @@ class terminalDialog : public framework::CDialog {
         ID_SEND_LINE,  // Enter in the send box, when it sends
         ID_RECONNECT,
         ID_AUTO_RECONNECT,
+        ID_LINE_SETTINGS,  // a serial window's line
     };
     // How the send box's text goes out (its menu sets them).
     struct SendOptions {
@@ -135,6 +142,8 @@ class terminalDialog : public framework::CDialog {
     void onReopened();
     void reopen(bool byUser);
     void comeBack();
+    links::LinkResult openSerial();
+    void onLineSettings();
 
     // The links reach the window through the relay, which the window empties when it goes:
     // a TCP link opened again on a thread of its own (a connect can take seconds) may
@@ -167,7 +176,7 @@ class terminalDialog : public framework::CDialog {
     std::chrono::steady_clock::time_point saveStarted_;
     std::u16string baseTitle_;
     SendOptions sendOptions_;
-    std::function<links::LinkResult()> reopenSerial_;  // a serial link opens its port again
+    links::SerialLink* serial_ = nullptr;  // link_, when it is the serial link
     std::u16string deviceAddress_;  // what the link was opened with
     std::string portName_;
     bool gone_ = false;

@@ -83,6 +83,9 @@ void ComboBox::clear() { window_->item<QComboBox>(id_)->clear(); }
 void ComboBox::addString(std::u16string_view text) { window_->item<QComboBox>(id_)->addItem(qtext(text)); }
 int ComboBox::currentIndex() const { return window_->item<QComboBox>(id_)->currentIndex(); }
 void ComboBox::setCurrentIndex(int index) { window_->item<QComboBox>(id_)->setCurrentIndex(index); }
+std::u16string ComboBox::editText() const { return window_->item<QComboBox>(id_)->currentText().toStdU16String(); }
+void ComboBox::setEditText(std::u16string_view text) { window_->item<QComboBox>(id_)->setEditText(qtext(text)); }
+
 std::u16string ComboBox::text(int index) const {
     return window_->item<QComboBox>(id_)->itemText(index).toStdU16String();
 }

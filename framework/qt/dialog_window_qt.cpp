@@ -102,7 +102,7 @@ QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString&
         }
         case res::ControlKind::ComboBox: {
             auto* cb = new QComboBox(this);
-            cb->setEditable(false);
+            cb->setEditable(c.style & res::kDropDown);
             w = cb;
             break;
         }

@@ -101,6 +101,18 @@ int ComboBox::currentIndex() const {
 
 void ComboBox::setCurrentIndex(int index) { send(window_->control(id_), CB_SETCURSEL, index); }
 
+std::u16string ComboBox::editText() const {
+    HWND box = window_->control(id_);
+    std::wstring buffer(static_cast<std::size_t>(::GetWindowTextLengthW(box)) + 1, L'\0');
+    const int n = ::GetWindowTextW(box, buffer.data(), static_cast<int>(buffer.size()));
+    return fromWide(buffer.data(), static_cast<std::size_t>(n));
+}
+
+void ComboBox::setEditText(std::u16string_view text) {
+    std::u16string t(text);
+    ::SetWindowTextW(window_->control(id_), wide(t));
+}
+
 std::u16string ComboBox::text(int index) const {
     HWND box = window_->control(id_);
     const auto length = send(box, CB_GETLBTEXTLEN, index);

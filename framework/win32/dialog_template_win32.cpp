@@ -58,7 +58,8 @@ SystemControl systemControl(const res::ControlTemplate& c) {
         case res::ControlKind::ListView:
             return {u"SysListView32", common | LVS_REPORT | has(res::kShowSelAlways, LVS_SHOWSELALWAYS)};
         case res::ControlKind::ComboBox:
-            return {u"ComboBox", common | has(res::kDropDownList, CBS_DROPDOWNLIST) | has(res::kSort, CBS_SORT)};
+            return {u"ComboBox", common | has(res::kDropDownList, CBS_DROPDOWNLIST) |
+                                     has(res::kDropDown, CBS_DROPDOWN | CBS_AUTOHSCROLL) | has(res::kSort, CBS_SORT)};
     }
     return {u"Static", common};
 }

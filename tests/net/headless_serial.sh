@@ -21,6 +21,27 @@ printf 'hello over the line' | timeout 10 "$vxnl48" --serial ttyVX0 > "$work/out
 check "$status" 0 "exit status of an exchange"
 check "$(cat "$work/out")" "hello over the line" "the echo"
 
+# The line given on the command line: the exchange goes the same way.
+status=0
+printf 'on a line of its own' | timeout 10 "$vxnl48" --serial ttyVX0 --baud 250000 --flow rtscts --framing 8N2 \
+    > "$work/out" 2> "$work/err" || status=$?
+check "$status" 0 "exit status of an exchange at 250000 8N2 RTS/CTS"
+check "$(cat "$work/out")" "on a line of its own" "the echo at 250000 8N2 RTS/CTS"
+# Line options that cannot be: a usage error, and the port is not opened.
+for options in "--baud 0" "--baud fast" "--framing 8N3" "--framing 5N2" "--flow dsrdtr" "--baud" \
+               "--baud 9600 --baud 19200" "--parity even"; do
+    status=0
+    # shellcheck disable=SC2086
+    timeout 10 "$vxnl48" --serial ttyVX0 $options < /dev/null > /dev/null 2> "$work/err" || status=$?
+    check "$status" 2 "exit status for --serial ttyVX0 $options"
+done
+# A line the port cannot hold (a pseudo-terminal keeps 8 data bits): the port's setup
+# message, status 1.
+status=0
+timeout 10 "$vxnl48" --serial ttyVX0 --framing 7E1 < /dev/null > /dev/null 2> "$work/err" || status=$?
+check "$status" 1 "exit status for a framing the port refuses"
+check "$(cat "$work/err")" "COMポートの設定に失敗しました。" "message for a framing the port refuses"
+
 # The device side vanishes while standard input stays open (a FIFO this shell holds open
 # both ways): the bridge says so within a second and ends with status 1.
 mkfifo "$work/stdin"

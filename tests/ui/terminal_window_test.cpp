@@ -20,6 +20,9 @@
 #include "link/tcp_link.h"
 #include "echo_peer.h"
 #include "link_fixtures.h"
+#ifndef _WIN32
+#include "port_lines.h"
+#endif
 #include "platform/utf.h"
 #include "res/strings.h"
 #include "scoped_hooks.h"
@@ -60,7 +63,9 @@ class TerminalWindow : public ::testing::Test {
     // Opens the main window, confirms the prompt, selects the first row, presses the
     // connect button, and hands the terminal window to `inTerminal`. Returns after the
     // main window has ended.
-    void runTerminal(int connectButton, std::function<void(CDialog&)> inTerminal) {
+    // `beforeConnect`, when given, acts in the main window first and then calls `connect`.
+    void runTerminal(int connectButton, std::function<void(CDialog&)> inTerminal,
+                     std::function<void(CVXNL48Dlg&, std::function<void()> connect)> beforeConnect = {}) {
         net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01)};
         CVXNL48Dlg dlg;
         whenShown(res::IDD_PASSWORD, [](CDialog& p) { click(p, framework::IDOK); });
@@ -74,12 +79,18 @@ class TerminalWindow : public ::testing::Test {
             [&] {
                 sequenceDone = true;
                 dlg.deviceList().setSelected(0, true);
-                terminalWatch = whenShown(res::IDD_TERMINAL, [&](CDialog& t) {
-                    terminalShown = true;
-                    inTerminal(t);
-                });
-                click(dlg, connectButton);  // returns when the terminal has ended
-                dlg.EndDialog(framework::IDCANCEL);
+                auto connect = [&] {
+                    terminalWatch = whenShown(res::IDD_TERMINAL, [&](CDialog& t) {
+                        terminalShown = true;
+                        inTerminal(t);
+                    });
+                    click(dlg, connectButton);  // returns when the terminal has ended
+                    dlg.EndDialog(framework::IDCANCEL);
+                };
+                if (beforeConnect)
+                    beforeConnect(dlg, connect);
+                else
+                    connect();
             });
         const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
         dlg.DoModal();
@@ -604,6 +615,114 @@ TEST_F(TerminalWindow, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) {
     std::filesystem::remove_all(dir);
 }
 #endif
+
+// The serial line: chosen in the main window's port box menu before connecting (the port
+// opens with it), changed from the terminal's menu while connected (it applies at once),
+// a speed that is not a number and a framing the port cannot hold (a pseudo-terminal holds
+// only 8 data bits) each give their message and leave the line as it was.
+TEST_F(TerminalWindow, TheSerialLineIsChosenBeforeConnectingAndChangedWhileConnected) {
+    using framework::ComboBox;
+    using platform::FlowControl;
+    using platform::StopBits;
+    std::vector<std::u16string> portMenu, terminalMenu;
+    std::vector<std::u16string> shownFirst;
+#ifdef _WIN32
+    // Wine sets a pseudo-terminal only to the speeds that have a code of their own, and
+    // refuses the rest.
+    const std::u16string kSpeed = u"57600", kRefusedSpeed = u"250000";
+#else
+    const std::u16string kSpeed = u"250000", kRefusedSpeed = u"31250";
+    testing_support::refuseSpeed(31250);  // as a driver that cannot make it
+#endif
+    auto choose = [](CDialog& d, const std::u16string& speed, int bitsIndex, int stopIndex, int flowIndex) {
+        ComboBox(d, res::IDC_SPEED_BOX).setEditText(speed);
+        ComboBox(d, res::IDC_DATA_BITS_BOX).setCurrentIndex(bitsIndex);
+        ComboBox(d, res::IDC_STOP_BITS_BOX).setCurrentIndex(stopIndex);
+        ComboBox(d, res::IDC_FLOW_BOX).setCurrentIndex(flowIndex);
+        click(d, framework::IDOK);
+    };
+    auto beforeConnect = [&](CVXNL48Dlg& main, std::function<void()> connect) {
+        framework::testing::openContextMenu(main, res::IDC_PORT_BOX, false);
+        when([] { return !framework::testing::openMenuItems().empty(); }, [&] {
+            for (const auto& item : framework::testing::openMenuItems()) portMenu.push_back(item.text);
+            framework::testing::chooseFromOpenMenu(CVXNL48Dlg::ID_LINE_SETTINGS);
+        });
+        whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
+            for (int id : {res::IDC_SPEED_BOX, res::IDC_DATA_BITS_BOX, res::IDC_PARITY_BOX, res::IDC_STOP_BITS_BOX,
+                           res::IDC_FLOW_BOX})
+                shownFirst.push_back(ComboBox(d, id).editText());
+            choose(d, kSpeed, 3, 2, 1);  // 8 data bits, 2 stop bits, RTS/CTS
+        });
+        when([&main] { return main.serialSettings.baud != 115200; }, connect);
+    };
+    std::optional<platform::SerialSettings> opened, changed, afterRefusals;
+    platform::SerialSettings keptByTheProgram;
+    std::vector<int> messagesInDialog;
+    runTerminal(
+        res::IDC_CONNECT_SERIAL,
+        [&](CDialog& t) {
+            opened = terminal(t).lineHeld();
+#ifndef _WIN32
+            const testing_support::LineSeen seen = testing_support::lineSeenAt(device.master());
+            EXPECT_EQ(seen.speed, 250000u) << "any speed";
+            EXPECT_TRUE(seen.controlFlags & CSTOPB);
+            EXPECT_TRUE(seen.controlFlags & CRTSCTS);
+#endif
+            framework::testing::openContextMenu(t, res::IDC_RECEIVE_BOX, true);
+            when([] { return !framework::testing::openMenuItems().empty(); }, [&] {
+                for (const auto& item : framework::testing::openMenuItems()) terminalMenu.push_back(item.text);
+                whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
+                    EXPECT_EQ(ComboBox(d, res::IDC_SPEED_BOX).editText(), kSpeed) << "the line in use";
+                    choose(d, u"9600", 3, 0, 0);
+                });
+                framework::testing::chooseFromOpenMenu(terminalDialog::ID_LINE_SETTINGS);
+                when([&t] { return terminal(t).lineHeld() && terminal(t).lineHeld()->baud == 9600; }, [&] {
+                    changed = terminal(t).lineHeld();
+                    // Not a number: the window says so and stays open for a better one.
+                    whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
+                        ComboBox(d, res::IDC_SPEED_BOX).setEditText(u"fast");
+                        click(d, framework::IDOK);
+                        messagesInDialog = messages;
+                        EXPECT_TRUE(d.IsWindowVisible());
+                        click(d, framework::IDCANCEL);
+                    });
+                    t.command(terminalDialog::ID_LINE_SETTINGS);
+                    // 7 data bits, and a speed the port cannot make: the port refuses
+                    // each, and keeps 9600 8N1.
+                    whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) { choose(d, u"9600", 2, 0, 0); });
+                    t.command(terminalDialog::ID_LINE_SETTINGS);
+                    whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) { choose(d, kRefusedSpeed, 3, 0, 0); });
+                    t.command(terminalDialog::ID_LINE_SETTINGS);
+                    afterRefusals = terminal(t).lineHeld();
+                    keptByTheProgram = mainDialog->serialSettings;
+                    device.write("still here");
+                    when([&t] { return received(t) == u"still here"; }, [&t] { click(t, res::IDC_DISCONNECT); });
+                });
+            });
+        },
+        beforeConnect);
+    EXPECT_EQ(portMenu, std::vector<std::u16string>{u"回線設定…"});
+    EXPECT_EQ(shownFirst, (std::vector<std::u16string>{u"115200", u"8", u"なし", u"1", u"なし"})) << "the default line";
+    ASSERT_TRUE(opened) << "messages: " << ::testing::PrintToString(messages);
+    EXPECT_EQ(opened->baud, platform::parseSpeed(kSpeed));
+    EXPECT_EQ(opened->stopBits, StopBits::Two);
+    EXPECT_EQ(opened->flow, FlowControl::RtsCts);
+    ASSERT_FALSE(terminalMenu.empty());
+    EXPECT_EQ(terminalMenu.back(), u"回線設定…");
+    ASSERT_TRUE(changed);
+    EXPECT_EQ(changed->stopBits, StopBits::One);
+    EXPECT_EQ(changed->flow, FlowControl::None);
+    EXPECT_EQ(messagesInDialog, std::vector<int>{res::IDS_BAD_SPEED});
+    EXPECT_EQ(messages, (std::vector<int>{res::IDS_BAD_SPEED, res::IDS_LINE_REFUSED, res::IDS_LINE_REFUSED}));
+    ASSERT_TRUE(afterRefusals);
+    EXPECT_EQ(afterRefusals->baud, 9600u);
+    EXPECT_EQ(afterRefusals->dataBits, 8);
+    EXPECT_EQ(keptByTheProgram.dataBits, 8) << "a refused line is not kept either";
+    EXPECT_EQ(keptByTheProgram.baud, 9600u);
+#ifndef _WIN32
+    testing_support::acceptAllSpeeds();
+#endif
+}
 
 TEST_F(TerminalWindow, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt) {
     const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67";  // 日本語テキスト
