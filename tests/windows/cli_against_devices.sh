@@ -95,5 +95,22 @@ check "$(grep -o 'pty received.*' "$work/pty.log" | sed 's/pty received [0-9]* b
     " 61 62 63 00 64 65 66" "bytes on the line"
 check "$(cat "$work/serial-out")" "abcdef" "what came back (zero bytes dropped)"
 
+# The line given on the command line reaches the port.
+mkfifo "$work/line-in"
+run --serial COM5 --baud 57600 --framing 8N2 --flow xonxoff < "$work/line-in" > /dev/null 2> "$work/line-err" &
+second=$!
+exec 3> "$work/line-in"
+printf 'line' >&3
+sleep 1
+settings=$(stty -F "$pty" -a 2>&1 | tr '\n' ' ')
+for want in "speed 57600 baud" " cs8 " " cstopb " " -crtscts " " ixon " " ixoff "; do
+    case "$settings" in *"$want"*) ;; *) echo "FAIL: line setting '$want' not in: $settings"; fail=1 ;; esac
+done
+exec 3>&-
+wait "$second" || { echo "FAIL: the serial bridge at 57600 8N2 ended with a failure:"; cat "$work/line-err"; fail=1; }
+status=0
+run --serial COM5 --framing 8N9 < /dev/null > /dev/null 2>&1 || status=$?
+check "$status" 2 "a framing that cannot be"
+
 [ $fail = 0 ] && echo "Windows console program against devices: ok"
 exit $fail
