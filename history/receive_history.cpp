@@ -113,7 +113,8 @@ Millis ReceiveHistory::timeAt(std::uint64_t offset) const {
 std::size_t ReceiveHistory::memoryUsed() const {
     return blocks_.size() * kBlockSize + markBlocks_.size() * kMarkBlockSize +
            index_.capacity() * sizeof(IndexEntry) +
-           (blocks_.capacity() + markBlocks_.capacity()) * sizeof(blocks_[0]);
+           (blocks_.capacity() + markBlocks_.capacity()) * sizeof(blocks_[0]) +
+           markers_.capacity() * sizeof(Marker) + sentBytes_;
 }
 
 std::shared_ptr<const ReceiveHistory> ReceiveHistory::snapshot() const {

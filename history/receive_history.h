@@ -14,6 +14,10 @@
 // that allowance, so the arrival time of any byte is known to within 10 ms on a busy line
 // (later where the line is slow and its reads small), of a line start exactly.
 //
+// What the window sent can be kept beside the bytes received (a local echo): each send is
+// a marker at the offset of the next byte received, with the bytes that went out. It is
+// never mixed into the bytes received.
+//
 // A history is used on one thread. snapshot() gives a read-only copy that shares the
 // blocks, costs a few pointers per 64 KiB, and can be read on another thread while the
 // history goes on growing or is cleared.
@@ -42,15 +46,20 @@ class ReceiveHistory {
     }
     void clear();
 
-    // Moments that are not bytes: the link went away, or came back. Kept beside the bytes,
-    // at the offset of the next byte.
-    enum class Event : std::uint8_t { LinkLost, LinkBack };
+    // Moments that are not bytes received: the link went away, or came back, or bytes were
+    // sent. Kept beside the bytes, at the offset of the next byte.
+    enum class Event : std::uint8_t { LinkLost, LinkBack, Sent };
     struct Marker {
         std::uint64_t offset;
         Millis time;
         Event event;
+        std::shared_ptr<const std::string> sent;  // what went out, for Sent
     };
-    void mark(Event event, Millis time) { markers_.push_back({size_, time, event}); }
+    void mark(Event event, Millis time) { markers_.push_back({size_, time, event, nullptr}); }
+    void markSent(std::string bytes, Millis time) {
+        sentBytes_ += bytes.size();
+        markers_.push_back({size_, time, Event::Sent, std::make_shared<const std::string>(std::move(bytes))});
+    }
     const std::vector<Marker>& markers() const { return markers_; }
 
     std::uint64_t size() const { return size_; }
@@ -125,6 +134,7 @@ class ReceiveHistory {
     std::uint64_t lastMarkOffset_ = 0;
     Millis lastMarkTime_ = 0;
     std::vector<Marker> markers_;
+    std::size_t sentBytes_ = 0;
 };
 
 }  // namespace history

@@ -29,18 +29,38 @@ std::optional<SerialSettings> parseFraming(std::string_view text, SerialSettings
     if (text.size() < 3 || text[0] < '5' || text[0] > '8') return std::nullopt;
     base.dataBits = text[0] - '0';
     switch (text[1]) {
-        case 'N': case 'n': base.parity = Parity::None; break;
-        case 'O': case 'o': base.parity = Parity::Odd; break;
-        case 'E': case 'e': base.parity = Parity::Even; break;
-        case 'M': case 'm': base.parity = Parity::Mark; break;
-        case 'S': case 's': base.parity = Parity::Space; break;
-        default: return std::nullopt;
+        case 'N':
+        case 'n':
+            base.parity = Parity::None;
+            break;
+        case 'O':
+        case 'o':
+            base.parity = Parity::Odd;
+            break;
+        case 'E':
+        case 'e':
+            base.parity = Parity::Even;
+            break;
+        case 'M':
+        case 'm':
+            base.parity = Parity::Mark;
+            break;
+        case 'S':
+        case 's':
+            base.parity = Parity::Space;
+            break;
+        default:
+            return std::nullopt;
     }
     const std::string_view stop = text.substr(2);
-    if (stop == "1") base.stopBits = StopBits::One;
-    else if (stop == "1.5") base.stopBits = StopBits::OneAndHalf;
-    else if (stop == "2") base.stopBits = StopBits::Two;
-    else return std::nullopt;
+    if (stop == "1")
+        base.stopBits = StopBits::One;
+    else if (stop == "1.5")
+        base.stopBits = StopBits::OneAndHalf;
+    else if (stop == "2")
+        base.stopBits = StopBits::Two;
+    else
+        return std::nullopt;
     if (!isValid(base)) return std::nullopt;
     return base;
 }

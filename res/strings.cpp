@@ -88,6 +88,8 @@ const StringEntry kMoreTexts[] = {
     {1047, "スペース"},
     {1048, "RTS/CTS"},
     {1049, "XON/XOFF"},
+    {1050, "ローカルエコー"},
+    {1051, "送信> "},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

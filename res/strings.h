@@ -75,6 +75,9 @@ enum StringId : int {
     IDS_PARITY_SPACE = 1047,
     IDS_FLOW_RTS_CTS = 1048,
     IDS_FLOW_XON_XOFF = 1049,
+    // What was sent, shown in the receive box.
+    IDS_LOCAL_ECHO = 1050,
+    IDS_SENT_MARK = 1051,
 };
 
 struct StringEntry {

@@ -48,18 +48,22 @@ bool lineSettingsDialog::OnInitDialog() {
 
 void lineSettingsDialog::onOk() {
     platform::SerialSettings chosen = settings;
-    const std::optional<std::uint32_t> speed = platform::parseSpeed(framework::ComboBox(*this, res::IDC_SPEED_BOX).editText());
+    const std::optional<std::uint32_t> speed =
+        platform::parseSpeed(framework::ComboBox(*this, res::IDC_SPEED_BOX).editText());
     if (!speed) {
         framework::AfxMessageBox(res::IDS_BAD_SPEED);
         return;
     }
     chosen.baud = *speed;
     chosen.dataBits = 5 + framework::ComboBox(*this, res::IDC_DATA_BITS_BOX).currentIndex();
-    const auto parity = static_cast<Parity>(framework::ComboBox(*this, res::IDC_PARITY_BOX).currentIndex());
+    const auto parity =
+        static_cast<Parity>(framework::ComboBox(*this, res::IDC_PARITY_BOX).currentIndex());
     // A parity left as it was shown stays as it was: unset keeps the port's own scheme.
     if (parity != settings.parity.value_or(Parity::None)) chosen.parity = parity;
-    chosen.stopBits = static_cast<StopBits>(framework::ComboBox(*this, res::IDC_STOP_BITS_BOX).currentIndex());
-    chosen.flow = static_cast<FlowControl>(framework::ComboBox(*this, res::IDC_FLOW_BOX).currentIndex());
+    chosen.stopBits =
+        static_cast<StopBits>(framework::ComboBox(*this, res::IDC_STOP_BITS_BOX).currentIndex());
+    chosen.flow =
+        static_cast<FlowControl>(framework::ComboBox(*this, res::IDC_FLOW_BOX).currentIndex());
     if (!platform::isValid(chosen)) {
         framework::AfxMessageBox(res::IDS_BAD_FRAMING);
         return;

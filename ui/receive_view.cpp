@@ -49,6 +49,7 @@ void ReceiveRenderer::restartAt(std::uint64_t offset) {
     lastWasCr_ = false;
     atLineStart_ = true;
     lineLength_ = 0;
+    hexBase_ = 0;
 }
 
 std::uint64_t ReceiveRenderer::tailStart(const history::ReceiveHistory& h, std::size_t lines,
@@ -88,23 +89,88 @@ void ReceiveRenderer::render(const history::ReceiveHistory& h, std::uint64_t to,
         nextMarker_ = 0;
         while (nextMarker_ < markers.size() && markers[nextMarker_].offset < position_) ++nextMarker_;
     }
-    if (settings_.kind == ReceiveViewKind::Text && (settings_.timeStamps || settings_.markers)) {
-        for (; nextMarker_ < markers.size() && markers[nextMarker_].offset <= to; ++nextMarker_) {
-            if (markers[nextMarker_].offset > position_) {
-                renderText(h, markers[nextMarker_].offset, out);
-                position_ = markers[nextMarker_].offset;
-            }
-            renderMarker(markers[nextMarker_], out);
-        }
-    } else {
-        nextMarker_ = markers.size();
+    for (; nextMarker_ < markers.size() && markers[nextMarker_].offset <= to; ++nextMarker_) {
+        const history::ReceiveHistory::Marker& marker = markers[nextMarker_];
+        if (!shows(marker)) continue;
+        renderBytes(h, marker.offset, out, replacesLastLine);
+        if (marker.event == history::ReceiveHistory::Event::Sent)
+            renderSent(marker, out);
+        else
+            renderMarker(marker, out);
     }
+    renderBytes(h, to, out, replacesLastLine);
+}
+
+void ReceiveRenderer::renderBytes(const history::ReceiveHistory& h, std::uint64_t to, std::u16string& out,
+                                  bool& replacesLastLine) {
     if (to <= position_) return;
     if (settings_.kind == ReceiveViewKind::Hex)
         renderHex(h, to, out, replacesLastLine);
     else
         renderText(h, to, out);
     position_ = to;
+}
+
+bool ReceiveRenderer::shows(const history::ReceiveHistory::Marker& marker) const {
+    if (marker.event == history::ReceiveHistory::Event::Sent) return settings_.localEcho;
+    return settings_.kind == ReceiveViewKind::Text && (settings_.timeStamps || settings_.markers);
+}
+
+// What was sent. The text view shows it as it reads (marked, on lines of its own, with
+// time stamps); the hex view ends the line of bytes received so far, shows the bytes sent
+// on marked lines, and goes on with the bytes received on a line of their own.
+void ReceiveRenderer::renderSent(const history::ReceiveHistory::Marker& marker, std::u16string& out) {
+    const std::string& sent = *marker.sent;
+    if (settings_.kind == ReceiveViewKind::Hex) {
+        if ((position_ - hexBase_) % kHexLine != 0) out += u"\r\n";
+        for (std::size_t i = 0; i < sent.size(); i += kHexLine) {
+            if (settings_.timeStamps) out += timeStamp(marker.time);
+            out += ui::text(res::IDS_SENT_MARK) + u"    ";  // as wide as an offset
+            hexLine(sent.substr(i, kHexLine), out);
+            out += u"\r\n";
+        }
+        hexBase_ = position_;
+        return;
+    }
+    std::u16string text;
+    decoder_->finish(text);  // a character received in part ends here
+    out += text;
+    text.clear();
+    platform::LocaleDecoder decoder(settings_.encoding);
+    decoder.decode(reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size(), text);
+    decoder.finish(text);
+    const bool marked = settings_.timeStamps;
+    if (marked && !atLineStart_) out += u"\r\n";
+    bool lastWasCr = false;
+    atLineStart_ = marked || atLineStart_;
+    auto endLine = [&] {
+        if (atLineStart_ && marked) out += timeStamp(marker.time) + ui::text(res::IDS_SENT_MARK);
+        out += u"\r\n";
+        atLineStart_ = true;
+        lineLength_ = 0;
+    };
+    for (char16_t c : text) {
+        if (c == u'\n' && lastWasCr) {
+            lastWasCr = false;
+            continue;
+        }
+        lastWasCr = c == u'\r';
+        if (c == u'\r' || c == u'\n') {
+            endLine();
+            continue;
+        }
+        if (c == 0) continue;
+        if (atLineStart_ && marked) out += timeStamp(marker.time) + ui::text(res::IDS_SENT_MARK);
+        atLineStart_ = false;
+        if (lineLength_ >= kLongestLine) {
+            out += u"\r\n";
+            lineLength_ = 0;
+        }
+        out.push_back(c);
+        ++lineLength_;
+    }
+    if (marked && !atLineStart_) endLine();  // what is received next starts a line of its own
+    lastWasCr_ = false;
 }
 
 void ReceiveRenderer::renderMarker(const history::ReceiveHistory::Marker& marker, std::u16string& out) {
@@ -196,29 +262,37 @@ void ReceiveRenderer::renderText(const history::ReceiveHistory& h, std::uint64_t
 
 void ReceiveRenderer::renderHex(const history::ReceiveHistory& h, std::uint64_t to,
                                 std::u16string& out, bool& replacesLastLine) {
-    std::uint64_t line = position_ - position_ % kHexLine;
+    std::uint64_t line = position_ - (position_ - hexBase_) % kHexLine;
     history::ReceiveHistory::TimeCursor times(h, line);
-    replacesLastLine = line != position_;
+    // Only the first rendering of a piece can start inside the box's last line: after a
+    // marker, lines start afresh.
+    if (line != position_) replacesLastLine = true;
     char buffer[32];
     for (; line < to; line += kHexLine) {
         const std::string bytes = h.bytes(line, std::min<std::uint64_t>(line + kHexLine, to));
         if (settings_.timeStamps) out += timeStamp(times.timeAt(line));
         std::snprintf(buffer, sizeof buffer, "%08llX  ", static_cast<unsigned long long>(line));
         appendAscii(out, buffer);
-        for (std::size_t j = 0; j < kHexLine; ++j) {
-            if (j < bytes.size())
-                std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<std::uint8_t>(bytes[j]));
-            else
-                std::snprintf(buffer, sizeof buffer, "   ");
-            appendAscii(out, buffer);
-            if (j == 7) out.push_back(u' ');
-        }
-        out.push_back(u' ');
-        for (char c : bytes) {
-            const auto b = static_cast<std::uint8_t>(c);
-            out.push_back(b >= 0x20 && b < 0x7F ? char16_t(b) : u'.');
-        }
+        hexLine(bytes, out);
         if (bytes.size() == kHexLine) out += u"\r\n";
+    }
+}
+
+// Up to 16 bytes: each in hex, a space more after the eighth, then the printable ones.
+void ReceiveRenderer::hexLine(const std::string& bytes, std::u16string& out) const {
+    char buffer[8];
+    for (std::size_t j = 0; j < kHexLine; ++j) {
+        if (j < bytes.size())
+            std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<std::uint8_t>(bytes[j]));
+        else
+            std::snprintf(buffer, sizeof buffer, "   ");
+        appendAscii(out, buffer);
+        if (j == 7) out.push_back(u' ');
+    }
+    out.push_back(u' ');
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        out.push_back(b >= 0x20 && b < 0x7F ? char16_t(b) : u'.');
     }
 }
 

@@ -8,7 +8,9 @@
 // box lays a line out whole on every change), with the same time stamp. The hex view shows 16 bytes a line: the
 // offset in the history, the bytes, and the printable ones beside them. In the text view
 // with time stamps (or when asked), the moments the link went away and came back show as
-// lines of their own.
+// lines of their own. With the local echo, what was sent shows where it went out: in the
+// text view as it reads, marked "送信>" on lines of its own with time stamps and in the
+// hex view.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +29,7 @@ struct ReceiveViewSettings {
     platform::TextEncoding encoding = platform::TextEncoding::System;
     bool timeStamps = false;
     bool markers = false;  // lines for the moments the link went and came back (also with time stamps)
+    bool localEcho = false;  // what was sent, too
     bool operator==(const ReceiveViewSettings&) const = default;
 };
 
@@ -59,7 +62,13 @@ class ReceiveRenderer {
 
   private:
     void renderText(const history::ReceiveHistory& h, std::uint64_t to, std::u16string& out);
+    // Whether the view shows the marker, and its text.
+    bool shows(const history::ReceiveHistory::Marker& marker) const;
     void renderMarker(const history::ReceiveHistory::Marker& marker, std::u16string& out);
+    void renderSent(const history::ReceiveHistory::Marker& marker, std::u16string& out);
+    void renderBytes(const history::ReceiveHistory& h, std::uint64_t to, std::u16string& out,
+                     bool& replacesLastLine);
+    void hexLine(const std::string& bytes, std::u16string& out) const;
     void renderHex(const history::ReceiveHistory& h, std::uint64_t to, std::u16string& out,
                    bool& replacesLastLine);
     void startLine(history::ReceiveHistory::TimeCursor& times, std::uint64_t offset,
@@ -73,6 +82,7 @@ class ReceiveRenderer {
     std::size_t lineLength_ = 0;
     std::u16string lineStamp_;  // of the line being rendered
     std::size_t nextMarker_ = 0;  // the first marker not rendered yet
+    std::uint64_t hexBase_ = 0;   // hex lines start at it, 16 bytes apart
 };
 
 }  // namespace ui

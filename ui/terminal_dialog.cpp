@@ -143,6 +143,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     });
     onCommand(ID_SEND_LINE, [this] { onSend(true); });
     onCommand(ID_HEX_SEND, [this] { sendOptions_.hex = !sendOptions_.hex; });
+    onCommand(ID_LOCAL_ECHO, withView([](ui::ReceiveViewSettings& v) { v.localEcho = !v.localEcho; }));
     onCommand(ID_SEND_CUT, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).cut(); });
     onCommand(ID_SEND_COPY, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).copy(); });
     onCommand(ID_SEND_PASTE, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).paste(); });
@@ -328,8 +329,16 @@ void terminalDialog::onSend(bool addLineBreak) {
         bytes = encoding == platform::TextEncoding::System ? link_->bytesOf(text)
                                                            : platform::encodeText(encoding, text);
     }
+    const bool echo = view().localEcho;
+    const std::string echoed = echo ? bytes : std::string();
     const links::LinkResult sent = link_->send(std::move(bytes));
-    if (!sent.ok()) framework::AfxMessageBox(linkMessage(sent));
+    if (!sent.ok()) {
+        framework::AfxMessageBox(linkMessage(sent));
+    } else if (echo) {
+        // What went out shows in the receive box, where it went out among the bytes received.
+        history_.markSent(echoed, nowMs());
+        showPending();
+    }
     sendText.clear();
     UpdateData(false);
     framework::EditBox(*this, res::IDC_RECEIVE_BOX).moveCaretToEnd();
@@ -450,6 +459,7 @@ std::vector<framework::MenuItem> terminalDialog::sendMenu() const {
         Item::sub(ui::text(res::IDS_LINE_BREAK), std::move(lineBreaks)),
         Item::command(ID_ENTER_SENDS, ui::text(res::IDS_ENTER_SENDS), o.enterSends),
         Item::command(ID_HEX_SEND, ui::text(res::IDS_HEX_SEND), o.hex),
+        Item::command(ID_LOCAL_ECHO, ui::text(res::IDS_LOCAL_ECHO), view().localEcho),
         Item::separator(),
         Item::command(ID_SEND_CUT, ui::text(res::IDS_CUT)),
         Item::command(ID_SEND_COPY, ui::text(res::IDS_COPY)),

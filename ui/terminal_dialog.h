@@ -101,6 +101,7 @@ class terminalDialog : public framework::CDialog {
         ID_RECONNECT,
         ID_AUTO_RECONNECT,
         ID_LINE_SETTINGS,  // a serial window's line
+        ID_LOCAL_ECHO,
     };
     // How the send box's text goes out (its menu sets them).
     struct SendOptions {

@@ -36,13 +36,16 @@ void expectLine(int fd, const SerialSettings& s, const std::string& what) {
     EXPECT_EQ(seen.speed, s.baud);
     static constexpr unsigned kSizes[] = {CS5, CS6, CS7, CS8};
     EXPECT_EQ(seen.controlFlags & CSIZE, kSizes[s.dataBits - 5]);
-    static constexpr unsigned kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR, PARENB | CMSPAR};
+    static constexpr unsigned kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR,
+                                           PARENB | CMSPAR};
     if (s.parity) {
-        EXPECT_EQ(seen.controlFlags & (PARENB | PARODD | CMSPAR), kParity[static_cast<int>(*s.parity)]);
+        EXPECT_EQ(seen.controlFlags & (PARENB | PARODD | CMSPAR),
+                  kParity[static_cast<int>(*s.parity)]);
     }
     EXPECT_EQ(bool(seen.controlFlags & CSTOPB), s.stopBits != StopBits::One);
     EXPECT_EQ(bool(seen.controlFlags & CRTSCTS), s.flow == FlowControl::RtsCts);
-    EXPECT_EQ(seen.inputFlags & (IXON | IXOFF), s.flow == FlowControl::XonXoff ? unsigned(IXON | IXOFF) : 0u);
+    EXPECT_EQ(seen.inputFlags & (IXON | IXOFF),
+              s.flow == FlowControl::XonXoff ? unsigned(IXON | IXOFF) : 0u);
     EXPECT_FALSE(seen.inputFlags & INPCK) << "parity is never checked on input";
 }
 
@@ -88,12 +91,13 @@ TEST(SerialLine, APortLeftAtOddSettingsIsBroughtToTheProgramsLine) {
 
 TEST(SerialLine, EachSettingReachesThePortWhenItOpensAndWhileItIsOpen) {
     for (const SerialSettings& s : kLines) {
-        const std::string what = std::to_string(s.baud) + " " + platform::framingText(s) + " flow " +
-                                 std::to_string(static_cast<int>(s.flow));
+        const std::string what = std::to_string(s.baud) + " " + platform::framingText(s) +
+                                 " flow " + std::to_string(static_cast<int>(s.flow));
         PtyDevice device;
         {
             RecordedLink l;
-            ASSERT_TRUE(l.link.openSerialLink(device.portName(), device.directory(), s).ok()) << what;
+            ASSERT_TRUE(l.link.openSerialLink(device.portName(), device.directory(), s).ok())
+                << what;
             expectLine(device.master(), s, "opened with " + what);
             EXPECT_EQ(l.link.lineHeld(), s) << what;
         }
@@ -127,9 +131,20 @@ TEST(SerialLine, ASettingThePortRefusesLeavesItsLineAsItWas) {
         {"a speed the driver refuses", line(250000, "8N1"), testing_support::refuseSpeed},
         {"a speed the driver falls back from", line(31250, "8N1"), testing_support::fallBackFrom},
         {"no speed at all", line(0, "8N1"), nullptr},
-        {"1.5 stop bits with 8 data bits", [] { SerialSettings s; s.stopBits = StopBits::OneAndHalf; return s; }(),
+        {"1.5 stop bits with 8 data bits",
+         [] {
+             SerialSettings s;
+             s.stopBits = StopBits::OneAndHalf;
+             return s;
+         }(),
          nullptr},
-        {"2 stop bits with 5 data bits", [] { SerialSettings s; s.dataBits = 5; s.stopBits = StopBits::Two; return s; }(),
+        {"2 stop bits with 5 data bits",
+         [] {
+             SerialSettings s;
+             s.dataBits = 5;
+             s.stopBits = StopBits::Two;
+             return s;
+         }(),
          nullptr},
         {"a framing the port cannot hold (7 data bits, even parity)", line(9600, "7E1"), nullptr},
     };
@@ -148,9 +163,11 @@ TEST(SerialLine, ASettingThePortRefusesLeavesItsLineAsItWas) {
     RecordedLink other;
     PtyDevice second;
     testing_support::refuseSpeed(250000);
-    EXPECT_EQ(other.link.openSerialLink(second.portName(), second.directory(), line(250000, "8N1")).status,
+    EXPECT_EQ(other.link.openSerialLink(second.portName(), second.directory(), line(250000, "8N1"))
+                  .status,
               LinkStatus::PortSetupFailed);
     testing_support::acceptAllSpeeds();
     EXPECT_FALSE(other.link.isOpen());
-    EXPECT_TRUE(other.link.openSerialLink(second.portName(), second.directory()).ok()) << "not held by the failed open";
+    EXPECT_TRUE(other.link.openSerialLink(second.portName(), second.directory()).ok())
+        << "not held by the failed open";
 }

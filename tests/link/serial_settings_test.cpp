@@ -23,9 +23,9 @@ TEST(SerialSettings, FramingsReadAndWriteBack) {
         StopBits stop;
     };
     const Case good[] = {
-        {"8N1", 8, Parity::None, StopBits::One},       {"7E1", 7, Parity::Even, StopBits::One},
-        {"8O2", 8, Parity::Odd, StopBits::Two},        {"6M1", 6, Parity::Mark, StopBits::One},
-        {"8S1", 8, Parity::Space, StopBits::One},      {"5N1.5", 5, Parity::None, StopBits::OneAndHalf},
+        {"8N1", 8, Parity::None, StopBits::One},  {"7E1", 7, Parity::Even, StopBits::One},
+        {"8O2", 8, Parity::Odd, StopBits::Two},   {"6M1", 6, Parity::Mark, StopBits::One},
+        {"8S1", 8, Parity::Space, StopBits::One}, {"5N1.5", 5, Parity::None, StopBits::OneAndHalf},
         {"5E1", 5, Parity::Even, StopBits::One},
     };
     for (const Case& c : good) {
@@ -37,7 +37,8 @@ TEST(SerialSettings, FramingsReadAndWriteBack) {
         EXPECT_EQ(s->baud, 115200u) << "the speed is not the framing's";
         EXPECT_EQ(framingText(*s), c.text);
     }
-    for (const char* bad : {"", "8N", "9N1", "4N1", "8X1", "8N3", "8N1.5", "5N2", "8N1 ", "8n1x", "N81"})
+    for (const char* bad :
+         {"", "8N", "9N1", "4N1", "8X1", "8N3", "8N1.5", "5N2", "8N1 ", "8n1x", "N81"})
         EXPECT_FALSE(parseFraming(bad, {})) << bad;
 }
 
@@ -45,7 +46,8 @@ TEST(SerialSettings, SpeedsAndFlowControl) {
     EXPECT_EQ(parseSpeed(u"9600"), 9600u);
     EXPECT_EQ(parseSpeed(u" 250000 "), 250000u);
     EXPECT_EQ(parseSpeed(u"4294967295"), 4294967295u);
-    for (const char16_t* bad : {u"", u"0", u"-9600", u"96OO", u"4294967296", u"9600.5", u"1e6", u"  "})
+    for (const char16_t* bad :
+         {u"", u"0", u"-9600", u"96OO", u"4294967296", u"9600.5", u"1e6", u"  "})
         EXPECT_FALSE(parseSpeed(bad));
     EXPECT_EQ(parseFlow("none"), FlowControl::None);
     EXPECT_EQ(parseFlow("rtscts"), FlowControl::RtsCts);

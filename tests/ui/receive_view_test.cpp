@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <random>
 
 #include "platform/utf.h"
@@ -48,15 +49,23 @@ TEST(ReceiveView, TextComesOutTheSameInAnyPiecesInEveryView) {
     for (int i = 0; i < 300; ++i) bytes.push_back(static_cast<char>(i * 7));
     ReceiveHistory h;
     std::vector<std::uint64_t> everyByte;
+    // Sends (shown with the local echo) inside a character, in the middle of a line and of
+    // a hex line, at a line start, and two in a row.
+    const std::map<std::size_t, std::vector<std::string>> sends = {
+        {1, {"AT\r\n"}}, {12, {"x"}}, {16, {"\x93\xfa\r"}}, {40, {"one", "two\n\n"}}, {2520, {std::string(20, 'y')}}};
     for (std::size_t i = 0; i < bytes.size(); ++i) {
+        if (auto s = sends.find(i); s != sends.end())
+            for (const std::string& sent : s->second) h.markSent(sent, kStart + static_cast<history::Millis>(i));
         h.append(bytes.substr(i, 1), kStart + static_cast<history::Millis>(i));
         everyByte.push_back(i + 1);
     }
     std::mt19937 random(3);
     for (auto kind : {ReceiveViewKind::Text, ReceiveViewKind::Hex})
         for (auto encoding : {TextEncoding::Utf8, TextEncoding::ShiftJis, TextEncoding::EucJp, TextEncoding::Latin1})
-            for (bool stamps : {false, true}) {
-                const ReceiveViewSettings view{kind, encoding, stamps};
+            for (bool stamps : {false, true})
+              for (bool echo : {false, true}) {
+                ReceiveViewSettings view{kind, encoding, stamps};
+                view.localEcho = echo;
                 const std::u16string whole = renderInPieces(h, view, {h.size()});
                 EXPECT_EQ(renderInPieces(h, view, everyByte), whole);
                 std::vector<std::uint64_t> randomStops;
@@ -110,6 +119,33 @@ TEST(ReceiveView, TimeStampsShowTheArrivalOfEachLinesFirstByte) {
     EXPECT_EQ(shown, expected);
     EXPECT_EQ(ui::timeStamp(kStart + 1234).size(), 26u);  // "[YYYY-MM-DD hh:mm:ss.mmm] "
     EXPECT_EQ(platform::utf16ToUtf8(ui::timeStamp(kStart + 1234)).substr(20, 6), ".234] ");
+}
+
+// What was sent, with the local echo: as it reads in the text view, on marked lines of its
+// own with time stamps and in the hex view; never among the bytes received.
+TEST(ReceiveView, TheLocalEchoShowsWhatWasSentWhereItWentOut) {
+    ReceiveHistory h;
+    h.append("abc", kStart);
+    h.markSent("AT\r\n", kStart + 10);
+    h.append("OK\r\n", kStart + 20);
+    h.markSent("x", kStart + 30);
+    EXPECT_EQ(h.size(), 7u);
+    EXPECT_EQ(h.bytes(0, h.size()), "abcOK\r\n") << "what was sent is not among the bytes received";
+    auto shown = [&h](ReceiveViewKind kind, bool stamps, bool echo) {
+        ReceiveViewSettings v{kind, TextEncoding::Utf8, stamps};
+        v.localEcho = echo;
+        return platform::utf16ToUtf8(renderInPieces(h, v, {h.size()}));
+    };
+    auto stamp = [](history::Millis t) { return platform::utf16ToUtf8(ui::timeStamp(kStart + t)); };
+    EXPECT_EQ(shown(ReceiveViewKind::Text, false, false), "abcOK\r\n");
+    EXPECT_EQ(shown(ReceiveViewKind::Text, false, true), "abcAT\r\nOK\r\nx");
+    EXPECT_EQ(shown(ReceiveViewKind::Text, true, true), stamp(0) + "abc\r\n" + stamp(10) + "送信> AT\r\n" + stamp(20) +
+                                                            "OK\r\n" + stamp(30) + "送信> x\r\n");
+    EXPECT_EQ(shown(ReceiveViewKind::Hex, false, true),
+              "00000000  61 62 63                                          abc\r\n"
+              "送信>     41 54 0D 0A                                       AT..\r\n"
+              "00000003  4F 4B 0D 0A                                       OK..\r\n"
+              "送信>     78                                                x\r\n");
 }
 
 TEST(ReceiveView, TheTailOfALongHistoryStartsAtALineStart) {

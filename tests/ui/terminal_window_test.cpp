@@ -724,6 +724,64 @@ TEST_F(TerminalWindow, TheSerialLineIsChosenBeforeConnectingAndChangedWhileConne
 #endif
 }
 
+// The local echo: what the send box sends shows in the receive box where it went out,
+// marked in the time-stamp and hex views; a raw save holds only what was received, a save
+// of the view holds the echo as the view shows it.
+TEST_F(TerminalWindow, TheLocalEchoShowsWhatWasSentAndASaveKeepsItOnlyAsSuch) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    TempFile raw("vxnl48-echo-raw"), shown("vxnl48-echo-shown");
+    std::u16string inText, inStamps, inHex;
+    std::vector<std::u16string> sendMenu;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        framework::testing::openContextMenu(t, res::IDC_SEND_BOX, false);
+        when([] { return !framework::testing::openMenuItems().empty(); }, [&] {
+            for (const auto& item : framework::testing::openMenuItems()) sendMenu.push_back(item.text);
+            framework::testing::chooseFromOpenMenu(terminalDialog::ID_LOCAL_ECHO);
+            when([&t] { return terminal(t).view().localEcho; }, [&] {
+                peer.send("> ");  // a prompt, with no line break after it
+                when([&t] { return received(t) == u"> "; }, [&] {
+                    EditBox(t, res::IDC_SEND_BOX).setText(u"AT\r\n");
+                    click(t, res::IDC_SEND);
+                    EXPECT_EQ(peer.readFor(300), "AT\r\n");
+                    peer.send("OK\r\n");
+                    when([&t] { return received(t) == u"> AT\r\nOK\r\n"; }, [&] {
+                        inText = received(t);
+                        t.command(terminalDialog::ID_VIEW_TIMES);
+                        inStamps = received(t);
+                        chosenPath = shown.path();
+                        chosenType = 1;  // as the view shows it
+                        t.command(terminalDialog::ID_SAVE);
+                        t.command(terminalDialog::ID_VIEW_TIMES);
+                        t.command(terminalDialog::ID_VIEW_HEX);
+                        inHex = received(t);
+                        when([&t] { return !terminal(t).saving(); }, [&] {
+                            chosenPath = raw.path();
+                            chosenType = 0;  // as received
+                            t.command(terminalDialog::ID_SAVE);
+                            when([&t] { return !terminal(t).saving(); }, [&t] { click(t, res::IDC_DISCONNECT); });
+                        });
+                    });
+                });
+            });
+        });
+    });
+    EXPECT_NE(std::find(sendMenu.begin(), sendMenu.end(), u"ローカルエコー"), sendMenu.end());
+    EXPECT_EQ(inText, u"> AT\r\nOK\r\n");
+    const std::string stamps = platform::utf16ToUtf8(inStamps);
+    EXPECT_NE(stamps.find("] > \r\n["), std::string::npos) << stamps;
+    EXPECT_NE(stamps.find("] 送信> AT\r\n["), std::string::npos) << stamps;
+    EXPECT_NE(stamps.find("] OK\r\n"), std::string::npos) << stamps;
+    EXPECT_EQ(platform::utf16ToUtf8(inHex),
+              "00000000  3E 20                                             > \r\n"
+              "送信>     41 54 0D 0A                                       AT..\r\n"
+              "00000002  4F 4B 0D 0A                                       OK..");
+    EXPECT_EQ(raw.read(), "> OK\r\n") << "what was sent is not in a raw save";
+    EXPECT_NE(shown.read().find("送信> AT"), std::string::npos) << shown.read();
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(TerminalWindow, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt) {
     const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67";  // 日本語テキスト
     LoopbackPeer peer(links::kTcpPort);
