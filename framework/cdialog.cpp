@@ -87,6 +87,11 @@ void CDialog::selectionChanged(int id) {
     if (it != selectionChanges_.end()) it->second();
 }
 
+void CDialog::dropDownOpening(int id) {
+    auto it = dropDowns_.find(id);
+    if (it != dropDowns_.end()) it->second();
+}
+
 CDialog::Rect CDialog::anchored(int controlId, Rect r, int dx, int dy) const {
     auto it = anchors_.find(controlId);
     const unsigned edges = it == anchors_.end() ? (kLeft | kTop) : it->second;

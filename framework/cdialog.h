@@ -225,6 +225,9 @@ class CDialog {
     void onSelectionChange(int id, std::function<void()> handler) {
         selectionChanges_[id] = std::move(handler);
     }
+    // Runs when a drop-down list is about to open (by the mouse or the keyboard), before it
+    // shows its items: the handler may fill it anew.
+    void onDropDown(int id, std::function<void()> handler) { dropDowns_[id] = std::move(handler); }
     void onMessage(int message, std::function<void()> handler) {
         messages_[message] = std::move(handler);
     }
@@ -259,6 +262,7 @@ class CDialog {
     // reported and the program ends, on every toolkit (tests see it fail).
     void requireControl(int id) const;
     void selectionChanged(int id);
+    void dropDownOpening(int id);
     void message(int message);
     void timer(int id);
 
@@ -272,6 +276,7 @@ class CDialog {
     std::unique_ptr<DialogWindow> window_;
     std::map<int, std::function<void()>> commands_;
     std::map<int, std::function<void()>> selectionChanges_;
+    std::map<int, std::function<void()>> dropDowns_;
     std::map<int, std::function<void()>> messages_;
     std::map<int, std::function<void()>> timers_;
     std::map<int, std::function<std::vector<MenuItem>()>> contextMenus_;

@@ -65,6 +65,9 @@ void openContextMenu(CDialog& dialog, int id, bool byKeyboard);
 // them as the user would (0 closes the menu without a choice).
 std::vector<MenuItem> openMenuItems();
 void chooseFromOpenMenu(int id);
+// Opens a drop-down list as a click on it does (its dialog hears of it first), and closes
+// it again.
+void openDropDown(CDialog& dialog, int id);
 // Resizes the window so that its client area is width x height pixels, as dragging its
 // border does (not below its smallest size); where the client area and a control are.
 void resizeWindow(CDialog& dialog, int width, int height);

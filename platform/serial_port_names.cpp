@@ -36,6 +36,33 @@ bool isSafeDeviceName(std::string_view name) {
                        [](char c) { return c > 0x20 && c < 0x7F && c != '/' && c != '\\'; });
 }
 
+std::string cleanPortDescription(std::string_view text, const std::string& name) {
+    std::string out;
+    for (char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) c = ' ';  // control characters, line breaks
+        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
+        out.push_back(c);
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
+    const std::string suffix = " (" + name + ")";
+    if (out.size() > suffix.size() && out.compare(out.size() - suffix.size(), suffix.size(), suffix) == 0)
+        out.erase(out.size() - suffix.size());
+    if (out == name) out.clear();
+    // At most 64 characters, never ending inside one of several bytes.
+    std::size_t chars = 0, cut = 0;
+    for (; cut < out.size(); ++cut)
+        if ((static_cast<unsigned char>(out[cut]) & 0xC0) != 0x80 && ++chars > 64) break;
+    out.erase(cut);
+    return out;
+}
+
+std::string serialPortLabel(const std::string& name, const std::string& description) {
+    return description.empty() ? name : name + " (" + description + ")";
+}
+
+std::string serialPortNameOfLabel(std::string_view label) { return std::string(label.substr(0, label.find(' '))); }
+
 std::string serialPortNameFromRegistryData(const std::uint8_t* data, std::size_t size) {
     std::string name;
     for (std::size_t i = 0; i < size; i += 2) {

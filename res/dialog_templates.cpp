@@ -17,7 +17,7 @@ const DialogTemplate kMainTemplate = {
     true,
     true,
     {
-        {IDC_PORT_BOX, K::ComboBox, "", 83, 187, 47, 46,
+        {IDC_PORT_BOX, K::ComboBox, "", 83, 187, 100, 46,
          kDropDownList | kSort | kVScroll | kTabStop},
         {IDC_RESCAN, K::PushButton, "再スキャン", 150, 9, 40, 14, kTabStop},
         {IDC_DEVICE_LIST, K::ListView, "", 39, 42, 127, 61,

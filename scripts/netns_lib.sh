@@ -71,15 +71,18 @@ start_demo_devices() {
 }
 
 # add_demo_serial_port WORKDIR DEVSIM: a simulated device on a pseudo-terminal that this
-# mount namespace shows as the serial port ttyVX0: a tty class entry with a device, and
-# /dev/ttyVX0 on a private /dev. Needs VX_WITH_MOUNTNS=1.
+# mount namespace shows as the serial port ttyVX0: a tty class entry whose device is the
+# port of a USB adapter that names its maker and model, and /dev/ttyVX0 on a private
+# /dev. Needs VX_WITH_MOUNTNS=1.
 #
 # The private /dev is built on a fresh tmpfs from bind mounts of single entries and then
 # moved over /dev, so no folder of WORKDIR ever holds a mount of the real /dev.
 add_demo_serial_port() {
     local work=$1 devsim=$2
-    mkdir -p "$work/tty/ttyVX0"
-    ln -s / "$work/tty/ttyVX0/device"
+    mkdir -p "$work/tty/ttyVX0" "$work/usb/1-1/1-1:1.0/ttyVX0"
+    echo "VX" > "$work/usb/1-1/manufacturer"
+    echo "USB Serial" > "$work/usb/1-1/product"
+    ln -s "$work/usb/1-1/1-1:1.0/ttyVX0" "$work/tty/ttyVX0/device"
     mount --bind "$work/tty" /sys/class/tty
 
     in_background "$work/serial.log" "$devsim" --udp-port 5099 --pty echo

@@ -13,6 +13,7 @@
 
 #include "framework/application.h"
 #include "framework/testing.h"
+#include "platform/serial_port_names.h"
 #include "platform/utf.h"
 #include "ui/main_dialog.h"
 #include "ui/terminal_dialog.h"
@@ -116,7 +117,9 @@ int main(int argc, char** argv) {
              if (dialog.deviceList().count() > 0) dialog.deviceList().setSelected(0, true);
              framework::ComboBox ports = dialog.serialPortBox();
              for (int i = 0; i < ports.count(); ++i)
-                 if (ports.text(i) == port) ports.setCurrentIndex(i);
+                 if (platform::serialPortNameOfLabel(platform::utf16ToUtf8(ports.text(i))) ==
+                     platform::utf16ToUtf8(port))
+                     ports.setCurrentIndex(i);
          }},
         {[] { return true; }, [&] { save(dialog, "main-window-selected"); }},
     };

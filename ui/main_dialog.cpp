@@ -3,6 +3,7 @@
 #include "framework/message_box.h"
 #include "line_settings_dialog.h"
 #include "platform/serial_port_names.h"
+#include "platform/utf.h"
 #include "res/strings.h"
 #include "terminal_dialog.h"
 #include "text.h"
@@ -13,6 +14,20 @@ discovery::SearchNetwork* CVXNL48Dlg::searchNetwork = nullptr;
 std::function<std::vector<std::string>()> CVXNL48Dlg::serialPortNames = [] {
     return platform::listSerialPortNames();
 };
+std::function<std::map<std::string, std::string>()> CVXNL48Dlg::serialPortDescriptions = [] {
+    return platform::serialPortDescriptions();
+};
+
+std::vector<std::string> CVXNL48Dlg::serialPortLabels() {
+    const std::map<std::string, std::string> descriptions = serialPortDescriptions();
+    std::vector<std::string> labels;
+    for (const std::string& name : serialPortNames()) {
+        const auto d = descriptions.find(name);
+        labels.push_back(platform::serialPortLabel(name, d == descriptions.end() ? std::string() : d->second));
+    }
+    return labels;
+}
+
 std::function<void(CVXNL48Dlg&, int)> CVXNL48Dlg::runTerminal = [](CVXNL48Dlg& window, int mode) {
     terminalDialog terminal(&window);
     terminal.linkMode = mode;
@@ -32,6 +47,22 @@ CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
             framework::MenuItem::command(ID_LINE_SETTINGS, ui::text(res::IDS_LINE_SETTINGS))};
     });
     onCommand(ID_LINE_SETTINGS, [this] { onLineSettings(); });
+    // A port plugged in after the search shows when the list opens.
+    onDropDown(res::IDC_PORT_BOX, [this] { refreshSerialPorts(); });
+}
+
+// The port box anew, with the port chosen before still chosen if it is still there.
+void CVXNL48Dlg::refreshSerialPorts() {
+    const std::u16string chosen = selectedSerialPort();
+    framework::ComboBox box = serialPortBox();
+    box.clear();
+    for (const std::string& label : serialPortLabels()) box.addString(platform::utf8ToUtf16(label));
+    int index = box.count() > 0 ? 0 : -1;
+    for (int i = 0; i < box.count(); ++i)
+        if (platform::utf8ToUtf16(platform::serialPortNameOfLabel(platform::utf16ToUtf8(box.text(i)))) == chosen)
+            index = i;
+    box.setCurrentIndex(index);
+    updateControlStates();
 }
 
 void CVXNL48Dlg::onLineSettings() {
@@ -77,7 +108,7 @@ bool CVXNL48Dlg::anyRowSelected() const {
 
 std::u16string CVXNL48Dlg::selectedSerialPort() const {
     const framework::ComboBox box = serialPortBox();
-    return box.text(box.currentIndex());
+    return platform::utf8ToUtf16(platform::serialPortNameOfLabel(platform::utf16ToUtf8(box.text(box.currentIndex()))));
 }
 
 void CVXNL48Dlg::onDeviceListItemChanged() {

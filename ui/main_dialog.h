@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,7 +32,8 @@ class CVXNL48Dlg : public framework::CDialog {
 
     std::u16string selectedItemText(int column);
     bool anyRowSelected() const;
-    // The text of the port chosen in the port box.
+    // The name of the port chosen in the port box (which shows it with what the system
+    // calls it).
     std::u16string selectedSerialPort() const;
     void updateControlStates();
     void onRescan();
@@ -48,6 +50,9 @@ class CVXNL48Dlg : public framework::CDialog {
     // them elsewhere.
     static discovery::SearchNetwork* searchNetwork;
     static std::function<std::vector<std::string>()> serialPortNames;
+    static std::function<std::map<std::string, std::string>()> serialPortDescriptions;
+    // The port box's entries: each port's name with what the system calls it, in order.
+    static std::vector<std::string> serialPortLabels();
     // Runs the terminal window; linkMode 0 is TCP, 1 is serial.
     static std::function<void(CVXNL48Dlg&, int linkMode)> runTerminal;
 
@@ -62,6 +67,7 @@ class CVXNL48Dlg : public framework::CDialog {
     void onSearchStarted();
     void onSearchFinished();
     void onLineSettings();
+    void refreshSerialPorts();
 
     // The progress dialog of this window, made on first use (on the user-interface thread).
     scanDialog& progressDialog();

@@ -114,7 +114,7 @@ void SearchSequence::searchDevices() {
 
 void SearchSequence::listSerialPorts() {
     WindowSearchView view(window_);
-    discovery::listSerialPorts(view, CVXNL48Dlg::serialPortNames());
+    discovery::listSerialPorts(view, CVXNL48Dlg::serialPortLabels());
 }
 
 void SearchSequence::endProgramIfWorkerRuns() const {

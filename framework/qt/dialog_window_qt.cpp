@@ -35,6 +35,23 @@ DialogWindow::DialogWindow(CDialog& dialog, const res::DialogTemplate& t, QWidge
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
 }
 
+namespace {
+
+// A drop-down list that tells its dialog before it opens.
+class DropDownBox : public QComboBox {
+  public:
+    DropDownBox(QWidget* parent, std::function<void()> opening) : QComboBox(parent), opening_(std::move(opening)) {}
+    void showPopup() override {
+        opening_();
+        QComboBox::showPopup();
+    }
+
+  private:
+    std::function<void()> opening_;
+};
+
+}  // namespace
+
 QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString& text) {
     QWidget* w = nullptr;
     const int id = c.id;
@@ -101,7 +118,7 @@ QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString&
             break;
         }
         case res::ControlKind::ComboBox: {
-            auto* cb = new QComboBox(this);
+            auto* cb = new DropDownBox(this, [this, id] { dialog_.dropDownOpening(id); });
             cb->setEditable(c.style & res::kDropDown);
             w = cb;
             break;

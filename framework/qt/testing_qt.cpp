@@ -1,6 +1,7 @@
 // The test driver on Qt: polling timers, QTest clicks and keys, grabbed pictures.
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
 #include <QPushButton>
@@ -101,6 +102,12 @@ void openContextMenu(CDialog& dialog, int id, bool byKeyboard) {
 std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension) {
     const std::string path = pathWithoutExtension + ".png";
     return dialog.window().grab().save(QString::fromStdString(path)) ? path : std::string();
+}
+
+void openDropDown(CDialog& dialog, int id) {
+    auto* box = qobject_cast<QComboBox*>(dialog.window().control(id));
+    box->showPopup();
+    box->hidePopup();
 }
 
 void resizeWindow(CDialog& dialog, int width, int height) { dialog.window().resize(width, height); }

@@ -91,7 +91,17 @@ void ComboBox::clear() { send(window_->control(id_), CB_RESETCONTENT); }
 
 void ComboBox::addString(std::u16string_view text) {
     std::u16string t(text);
-    send(window_->control(id_), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(t)));
+    HWND box = window_->control(id_);
+    send(box, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide(t)));
+    // The list opens as wide as its widest entry.
+    HDC dc = ::GetDC(box);
+    const HGDIOBJ old = ::SelectObject(dc, reinterpret_cast<HGDIOBJ>(send(box, WM_GETFONT)));
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, wide(t), static_cast<int>(t.size()), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(box, dc);
+    const LRESULT needed = size.cx + 2 * ::GetSystemMetrics(SM_CXEDGE) + ::GetSystemMetrics(SM_CXVSCROLL) + 8;
+    if (needed > send(box, CB_GETDROPPEDWIDTH)) send(box, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(needed));
 }
 
 int ComboBox::currentIndex() const {

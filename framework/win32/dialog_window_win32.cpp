@@ -212,6 +212,7 @@ INT_PTR DialogWindow::handle(UINT message, WPARAM wp, LPARAM lp) {
         case WM_COMMAND:
             // A click, or Enter and Escape as the dialog manager turns them into commands.
             if (HIWORD(wp) == BN_CLICKED) dialog_.command(LOWORD(wp));
+            if (HIWORD(wp) == CBN_DROPDOWN) dialog_.dropDownOpening(LOWORD(wp));
             return TRUE;
         case WM_NOTIFY: {
             const auto* n = reinterpret_cast<const NMHDR*>(lp);

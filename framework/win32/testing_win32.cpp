@@ -196,6 +196,12 @@ CDialog::Rect clientRect(CDialog& dialog) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
+void openDropDown(CDialog& dialog, int id) {
+    const HWND box = dialog.window().control(id);
+    ::SendMessageW(box, CB_SHOWDROPDOWN, TRUE, 0);
+    ::SendMessageW(box, CB_SHOWDROPDOWN, FALSE, 0);
+}
+
 CDialog::Rect controlRect(CDialog& dialog, int id) {
     RECT r{};
     ::GetWindowRect(dialog.window().control(id), &r);

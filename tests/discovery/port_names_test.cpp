@@ -33,3 +33,28 @@ TEST(PortNames, RegistryDataGivesTheLowByteOfEachUnitUpToAZeroOne) {
             << c.name;
     }
 }
+
+TEST(PortNames, DescriptionsAreOneCleanLineAndLabelsGiveTheNameBack) {
+    const struct {
+        const char* text;
+        std::string description;
+    } cases[] = {
+        {"USB Serial Device (COM3)", "USB Serial Device"},  // a friendly name's ending goes
+        {"Communications Port  (COM3) ", "Communications Port"},
+        {"USB Serial Device (COM4)", "USB Serial Device (COM4)"},  // another port's stays
+        {"  two\r\nlines\t here  ", "two lines here"},
+        {"COM3", ""},  // nothing beyond the name
+        {"", ""},
+        {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e USB", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e USB"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(platform::cleanPortDescription(c.text, "COM3"), c.description) << c.text;
+    // 64 characters at most, never cut inside one.
+    std::string kanji;
+    for (int i = 0; i < 70; ++i) kanji += "\xe6\x97\xa5";
+    EXPECT_EQ(platform::cleanPortDescription(kanji, "COM3"), kanji.substr(0, 64 * 3));
+
+    EXPECT_EQ(platform::serialPortLabel("COM3", "USB Serial Device"), "COM3 (USB Serial Device)");
+    EXPECT_EQ(platform::serialPortLabel("COM1", ""), "COM1");
+    EXPECT_EQ(platform::serialPortNameOfLabel("COM3 (USB Serial Device)"), "COM3");
+    EXPECT_EQ(platform::serialPortNameOfLabel("ttyS0"), "ttyS0");
+}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include "platform/serial_port_names.h"
 
@@ -26,6 +27,18 @@ class FakeTtyClass {
         fs::create_directories(root_ / name);
         if (withDevice) fs::create_directory_symlink("/", root_ / name / "device");
         if (uartType >= 0) std::ofstream(root_ / name / "type") << uartType << "\n";
+    }
+    // A port of a USB adapter: its device link points `depth` levels below the USB device
+    // (1 for a modem's interface, 2 for a converter's port), which names maker and model.
+    void addUsb(const std::string& name, int depth, const std::string& maker, const std::string& model) {
+        const fs::path usb = root_ / "devices" / ("usb-" + name);
+        fs::path device = usb / "1-1:1.0";
+        if (depth == 2) device /= name;
+        fs::create_directories(device);
+        if (!maker.empty()) std::ofstream(usb / "manufacturer") << maker << "\n";
+        if (!model.empty()) std::ofstream(usb / "product") << model << "\n";
+        fs::create_directories(root_ / name);
+        fs::create_directory_symlink(device, root_ / name / "device");
     }
     std::string path() const { return root_.string(); }
 
@@ -57,6 +70,27 @@ TEST(SerialPortNames, RealDevicesOnlyInNaturalOrder) {
     tty.add("tty\x01x", true);  // an unprintable name is never listed
     EXPECT_EQ(platform::listSerialPortNames(tty.path()),
               (std::vector<std::string>{"ttyACM0", "ttyS2", "ttyS10", "ttyUSB0"}));
+}
+
+TEST(SerialPortNames, USBAdaptersAreDescribedByMakerAndModel) {
+    FakeTtyClass tty;
+    tty.addUsb("ttyUSB0", 2, "FTDI", "FT232R USB UART");
+    tty.addUsb("ttyACM0", 1, "Arduino (www.arduino.cc)", "Arduino Uno");
+    tty.addUsb("ttyUSB1", 2, "Prolific", "Prolific USB-Serial Controller");  // the model names the maker
+    tty.addUsb("ttyUSB2", 2, "", "USB2.0-Serial");
+    tty.addUsb("ttyUSB3", 2, "Evil\tCorp", std::string(100, 'x') + "\x1b[2J");
+    tty.add("ttyS2", true, 4);  // on the board: nothing more to say
+    const std::map<std::string, std::string> expected = {
+        {"ttyUSB0", "FTDI FT232R USB UART"},
+        {"ttyACM0", "Arduino (www.arduino.cc) Arduino Uno"},
+        {"ttyUSB1", "Prolific USB-Serial Controller"},
+        {"ttyUSB2", "USB2.0-Serial"},
+        {"ttyUSB3", "Evil Corp " + std::string(54, 'x')},
+    };
+    EXPECT_EQ(platform::serialPortDescriptions(tty.path()), expected);
+    EXPECT_EQ(platform::listSerialPortNames(tty.path()),
+              (std::vector<std::string>{"ttyACM0", "ttyS2", "ttyUSB0", "ttyUSB1", "ttyUSB2", "ttyUSB3"}))
+        << "the names and their order are as before";
 }
 
 TEST(SerialPortNames, MissingClassGivesNoPorts) {

@@ -1,6 +1,7 @@
 // The real main window, its search sequence and its dialogs, driven offscreen.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -78,6 +79,9 @@ class MainWindow : public ::testing::Test {
     ScopedHook<discovery::SearchNetwork*> networkHook{CVXNL48Dlg::searchNetwork, &net};
     ScopedHook<std::function<std::vector<std::string>()>> portsHook{
         CVXNL48Dlg::serialPortNames, [this] { return ports; }};
+    std::map<std::string, std::string> descriptions;
+    ScopedHook<std::function<std::map<std::string, std::string>()>> descriptionsHook{
+        CVXNL48Dlg::serialPortDescriptions, [this] { return descriptions; }};
     ScopedHook<std::function<void(CVXNL48Dlg&, int)>> terminalHook{
         CVXNL48Dlg::runTerminal, [this](CVXNL48Dlg&, int mode) { terminals.push_back(mode); }};
     CapturedMessages captured{messages};
@@ -377,4 +381,38 @@ TEST(Framework, AClippedStaticTextGetsTheRoomItNeedsWithinTheDialog) {
     for (const auto& c : cases)
         EXPECT_EQ(framework::widenedStaticText(c.text, c.needed, c.centred, 200), c.widened)
             << c.name;
+}
+
+// Each port shows with what the system calls it; the port still opens by its name, and an
+// adapter plugged in after the search shows when the list is opened, without a rescan.
+TEST_F(MainWindow, ThePortBoxNamesEachPortAndOpeningItsListRefreshesIt) {
+    descriptions = {{"ttyUSB0", "FTDI FT232R USB UART"}};
+    CVXNL48Dlg dlg;
+    std::vector<std::u16string> before, after;
+    std::u16string chosenBefore, chosenAfter;
+    auto entries = [&dlg] {
+        std::vector<std::u16string> e;
+        for (int i = 0; i < dlg.serialPortBox().count(); ++i) e.push_back(dlg.serialPortBox().text(i));
+        return e;
+    };
+    runWindow(dlg, [](CDialog& p) { click(p, framework::IDOK); }, [&] {
+        before = entries();
+        dlg.serialPortBox().setCurrentIndex(1);
+        chosenBefore = dlg.selectedSerialPort();
+        ports = {"ttyS0", "ttyUSB0", "ttyACM0"};  // plugged in after the search
+        descriptions["ttyACM0"] = "Arduino Uno";
+        framework::testing::openDropDown(dlg, res::IDC_PORT_BOX);
+        after = entries();
+        chosenAfter = dlg.selectedSerialPort();
+        dlg.EndDialog(framework::IDCANCEL);
+    });
+    EXPECT_EQ(before, (std::vector<std::u16string>{u"ttyS0", u"ttyUSB0 (FTDI FT232R USB UART)"}));
+    EXPECT_EQ(chosenBefore, u"ttyUSB0") << "the port is chosen by its name";
+#ifdef _WIN32
+    // The box sorts its entries itself.
+    EXPECT_EQ(after, (std::vector<std::u16string>{u"ttyACM0 (Arduino Uno)", u"ttyS0", u"ttyUSB0 (FTDI FT232R USB UART)"}));
+#else
+    EXPECT_EQ(after, (std::vector<std::u16string>{u"ttyS0", u"ttyUSB0 (FTDI FT232R USB UART)", u"ttyACM0 (Arduino Uno)"}));
+#endif
+    EXPECT_EQ(chosenAfter, u"ttyUSB0") << "the port chosen stays chosen";
 }

@@ -107,6 +107,10 @@ class TerminalWindow : public ::testing::Test {
     ScopedHook<discovery::SearchNetwork*> networkHook{CVXNL48Dlg::searchNetwork, &net};
     ScopedHook<std::function<std::vector<std::string>()>> portsHook{
         CVXNL48Dlg::serialPortNames, [this] { return std::vector<std::string>{device.portName()}; }};
+    // The port shows with a name of its own, and opens by its name.
+    ScopedHook<std::function<std::map<std::string, std::string>()>> descriptionsHook{
+        CVXNL48Dlg::serialPortDescriptions,
+        [this] { return std::map<std::string, std::string>{{device.portName(), "Test Adapter"}}; }};
     ScopedHook<std::string> deviceDirHook{terminalDialog::serialDeviceDir, device.directory()};
     // The terminal as the main window runs it, and whether its link was still open once
     // it had ended.
