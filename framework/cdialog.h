@@ -122,6 +122,10 @@ std::u16string saveFileName(const CDialog& owner, std::u16string_view title,
                             std::u16string_view suggestedName, const std::vector<FileType>& types,
                             int& chosenType);
 
+// The system's open dialog, owned by the dialog: an existing file's path, or an empty
+// string when the user cancelled.
+std::u16string openFileName(const CDialog& owner, std::u16string_view title);
+
 // An edit box, of one line or of many.
 class EditBox {
   public:

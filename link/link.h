@@ -15,6 +15,8 @@
 //   send      queues bytes; NotOpen when the link is not open (never opened, ended by
 //             the device, or a failed write). A write that fails later is reported to
 //             the window once.
+//   cancelSending  drops what is queued and not yet handed to the connection or port
+//             (the serial link also what its port still holds)
 //   take      the oldest received chunk, exactly as the link read it
 //   endSending  after the last send, once nothing is pending: ends the sending side.
 //             True when the device then ends its side by itself (TCP's half-close: the
@@ -78,6 +80,7 @@ class Link {
     virtual bool isOpen() const = 0;
     // Bytes queued and not yet handed to the connection or port.
     std::size_t sendPending() const { return sendQueue_.pending(); }
+    virtual void cancelSending() { sendQueue_.dropQueued(); }
 
   protected:
     Link(LinkWindow& window, SendQueue::Writer write);

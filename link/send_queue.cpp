@@ -7,6 +7,7 @@ void SendQueue::open() {
     std::lock_guard lock(mutex_);
     queue_.clear();
     pending_ = 0;
+    afterWrite_ = nullptr;
     open_ = true;
     failed_ = false;
 }
@@ -28,11 +29,20 @@ void SendQueue::run() {
         if (!open_) return;
         const std::string bytes = std::move(queue_.front());
         queue_.pop_front();
+        writing_ = true;
         lock.unlock();
         const bool written = write_(bytes);
         lock.lock();
+        writing_ = false;
         if (!open_) return;  // the close woke the write: nothing to report
         pending_ -= bytes.size();
+        if (afterWrite_) {
+            const std::function<void()> then = std::move(afterWrite_);
+            afterWrite_ = nullptr;
+            lock.unlock();
+            then();
+            lock.lock();
+        }
         if (!written) {
             failed_ = true;
             queue_.clear();
@@ -59,6 +69,19 @@ void SendQueue::close(const std::function<void()>& wake) {
 bool SendQueue::failed() const {
     std::lock_guard lock(mutex_);
     return failed_;
+}
+
+void SendQueue::dropQueued(std::function<void()> then) {
+    {
+        std::lock_guard lock(mutex_);
+        for (const std::string& bytes : queue_) pending_ -= bytes.size();
+        queue_.clear();
+        if (writing_) {
+            afterWrite_ = std::move(then);
+            return;
+        }
+    }
+    if (then) then();
 }
 
 std::size_t SendQueue::pending() const {

@@ -36,6 +36,9 @@ class SendQueue {
     bool failed() const;
     // Bytes queued and not yet written (those of a write under way included).
     std::size_t pending() const;
+    // Drops what waits; a write under way goes on to its end. `then` runs once no write is
+    // under way: at once, or on the writer thread when the write under way has ended.
+    void dropQueued(std::function<void()> then = {});
 
   private:
     void run();
@@ -46,6 +49,8 @@ class SendQueue {
     std::condition_variable changed_;
     std::deque<std::string> queue_;
     std::size_t pending_ = 0;  // bytes in queue_ and in the write under way
+    bool writing_ = false;
+    std::function<void()> afterWrite_;  // from dropQueued, while a write was under way
     bool open_ = false;
     bool failed_ = false;
     std::thread writer_;  // started and joined by the owner's thread only

@@ -36,6 +36,11 @@ class SerialLink final : public Link {
     bool configure(const platform::SerialSettings& settings) { return port_.configure(settings); }
     std::optional<platform::SerialSettings> lineHeld() const { return port_.lineHeld(); }
     std::string bytesOf(std::u16string_view text) const override;
+    // Also what the port has taken and not yet put on the line, once the write under way
+    // has ended (so that what reaches the line is the start of what was sent, unbroken).
+    void cancelSending() override {
+        sendQueue_.dropQueued([this] { port_.discardOutput(); });
+    }
     // A serial line has no end of its own: false.
     bool endSending() override { return false; }
     void close() override;

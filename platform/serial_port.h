@@ -42,6 +42,8 @@ class SerialPort {
     // Writes every byte as fast as the port takes them. False when the port took no byte
     // for 500 ms, failed, or was woken.
     bool write(const std::string& bytes);
+    // Drops what the port holds and has not yet sent.
+    void discardOutput();
     // Waits `ms`, or until woken.
     void pause(int ms);
     // Ends every wait on the port at once, and every later one, until the port is closed.

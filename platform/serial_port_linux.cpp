@@ -250,6 +250,11 @@ bool SerialPort::write(const std::string& bytes) {
     return true;
 }
 
+void SerialPort::discardOutput() {
+    const int fd = static_cast<int>(handle_.load());
+    if (fd >= 0) ::ioctl(fd, TCFLSH, TCOFLUSH);
+}
+
 void SerialPort::pause(int ms) { waitFor(-1, 0, static_cast<int>(wakeHandle_), ms); }
 
 void SerialPort::wake() {

@@ -188,6 +188,11 @@ bool SerialPort::write(const std::string& bytes) {
     return true;
 }
 
+void SerialPort::discardOutput() {
+    const std::intptr_t port = handle_.load();
+    if (port != -1) ::PurgeComm(handleOf(port), PURGE_TXCLEAR);
+}
+
 void SerialPort::pause(int ms) {
     if (wakeHandle_ != -1)
         ::WaitForSingleObject(handleOf(wakeHandle_), static_cast<DWORD>(ms));

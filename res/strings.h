@@ -78,6 +78,14 @@ enum StringId : int {
     // What was sent, shown in the receive box.
     IDS_LOCAL_ECHO = 1050,
     IDS_SENT_MARK = 1051,
+    // Sending a file.
+    IDS_SEND_FILE = 1052,
+    IDS_SEND_FILE_STOP = 1053,
+    IDS_SEND_FILE_TITLE = 1054,
+    IDS_TITLE_SENDING_FILE = 1055,
+    IDS_FILE_READ_FAILED = 1056,
+    IDS_FILE_SEND_STOPPED = 1057,
+    IDS_FILE_SENDING = 1058,
 };
 
 struct StringEntry {

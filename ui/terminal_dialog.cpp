@@ -22,6 +22,8 @@ constexpr int kSaveTimer = 2;
 constexpr int kShowIntervalMs = 20;
 constexpr int kLongestShowIntervalMs = 250;
 constexpr int kReconnectTimer = 3;
+constexpr int kFileTimer = 4;
+constexpr int kFileFeedMs = 10;
 constexpr int kTcpRetryMs = 2000;     // a TCP device is tried again every 2 s
 constexpr int kSerialRetryMs = 1000;  // a serial port, every second, until it is back
 // The longest the window spends taking arrivals in one go; the rest waits for the next
@@ -85,6 +87,9 @@ constexpr LineBreakChoice kLineBreaks[] = {
 
 }  // namespace
 
+std::function<std::u16string(terminalDialog&)> terminalDialog::chooseFileToSend = [](terminalDialog& window) {
+    return framework::openFileName(window, ui::text(res::IDS_SEND_FILE_TITLE));
+};
 std::string terminalDialog::serialDeviceDir = platform::kSerialPortDirectory;
 std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
 std::function<std::u16string(terminalDialog&, int, const std::vector<framework::FileType>&, int&)>
@@ -143,6 +148,8 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     });
     onCommand(ID_SEND_LINE, [this] { onSend(true); });
     onCommand(ID_HEX_SEND, [this] { sendOptions_.hex = !sendOptions_.hex; });
+    onCommand(ID_SEND_FILE, [this] { onSendFile(); });
+    onTimer(kFileTimer, [this] { feedFile(); });
     onCommand(ID_LOCAL_ECHO, withView([](ui::ReceiveViewSettings& v) { v.localEcho = !v.localEcho; }));
     onCommand(ID_SEND_CUT, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).cut(); });
     onCommand(ID_SEND_COPY, [this] { framework::EditBox(*this, res::IDC_SEND_BOX).copy(); });
@@ -309,6 +316,10 @@ bool terminalDialog::OnInitDialog() {
 }
 
 void terminalDialog::onSend(bool addLineBreak) {
+    if (fileSend_) {  // the text stays, to be sent after the file
+        framework::AfxMessageBox(res::IDS_FILE_SENDING);
+        return;
+    }
     UpdateData(true);
     if (addLineBreak && !sendOptions_.hex) sendText += u"\r\n";
     if (sendText.empty()) return;
@@ -461,6 +472,9 @@ std::vector<framework::MenuItem> terminalDialog::sendMenu() const {
         Item::command(ID_HEX_SEND, ui::text(res::IDS_HEX_SEND), o.hex),
         Item::command(ID_LOCAL_ECHO, ui::text(res::IDS_LOCAL_ECHO), view().localEcho),
         Item::separator(),
+        Item::command(ID_SEND_FILE, ui::text(fileSend_ ? res::IDS_SEND_FILE_STOP : res::IDS_SEND_FILE), false,
+                      fileSend_ || (link_ && !gone_)),
+        Item::separator(),
         Item::command(ID_SEND_CUT, ui::text(res::IDS_CUT)),
         Item::command(ID_SEND_COPY, ui::text(res::IDS_COPY)),
         Item::command(ID_SEND_PASTE, ui::text(res::IDS_PASTE)),
@@ -521,17 +535,70 @@ void terminalDialog::showTitle() {
     std::u16string title = baseTitle_;
     if (gone_) title += ui::text(res::IDS_TITLE_GONE);
     if (log_) title += ui::text(res::IDS_TITLE_LOGGING);
-    if (save_ && Clock::now() - saveStarted_ > kSaveShownAfter) {
-        char percent[16];
-        std::snprintf(percent, sizeof percent, " %d%%", static_cast<int>(save_->progress() * 100));
-        title += ui::text(res::IDS_TITLE_SAVING) + platform::utf8ToUtf16(percent);
-    }
+    auto withPercent = [](int text, double done) {
+        return ui::text(text) + u" " + platform::utf8ToUtf16(std::to_string(static_cast<int>(done * 100))) + u"%";
+    };
+    if (fileSend_) title += withPercent(res::IDS_TITLE_SENDING_FILE, fileSend_->progress());
+    if (save_ && Clock::now() - saveStarted_ > kSaveShownAfter) title += withPercent(res::IDS_TITLE_SAVING, save_->progress());
     if (title != GetWindowText()) SetWindowText(title);
 }
 
 void terminalDialog::stopFiles() {
     save_.reset();  // a save cut short leaves no file
     log_.reset();
+    fileSend_.reset();
+    KillTimer(kFileTimer);
+}
+
+// A file goes out a piece at a time, 256 KiB of it waiting in the link at most: over a
+// serial line pieces of about 100 ms of the line, over TCP 64 KiB. A cancel (the command
+// again) drops what waits, so the line stops within the piece under way. 256 KiB waiting
+// keep a fast line busy between two turns of the window's timer.
+void terminalDialog::onSendFile() {
+    if (fileSend_) {
+        endFileSend(0);
+        if (link_) link_->cancelSending();
+        return;
+    }
+    if (!link_ || gone_) return;
+    const std::u16string path = chooseFileToSend(*this);
+    if (path.empty()) return;
+    const std::size_t piece =
+        serial_ ? std::clamp<std::size_t>(mainDialog->serialSettings.baud / 100, 64, 64 * 1024) : 64 * 1024;
+    auto send = std::make_unique<ui::FileSend>(piece, 256 * 1024);
+    if (!send->open(path)) {
+        framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED);
+        return;
+    }
+    fileSend_ = std::move(send);
+    SetTimer(kFileTimer, kFileFeedMs);
+    feedFile();
+}
+
+void terminalDialog::feedFile() {
+    if (!fileSend_) return;
+    if (gone_) return endFileSend(res::IDS_FILE_SEND_STOPPED);
+    switch (fileSend_->feed(*link_)) {
+        case ui::FileSend::Step::More:
+            showTitle();
+            break;
+        case ui::FileSend::Step::Done:
+            endFileSend(0);
+            break;
+        case ui::FileSend::Step::ReadFailed:
+            endFileSend(res::IDS_FILE_READ_FAILED);
+            break;
+        case ui::FileSend::Step::NotSent:
+            endFileSend(res::IDS_FILE_SEND_STOPPED);
+            break;
+    }
+}
+
+void terminalDialog::endFileSend(int message) {
+    fileSend_.reset();
+    KillTimer(kFileTimer);
+    showTitle();
+    if (message != 0) framework::AfxMessageBox(message);
 }
 
 void terminalDialog::onTermSendFailed() { framework::AfxMessageBox(res::IDS_SEND_FAILED); }

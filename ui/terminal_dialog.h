@@ -7,7 +7,7 @@
 // box's menu (text in an encoding, a hex dump, time stamps); the history can be saved to a
 // file, and a log can write every byte from its start on. Nothing is written to disk
 // unless the user asks. The send box's menu chooses how its text goes out (line breaks,
-// Enter sends, hex). A device that goes away shows in the title and the history; the link
+// Enter sends, hex, the local echo) and sends files. A device that goes away shows in the title and the history; the link
 // opens again when asked, or by itself. A serial window's line can be set while it is
 // open. The window can be made larger.
 #pragma once
@@ -23,6 +23,7 @@
 #include "link/link.h"
 #include "link/serial_link.h"
 #include "private_messages.h"
+#include "file_send.h"
 #include "receive_files.h"
 #include "receive_view.h"
 #include "send_text.h"
@@ -48,6 +49,8 @@ class terminalDialog : public framework::CDialog {
     static std::function<std::u16string(terminalDialog&, int titleId,
                                         const std::vector<framework::FileType>&, int& chosenType)>
         chooseFile;
+    // The open dialog of a file send (tests answer it): the path, or empty when cancelled.
+    static std::function<std::u16string(terminalDialog&)> chooseFileToSend;
 
     void closeLinks();
     // Whether the window's link is open (for tests: the window closes it when it ends).
@@ -62,6 +65,7 @@ class terminalDialog : public framework::CDialog {
         return serial_ && !gone_ ? serial_->lineHeld() : std::nullopt;
     }
     bool saving() const { return save_ != nullptr; }
+    bool sendingFile() const { return fileSend_ != nullptr; }
 
     // What the link's threads tell the window (through its relay). Arrivals are announced
     // once until the window has taken what waits. The device going away shows in the
@@ -102,6 +106,7 @@ class terminalDialog : public framework::CDialog {
         ID_AUTO_RECONNECT,
         ID_LINE_SETTINGS,  // a serial window's line
         ID_LOCAL_ECHO,
+        ID_SEND_FILE,  // and its cancel, while one goes out
     };
     // How the send box's text goes out (its menu sets them).
     struct SendOptions {
@@ -136,6 +141,9 @@ class terminalDialog : public framework::CDialog {
     void onLog();
     void onLogFailed();
     void stopFiles();
+    void onSendFile();
+    void feedFile();
+    void endFileSend(int message);  // with a message, unless 0
     void showTitle();
     // The link's going and coming back.
     void onLinkGone();
@@ -174,6 +182,7 @@ class terminalDialog : public framework::CDialog {
     int showIntervalMs_ = 20;  // from one arrival to its showing
     std::unique_ptr<ui::ReceiveLog> log_;
     std::unique_ptr<ui::HistorySave> save_;
+    std::unique_ptr<ui::FileSend> fileSend_;
     std::chrono::steady_clock::time_point saveStarted_;
     std::u16string baseTitle_;
     SendOptions sendOptions_;

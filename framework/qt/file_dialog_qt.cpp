@@ -1,4 +1,4 @@
-// The save dialog on Qt: QFileDialog's own.
+// The save and open dialogs on Qt: QFileDialog's own.
 #include <QFileDialog>
 
 #include "dialog_window.h"
@@ -15,6 +15,10 @@ std::u16string saveFileName(const CDialog& owner, std::u16string_view title,
                                                       filters.join(QStringLiteral(";;")), &selected);
     chosenType = std::max<int>(0, static_cast<int>(filters.indexOf(selected)));
     return path.toStdU16String();
+}
+
+std::u16string openFileName(const CDialog& owner, std::u16string_view title) {
+    return QFileDialog::getOpenFileName(&owner.window(), qtext(title)).toStdU16String();
 }
 
 }  // namespace framework

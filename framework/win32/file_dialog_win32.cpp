@@ -1,4 +1,4 @@
-// The save dialog on Win32: GetSaveFileNameW.
+// The save and open dialogs on Win32: GetSaveFileNameW and GetOpenFileNameW.
 #include <windows.h>
 // after windows.h
 #include <commdlg.h>
@@ -33,6 +33,20 @@ std::u16string saveFileName(const CDialog& owner, std::u16string_view title,
     ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (!::GetSaveFileNameW(&ofn)) return {};
     chosenType = ofn.nFilterIndex > 0 ? static_cast<int>(ofn.nFilterIndex) - 1 : 0;
+    return fromWide(path.c_str(), ::wcslen(path.c_str()));
+}
+
+std::u16string openFileName(const CDialog& owner, std::u16string_view title) {
+    std::wstring path(32768, L'\0');
+    const std::u16string caption(title);
+    OPENFILENAMEW ofn{};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hwndOwner = owner.window().hwnd();
+    ofn.lpstrFile = path.data();
+    ofn.nMaxFile = static_cast<DWORD>(path.size());
+    ofn.lpstrTitle = wide(caption);
+    ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+    if (!::GetOpenFileNameW(&ofn)) return {};
     return fromWide(path.c_str(), ::wcslen(path.c_str()));
 }
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
@@ -111,6 +112,15 @@ class PtyDevice {
         }
         return got;
     }
+    // At most `max` bytes, waiting up to `ms` for the first: a device that reads slowly.
+    std::string readSome(std::size_t max, int ms) {
+        std::string got(max, '\0');
+        pollfd p{master_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0 || !(p.revents & POLLIN)) return {};
+        const ssize_t n = ::read(master_, got.data(), max);
+        got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return got;
+    }
     void write(const std::string& bytes) {
         [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
     }
@@ -123,6 +133,17 @@ class PtyDevice {
     int master_ = -1, slave_ = -1;
     std::string path_;
 };
+
+// The memory the process holds (resident), in bytes.
+inline long long residentBytes() {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    char line[256];
+    long kb = -1;
+    while (f && std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    if (f) std::fclose(f);
+    return kb * 1024LL;
+}
 
 // The test's own namespace has its loopback interface up.
 inline bool bringLoopbackUp() { return std::system("ip link set lo up") == 0; }

@@ -144,6 +144,12 @@ class TempFile {
         std::filesystem::remove(path_, ignored);
     }
     std::u16string path() const { return path_.u16string(); }
+    void write(const std::string& bytes) const { std::ofstream(path_, std::ios::binary) << bytes; }
+    // A file of `size` zero bytes that takes no room on the disk.
+    void makeSparse(std::uintmax_t size) const {
+        std::ofstream(path_, std::ios::binary).close();
+        std::filesystem::resize_file(path_, size);
+    }
     std::string read() const {
         std::ifstream in(path_, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), {});
@@ -638,7 +644,8 @@ TEST_F(TerminalWindow, TheSerialLineIsChosenBeforeConnectingAndChangedWhileConne
     const std::u16string kSpeed = u"250000", kRefusedSpeed = u"31250";
     testing_support::refuseSpeed(31250);  // as a driver that cannot make it
 #endif
-    auto choose = [](CDialog& d, const std::u16string& speed, int bitsIndex, int stopIndex, int flowIndex) {
+    auto choose = [](CDialog& d, const std::u16string& speed, int bitsIndex, int stopIndex,
+                     int flowIndex) {
         ComboBox(d, res::IDC_SPEED_BOX).setEditText(speed);
         ComboBox(d, res::IDC_DATA_BITS_BOX).setCurrentIndex(bitsIndex);
         ComboBox(d, res::IDC_STOP_BITS_BOX).setCurrentIndex(stopIndex);
@@ -647,13 +654,15 @@ TEST_F(TerminalWindow, TheSerialLineIsChosenBeforeConnectingAndChangedWhileConne
     };
     auto beforeConnect = [&](CVXNL48Dlg& main, std::function<void()> connect) {
         framework::testing::openContextMenu(main, res::IDC_PORT_BOX, false);
-        when([] { return !framework::testing::openMenuItems().empty(); }, [&] {
-            for (const auto& item : framework::testing::openMenuItems()) portMenu.push_back(item.text);
-            framework::testing::chooseFromOpenMenu(CVXNL48Dlg::ID_LINE_SETTINGS);
-        });
+        when([] { return !framework::testing::openMenuItems().empty(); },
+             [&] {
+                 for (const auto& item : framework::testing::openMenuItems())
+                     portMenu.push_back(item.text);
+                 framework::testing::chooseFromOpenMenu(CVXNL48Dlg::ID_LINE_SETTINGS);
+             });
         whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
-            for (int id : {res::IDC_SPEED_BOX, res::IDC_DATA_BITS_BOX, res::IDC_PARITY_BOX, res::IDC_STOP_BITS_BOX,
-                           res::IDC_FLOW_BOX})
+            for (int id : {res::IDC_SPEED_BOX, res::IDC_DATA_BITS_BOX, res::IDC_PARITY_BOX,
+                           res::IDC_STOP_BITS_BOX, res::IDC_FLOW_BOX})
                 shownFirst.push_back(ComboBox(d, id).editText());
             choose(d, kSpeed, 3, 2, 1);  // 8 data bits, 2 stop bits, RTS/CTS
         });
@@ -673,40 +682,51 @@ TEST_F(TerminalWindow, TheSerialLineIsChosenBeforeConnectingAndChangedWhileConne
             EXPECT_TRUE(seen.controlFlags & CRTSCTS);
 #endif
             framework::testing::openContextMenu(t, res::IDC_RECEIVE_BOX, true);
-            when([] { return !framework::testing::openMenuItems().empty(); }, [&] {
-                for (const auto& item : framework::testing::openMenuItems()) terminalMenu.push_back(item.text);
-                whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
-                    EXPECT_EQ(ComboBox(d, res::IDC_SPEED_BOX).editText(), kSpeed) << "the line in use";
-                    choose(d, u"9600", 3, 0, 0);
-                });
-                framework::testing::chooseFromOpenMenu(terminalDialog::ID_LINE_SETTINGS);
-                when([&t] { return terminal(t).lineHeld() && terminal(t).lineHeld()->baud == 9600; }, [&] {
-                    changed = terminal(t).lineHeld();
-                    // Not a number: the window says so and stays open for a better one.
-                    whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
-                        ComboBox(d, res::IDC_SPEED_BOX).setEditText(u"fast");
-                        click(d, framework::IDOK);
-                        messagesInDialog = messages;
-                        EXPECT_TRUE(d.IsWindowVisible());
-                        click(d, framework::IDCANCEL);
-                    });
-                    t.command(terminalDialog::ID_LINE_SETTINGS);
-                    // 7 data bits, and a speed the port cannot make: the port refuses
-                    // each, and keeps 9600 8N1.
-                    whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) { choose(d, u"9600", 2, 0, 0); });
-                    t.command(terminalDialog::ID_LINE_SETTINGS);
-                    whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) { choose(d, kRefusedSpeed, 3, 0, 0); });
-                    t.command(terminalDialog::ID_LINE_SETTINGS);
-                    afterRefusals = terminal(t).lineHeld();
-                    keptByTheProgram = mainDialog->serialSettings;
-                    device.write("still here");
-                    when([&t] { return received(t) == u"still here"; }, [&t] { click(t, res::IDC_DISCONNECT); });
-                });
-            });
+            when([] { return !framework::testing::openMenuItems().empty(); },
+                 [&] {
+                     for (const auto& item : framework::testing::openMenuItems())
+                         terminalMenu.push_back(item.text);
+                     whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
+                         EXPECT_EQ(ComboBox(d, res::IDC_SPEED_BOX).editText(), kSpeed)
+                             << "the line in use";
+                         choose(d, u"9600", 3, 0, 0);
+                     });
+                     framework::testing::chooseFromOpenMenu(terminalDialog::ID_LINE_SETTINGS);
+                     when(
+                         [&t] {
+                             return terminal(t).lineHeld() && terminal(t).lineHeld()->baud == 9600;
+                         },
+                         [&] {
+                             changed = terminal(t).lineHeld();
+                             // Not a number: the window says so and stays open for a better one.
+                             whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
+                                 ComboBox(d, res::IDC_SPEED_BOX).setEditText(u"fast");
+                                 click(d, framework::IDOK);
+                                 messagesInDialog = messages;
+                                 EXPECT_TRUE(d.IsWindowVisible());
+                                 click(d, framework::IDCANCEL);
+                             });
+                             t.command(terminalDialog::ID_LINE_SETTINGS);
+                             // 7 data bits, and a speed the port cannot make: the port refuses
+                             // each, and keeps 9600 8N1.
+                             whenShown(res::IDD_LINE_SETTINGS,
+                                       [&](CDialog& d) { choose(d, u"9600", 2, 0, 0); });
+                             t.command(terminalDialog::ID_LINE_SETTINGS);
+                             whenShown(res::IDD_LINE_SETTINGS,
+                                       [&](CDialog& d) { choose(d, kRefusedSpeed, 3, 0, 0); });
+                             t.command(terminalDialog::ID_LINE_SETTINGS);
+                             afterRefusals = terminal(t).lineHeld();
+                             keptByTheProgram = mainDialog->serialSettings;
+                             device.write("still here");
+                             when([&t] { return received(t) == u"still here"; },
+                                  [&t] { click(t, res::IDC_DISCONNECT); });
+                         });
+                 });
         },
         beforeConnect);
     EXPECT_EQ(portMenu, std::vector<std::u16string>{u"回線設定…"});
-    EXPECT_EQ(shownFirst, (std::vector<std::u16string>{u"115200", u"8", u"なし", u"1", u"なし"})) << "the default line";
+    EXPECT_EQ(shownFirst, (std::vector<std::u16string>{u"115200", u"8", u"なし", u"1", u"なし"}))
+        << "the default line";
     ASSERT_TRUE(opened) << "messages: " << ::testing::PrintToString(messages);
     EXPECT_EQ(opened->baud, platform::parseSpeed(kSpeed));
     EXPECT_EQ(opened->stopBits, StopBits::Two);
@@ -717,7 +737,8 @@ TEST_F(TerminalWindow, TheSerialLineIsChosenBeforeConnectingAndChangedWhileConne
     EXPECT_EQ(changed->stopBits, StopBits::One);
     EXPECT_EQ(changed->flow, FlowControl::None);
     EXPECT_EQ(messagesInDialog, std::vector<int>{res::IDS_BAD_SPEED});
-    EXPECT_EQ(messages, (std::vector<int>{res::IDS_BAD_SPEED, res::IDS_LINE_REFUSED, res::IDS_LINE_REFUSED}));
+    EXPECT_EQ(messages,
+              (std::vector<int>{res::IDS_BAD_SPEED, res::IDS_LINE_REFUSED, res::IDS_LINE_REFUSED}));
     ASSERT_TRUE(afterRefusals);
     EXPECT_EQ(afterRefusals->baud, 9600u);
     EXPECT_EQ(afterRefusals->dataBits, 8);
@@ -740,36 +761,43 @@ TEST_F(TerminalWindow, TheLocalEchoShowsWhatWasSentAndASaveKeepsItOnlyAsSuch) {
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         acceptor.join();
         framework::testing::openContextMenu(t, res::IDC_SEND_BOX, false);
-        when([] { return !framework::testing::openMenuItems().empty(); }, [&] {
-            for (const auto& item : framework::testing::openMenuItems()) sendMenu.push_back(item.text);
-            framework::testing::chooseFromOpenMenu(terminalDialog::ID_LOCAL_ECHO);
-            when([&t] { return terminal(t).view().localEcho; }, [&] {
-                peer.send("> ");  // a prompt, with no line break after it
-                when([&t] { return received(t) == u"> "; }, [&] {
-                    EditBox(t, res::IDC_SEND_BOX).setText(u"AT\r\n");
-                    click(t, res::IDC_SEND);
-                    EXPECT_EQ(peer.readFor(300), "AT\r\n");
-                    peer.send("OK\r\n");
-                    when([&t] { return received(t) == u"> AT\r\nOK\r\n"; }, [&] {
-                        inText = received(t);
-                        t.command(terminalDialog::ID_VIEW_TIMES);
-                        inStamps = received(t);
-                        chosenPath = shown.path();
-                        chosenType = 1;  // as the view shows it
-                        t.command(terminalDialog::ID_SAVE);
-                        t.command(terminalDialog::ID_VIEW_TIMES);
-                        t.command(terminalDialog::ID_VIEW_HEX);
-                        inHex = received(t);
-                        when([&t] { return !terminal(t).saving(); }, [&] {
-                            chosenPath = raw.path();
-                            chosenType = 0;  // as received
-                            t.command(terminalDialog::ID_SAVE);
-                            when([&t] { return !terminal(t).saving(); }, [&t] { click(t, res::IDC_DISCONNECT); });
-                        });
-                    });
-                });
-            });
-        });
+        when([] { return !framework::testing::openMenuItems().empty(); },
+             [&] {
+                 for (const auto& item : framework::testing::openMenuItems())
+                     sendMenu.push_back(item.text);
+                 framework::testing::chooseFromOpenMenu(terminalDialog::ID_LOCAL_ECHO);
+                 when([&t] { return terminal(t).view().localEcho; },
+                      [&] {
+                          peer.send("> ");  // a prompt, with no line break after it
+                          when([&t] { return received(t) == u"> "; },
+                               [&] {
+                                   EditBox(t, res::IDC_SEND_BOX).setText(u"AT\r\n");
+                                   click(t, res::IDC_SEND);
+                                   EXPECT_EQ(peer.readFor(300), "AT\r\n");
+                                   peer.send("OK\r\n");
+                                   when([&t] { return received(t) == u"> AT\r\nOK\r\n"; },
+                                        [&] {
+                                            inText = received(t);
+                                            t.command(terminalDialog::ID_VIEW_TIMES);
+                                            inStamps = received(t);
+                                            chosenPath = shown.path();
+                                            chosenType = 1;  // as the view shows it
+                                            t.command(terminalDialog::ID_SAVE);
+                                            t.command(terminalDialog::ID_VIEW_TIMES);
+                                            t.command(terminalDialog::ID_VIEW_HEX);
+                                            inHex = received(t);
+                                            when([&t] { return !terminal(t).saving(); },
+                                                 [&] {
+                                                     chosenPath = raw.path();
+                                                     chosenType = 0;  // as received
+                                                     t.command(terminalDialog::ID_SAVE);
+                                                     when([&t] { return !terminal(t).saving(); },
+                                                          [&t] { click(t, res::IDC_DISCONNECT); });
+                                                 });
+                                        });
+                               });
+                      });
+             });
     });
     EXPECT_NE(std::find(sendMenu.begin(), sendMenu.end(), u"ローカルエコー"), sendMenu.end());
     EXPECT_EQ(inText, u"> AT\r\nOK\r\n");
@@ -783,6 +811,178 @@ TEST_F(TerminalWindow, TheLocalEchoShowsWhatWasSentAndASaveKeepsItOnlyAsSuch) {
               "00000002  4F 4B 0D 0A                                       OK..");
     EXPECT_EQ(raw.read(), "> OK\r\n") << "what was sent is not in a raw save";
     EXPECT_NE(shown.read().find("送信> AT"), std::string::npos) << shown.read();
+    EXPECT_TRUE(messages.empty());
+}
+
+#ifdef _WIN32
+constexpr std::size_t kFileBytes = 1 << 20;  // Wine's serial pair is slower
+#else
+constexpr std::size_t kFileBytes = 10 << 20;
+#endif
+
+// A file over the serial line: it arrives whole at a device that reads as fast as it can,
+// and a smaller one at a device that reads at 115200 baud; one going to that device is
+// cancelled within a piece (the port's own buffer dropped too), and the line then carries
+// what is typed. What cannot be a file
+// to send, and typing while a file goes out, each give their message.
+TEST_F(TerminalWindow, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
+    const std::string content = binaryWithoutLineBreaks(kFileBytes);
+    const std::string small = content.substr(kFileBytes / 2, 24 * 1024);  // 2 s at 115200 baud
+    TempFile file("vxnl48-send"), smallFile("vxnl48-send-small"), missing("vxnl48-missing");
+    file.write(content);
+    smallFile.write(small);
+    std::u16string toChoose = file.path();
+    ScopedHook<decltype(terminalDialog::chooseFileToSend)> chooser{
+        terminalDialog::chooseFileToSend, [&](terminalDialog&) { return toChoose; }};
+    std::atomic<bool> slow{false}, stop{false};
+    std::mutex mutex;
+    std::string atDevice;
+    std::thread reader([&] {
+        while (!stop) {
+            // Fast: whatever waits. Slow: 1152 bytes each 100 ms, as 115200 baud brings them.
+            const std::string got =
+                slow ? device.readSome(1152, 100) : device.readSome(1 << 16, 50);
+            {
+                std::lock_guard lock(mutex);
+                atDevice += got;
+            }
+            if (slow && !got.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    auto atDeviceNow = [&] {
+        std::lock_guard lock(mutex);
+        return atDevice;
+    };
+    std::u16string titleWhileSending;
+    std::size_t atCancel = 0, pendingAfterCancel = 1;
+    bool sendingAfterCancel = true;
+    runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
+        t.command(terminalDialog::ID_SEND_FILE);
+        titleWhileSending = t.GetWindowText();
+        EXPECT_TRUE(terminal(t).sendingFile());
+        EditBox(t, res::IDC_SEND_BOX).setText(u"typed meanwhile");
+        click(t, res::IDC_SEND);  // refused while the file goes out; the text stays
+        EXPECT_EQ(toSend(t), u"typed meanwhile");
+        when(
+            [&] { return !terminal(t).sendingFile() && atDeviceNow().size() >= content.size(); },
+            [&] {
+                EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL));
+                {
+                    std::lock_guard lock(mutex);
+                    EXPECT_TRUE(atDevice == content)
+                        << "the file arrived whole (" << atDevice.size() << " bytes)";
+                    atDevice.clear();
+                }
+                slow = true;
+                toChoose = smallFile.path();
+                t.command(terminalDialog::ID_SEND_FILE);
+                when(
+                    [&] { return !terminal(t).sendingFile() && atDeviceNow().size() >= small.size(); },
+                    [&] {
+                        {
+                            std::lock_guard lock(mutex);
+                            EXPECT_TRUE(atDevice == small)
+                                << "the file arrived whole at 115200 baud (" << atDevice.size()
+                                << " bytes)";
+                            atDevice.clear();
+                        }
+                        toChoose = file.path();
+                        t.command(terminalDialog::ID_SEND_FILE);
+                        when([&] { return atDeviceNow().size() >= 8 * 1152; },
+                             [&] {
+                                 t.command(terminalDialog::ID_SEND_FILE);  // cancels
+                                 atCancel = atDeviceNow().size();
+                                 sendingAfterCancel = terminal(t).sendingFile();
+                                 pendingAfterCancel = terminal(t).sendPending();
+                                 EditBox(t, res::IDC_SEND_BOX).setText(u"\r\nafter");
+                                 click(t, res::IDC_SEND);
+                                 when([&] { return atDeviceNow().find("after") != std::string::npos; },
+                                      [&] {
+                                          // Neither a folder nor a file that is not there can be
+                                          // sent.
+                                          toChoose = missing.path();
+                                          t.command(terminalDialog::ID_SEND_FILE);
+                                          toChoose =
+                                              std::filesystem::temp_directory_path().u16string();
+                                          t.command(terminalDialog::ID_SEND_FILE);
+                                          click(t, res::IDC_DISCONNECT);
+                                      });
+                             });
+                    });
+            });
+    });
+    stop = true;
+    reader.join();
+    EXPECT_EQ(titleWhileSending.rfind(
+                  ui::text(res::IDS_TITLE_SERIAL) + ui::text(res::IDS_TITLE_SENDING_FILE), 0),
+              0u)
+        << platform::utf16ToUtf8(titleWhileSending);
+    EXPECT_FALSE(sendingAfterCancel);
+    EXPECT_LE(pendingAfterCancel, 1152u) << "at most the piece being written";
+    const std::size_t beforeAfter = atDevice.find("\r\nafter");
+    ASSERT_NE(beforeAfter, std::string::npos);
+    EXPECT_TRUE(atDevice.compare(0, beforeAfter, content, 0, beforeAfter) == 0)
+        << "what went out is the file's start";
+    std::printf("a cancel at %zu bytes: %zu more reached the device\n", atCancel,
+                beforeAfter - atCancel);
+    EXPECT_LT(beforeAfter - atCancel, std::size_t{16 * 1024})
+        << "the cancel stopped the file within its pieces";
+    EXPECT_EQ(messages, (std::vector<int>{res::IDS_FILE_SENDING, res::IDS_FILE_OPEN_FAILED,
+                                          res::IDS_FILE_OPEN_FAILED}));
+}
+
+// A file of 100 MB to a device that reads nothing: the window holds no more of it than the
+// link's allowance, the rest stays on the disk, and a cancel leaves nothing queued.
+TEST_F(TerminalWindow, ALargeFileToADeviceThatDoesNotReadKeepsTheMemoryBounded) {
+    TempFile file("vxnl48-large");
+    file.makeSparse(std::uintmax_t{100} << 20);
+    ScopedHook<decltype(terminalDialog::chooseFileToSend)> chooser{
+        terminalDialog::chooseFileToSend, [&](terminalDialog&) { return file.path(); }};
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::size_t mostPending = 0, pendingAfterCancel = 1;
+    long long residentBefore = 0, mostResident = 0;
+    std::u16string title;
+    framework::testing::Watch sampling;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        residentBefore = testing_support::residentBytes();
+        t.command(terminalDialog::ID_SEND_FILE);
+        sampling = framework::testing::every(20, [&] {
+            mostPending = std::max(mostPending, terminal(t).sendPending());
+            mostResident = std::max(mostResident, testing_support::residentBytes());
+        });
+        const auto started = std::chrono::steady_clock::now();
+        when(
+            [started] {
+                return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(1500);
+            },
+            [&] {
+                sampling.cancel();
+                title = t.GetWindowText();
+                t.command(terminalDialog::ID_SEND_FILE);  // cancels
+                pendingAfterCancel = terminal(t).sendPending();
+                click(t, res::IDC_DISCONNECT);
+            });
+    });
+    const std::string got = peer.readFor(500);
+    EXPECT_LE(mostPending, std::size_t{(256 + 64) * 1024}) << "the link's allowance and one piece";
+    EXPECT_LE(pendingAfterCancel, std::size_t{64 * 1024}) << "at most the piece under way";
+    // The title shows how far it got: what the connection's buffers took, a few per cent.
+    EXPECT_EQ(
+        title.rfind(ui::text(res::IDS_TITLE_TCP) + ui::text(res::IDS_TITLE_SENDING_FILE) + u" ", 0),
+        0u)
+        << platform::utf16ToUtf8(title);
+    EXPECT_EQ(title.back(), u'%');
+    EXPECT_LT(got.size(), std::size_t{100} << 20);
+    EXPECT_EQ(got.find_first_not_of('\0'), std::string::npos) << "the file's bytes";
+    const long long growth = mostResident - residentBefore;
+    std::printf(
+        "100 MB file to a device that does not read: %zu bytes went out, memory grew by %lld KiB\n",
+        got.size(), growth / 1024);
+#ifndef _WIN32
+    EXPECT_LT(growth, 16LL << 20) << "the file is never held whole";
+#endif
     EXPECT_TRUE(messages.empty());
 }
 

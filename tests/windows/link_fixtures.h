@@ -7,6 +7,8 @@
 
 #include <winsock2.h>
 #include <windows.h>
+// after windows.h
+#include <psapi.h>
 // The windows' own identifiers of these names are used by the tests.
 #undef IDOK
 #undef IDCANCEL
@@ -131,6 +133,16 @@ class PtyDevice {
         while (::ReadFile(handle_, buf, sizeof buf, &n, nullptr) && n > 0) got.append(buf, n);
         return got;
     }
+    // At most `max` bytes, waiting up to `ms` for the first: a device that reads slowly.
+    std::string readSome(std::size_t max, int ms) {
+        COMMTIMEOUTS t{MAXDWORD, MAXDWORD, static_cast<DWORD>(ms), 0, 0};
+        ::SetCommTimeouts(handle_, &t);
+        std::string got(max, '\0');
+        DWORD n = 0;
+        if (!::ReadFile(handle_, got.data(), static_cast<DWORD>(max), &n, nullptr)) n = 0;
+        got.resize(n);
+        return got;
+    }
     void write(const std::string& bytes) {
         DWORD n = 0;
         ::WriteFile(handle_, bytes.data(), static_cast<DWORD>(bytes.size()), &n, nullptr);
@@ -152,5 +164,12 @@ inline bool makeSilentAddress() { return false; }
 
 // Open descriptors are not counted here: -1.
 inline int openDescriptors() { return -1; }
+
+// The memory the process holds (its working set), in bytes.
+inline long long residentBytes() {
+    PROCESS_MEMORY_COUNTERS c{};
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &c, sizeof c);
+    return static_cast<long long>(c.WorkingSetSize);
+}
 
 }  // namespace testing_support
