@@ -7,13 +7,8 @@
 #include "framework/testing.h"
 #include "ui/main_dialog.h"
 
-#ifdef _WIN32  // after the program's headers, whose names its macros would change
-#include <windows.h>
-// after windows.h
-#include <psapi.h>
-#else
-#include <cstdio>
-#endif
+// after the program's headers, whose names the system's macros would change
+#include "bench/resident_memory.h"
 
 namespace bench {
 
@@ -55,23 +50,6 @@ inline void withTerminal(int button, std::function<void(framework::CDialog&)> in
     dialog.DoModal();
     poll.cancel();
     CVXNL48Dlg::searchNetwork = nullptr;
-}
-
-// What the process holds in memory, in bytes.
-inline long long residentBytes() {
-#ifdef _WIN32
-    PROCESS_MEMORY_COUNTERS c{};
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), &c, sizeof c);
-    return static_cast<long long>(c.WorkingSetSize);
-#else
-    FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = -1;
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
-    if (f) std::fclose(f);
-    return kb * 1024LL;
-#endif
 }
 
 }  // namespace bench

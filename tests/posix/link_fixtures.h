@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstdlib>
 #include <chrono>
 #include <condition_variable>
@@ -133,17 +132,6 @@ class PtyDevice {
     int master_ = -1, slave_ = -1;
     std::string path_;
 };
-
-// The memory the process holds (resident), in bytes.
-inline long long residentBytes() {
-    FILE* f = std::fopen("/proc/self/status", "r");
-    char line[256];
-    long kb = -1;
-    while (f && std::fgets(line, sizeof line, f))
-        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
-    if (f) std::fclose(f);
-    return kb * 1024LL;
-}
 
 // The test's own namespace has its loopback interface up.
 inline bool bringLoopbackUp() { return std::system("ip link set lo up") == 0; }

@@ -29,6 +29,8 @@
 #include "ui/main_dialog.h"
 #include "ui/terminal_dialog.h"
 #include "ui/text.h"
+// last: the system's headers that it brings change names the program's headers use
+#include "bench/resident_memory.h"
 
 using framework::CDialog;
 using framework::EditBox;
@@ -816,8 +818,17 @@ TEST_F(TerminalWindow, TheLocalEchoShowsWhatWasSentAndASaveKeepsItOnlyAsSuch) {
 
 #ifdef _WIN32
 constexpr std::size_t kFileBytes = 1 << 20;  // Wine's serial pair is slower
+// The device side under Wine is a second port, joined to the program's by a relay that
+// moves 4 KiB at a time: read at 115200 baud, the pair stops taking bytes for longer than
+// a write may wait (500 ms). A device that reads 4 KiB each 100 ms keeps it moving.
+constexpr std::size_t kSlowRead = 4096;
+// What may still reach the device after a cancel: what the program had put on its line
+// and the relay and the second port hold.
+constexpr std::size_t kAfterCancel = 96 * 1024;
 #else
+constexpr std::size_t kAfterCancel = 16 * 1024;  // what the device's own side holds
 constexpr std::size_t kFileBytes = 10 << 20;
+constexpr std::size_t kSlowRead = 1152;
 #endif
 
 // A file over the serial line: it arrives whole at a device that reads as fast as it can,
@@ -841,7 +852,7 @@ TEST_F(TerminalWindow, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
         while (!stop) {
             // Fast: whatever waits. Slow: 1152 bytes each 100 ms, as 115200 baud brings them.
             const std::string got =
-                slow ? device.readSome(1152, 100) : device.readSome(1 << 16, 50);
+                slow ? device.readSome(kSlowRead, 100) : device.readSome(1 << 16, 50);
             {
                 std::lock_guard lock(mutex);
                 atDevice += got;
@@ -920,12 +931,13 @@ TEST_F(TerminalWindow, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
     EXPECT_FALSE(sendingAfterCancel);
     EXPECT_LE(pendingAfterCancel, 1152u) << "at most the piece being written";
     const std::size_t beforeAfter = atDevice.find("\r\nafter");
-    ASSERT_NE(beforeAfter, std::string::npos);
+    ASSERT_NE(beforeAfter, std::string::npos)
+        << atDevice.size() << " bytes at the device; messages: " << ::testing::PrintToString(messages);
     EXPECT_TRUE(atDevice.compare(0, beforeAfter, content, 0, beforeAfter) == 0)
         << "what went out is the file's start";
     std::printf("a cancel at %zu bytes: %zu more reached the device\n", atCancel,
                 beforeAfter - atCancel);
-    EXPECT_LT(beforeAfter - atCancel, std::size_t{16 * 1024})
+    EXPECT_LT(beforeAfter - atCancel, kAfterCancel)
         << "the cancel stopped the file within its pieces";
     EXPECT_EQ(messages, (std::vector<int>{res::IDS_FILE_SENDING, res::IDS_FILE_OPEN_FAILED,
                                           res::IDS_FILE_OPEN_FAILED}));
@@ -946,11 +958,11 @@ TEST_F(TerminalWindow, ALargeFileToADeviceThatDoesNotReadKeepsTheMemoryBounded) 
     framework::testing::Watch sampling;
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         acceptor.join();
-        residentBefore = testing_support::residentBytes();
+        residentBefore = bench::residentBytes();
         t.command(terminalDialog::ID_SEND_FILE);
         sampling = framework::testing::every(20, [&] {
             mostPending = std::max(mostPending, terminal(t).sendPending());
-            mostResident = std::max(mostResident, testing_support::residentBytes());
+            mostResident = std::max(mostResident, bench::residentBytes());
         });
         const auto started = std::chrono::steady_clock::now();
         when(

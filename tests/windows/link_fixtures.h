@@ -7,8 +7,6 @@
 
 #include <winsock2.h>
 #include <windows.h>
-// after windows.h
-#include <psapi.h>
 // The windows' own identifiers of these names are used by the tests.
 #undef IDOK
 #undef IDCANCEL
@@ -164,12 +162,5 @@ inline bool makeSilentAddress() { return false; }
 
 // Open descriptors are not counted here: -1.
 inline int openDescriptors() { return -1; }
-
-// The memory the process holds (its working set), in bytes.
-inline long long residentBytes() {
-    PROCESS_MEMORY_COUNTERS c{};
-    ::GetProcessMemoryInfo(::GetCurrentProcess(), &c, sizeof c);
-    return static_cast<long long>(c.WorkingSetSize);
-}
 
 }  // namespace testing_support
