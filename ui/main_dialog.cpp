@@ -59,8 +59,7 @@ void CVXNL48Dlg::refreshSerialPorts() {
     for (const std::string& label : serialPortLabels()) box.addString(platform::utf8ToUtf16(label));
     int index = box.count() > 0 ? 0 : -1;
     for (int i = 0; i < box.count(); ++i)
-        if (platform::utf8ToUtf16(platform::serialPortNameOfLabel(platform::utf16ToUtf8(box.text(i)))) == chosen)
-            index = i;
+        if (portNameAt(i) == chosen) index = i;
     box.setCurrentIndex(index);
     updateControlStates();
 }
@@ -106,10 +105,12 @@ bool CVXNL48Dlg::anyRowSelected() const {
     return false;
 }
 
-std::u16string CVXNL48Dlg::selectedSerialPort() const {
-    const framework::ComboBox box = serialPortBox();
-    return platform::utf8ToUtf16(platform::serialPortNameOfLabel(platform::utf16ToUtf8(box.text(box.currentIndex()))));
+std::u16string CVXNL48Dlg::portNameAt(int index) const {
+    const std::string label = platform::utf16ToUtf8(serialPortBox().text(index));
+    return platform::utf8ToUtf16(platform::serialPortNameOfLabel(label));
 }
+
+std::u16string CVXNL48Dlg::selectedSerialPort() const { return portNameAt(serialPortBox().currentIndex()); }
 
 void CVXNL48Dlg::onDeviceListItemChanged() {
     UpdateData(true);

@@ -68,6 +68,8 @@ class CVXNL48Dlg : public framework::CDialog {
     void onSearchFinished();
     void onLineSettings();
     void refreshSerialPorts();
+    // The name of the port at a row of the port box (which shows its label).
+    std::u16string portNameAt(int index) const;
 
     // The progress dialog of this window, made on first use (on the user-interface thread).
     scanDialog& progressDialog();
