@@ -143,7 +143,20 @@ int main(int argc, char** argv) {
              save(settings, "line-settings");
              drive::clickLater(settings, framework::IDOK);
          }},
-        {[] { return modalWith(res::IDD_TERMINAL) != nullptr; }, [] {}},
+        // The local echo, with time stamps: what was sent, marked, among what came back.
+        {[] { return modalWith(res::IDD_TERMINAL) != nullptr; },
+         [&] {
+             terminal->command(terminalDialog::ID_LOCAL_ECHO);
+             terminal->command(terminalDialog::ID_VIEW_TIMES);
+             framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(u"echo me\r\n");
+             drive::clickLater(*terminal, res::IDC_SEND);
+         }},
+        {[&] {
+             const std::u16string shown = framework::EditBox(*terminal, res::IDC_RECEIVE_BOX).text();
+             return shown.find(u"送信> echo me") != std::u16string::npos &&
+                    shown.find(u"] echo me") != std::u16string::npos;  // and the device's echo
+         },
+         [&] { save(*terminal, "terminal-echo"); }},
     };
     steps.insert(steps.end(), lineSteps.begin(), lineSteps.end());
     steps.push_back(disconnect);
