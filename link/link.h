@@ -81,6 +81,9 @@ class Link {
     // Bytes queued and not yet handed to the connection or port.
     std::size_t sendPending() const { return sendQueue_.pending(); }
     virtual void cancelSending() { sendQueue_.dropQueued(); }
+    // How much of a long send (a file) to queue at a time, so that a cancel takes effect
+    // within about one piece on the line.
+    virtual std::size_t sendPiece() const { return 64 * 1024; }
 
   protected:
     Link(LinkWindow& window, SendQueue::Writer write);

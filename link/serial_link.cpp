@@ -1,5 +1,7 @@
 #include "serial_link.h"
 
+#include <algorithm>
+
 namespace links {
 
 std::string serialBytesOf(std::u16string_view text) {
@@ -29,10 +31,19 @@ LinkResult SerialLink::openSerialLink(const std::string& portName, const std::st
         case platform::SerialOpen::PurgeFailed:
             return {LinkStatus::PortPurgeFailed};
     }
+    baud_ = settings.baud;
     sendQueue_.open();
     startReceiving([this](std::stop_token stop) { serialReadLoop(stop); });
     return {};
 }
+
+bool SerialLink::configure(const platform::SerialSettings& settings) {
+    if (!port_.configure(settings)) return false;
+    baud_ = settings.baud;
+    return true;
+}
+
+std::size_t SerialLink::sendPiece() const { return std::clamp<std::size_t>(baud_ / 100, 64, 64 * 1024); }
 
 std::string SerialLink::bytesOf(std::u16string_view text) const { return serialBytesOf(text); }
 

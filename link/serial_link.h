@@ -33,7 +33,7 @@ class SerialLink final : public Link {
                               const std::string& directory = platform::kSerialPortDirectory,
                               const platform::SerialSettings& settings = {});
     // Sets the line of the open port; false when the port refused it and keeps its own.
-    bool configure(const platform::SerialSettings& settings) { return port_.configure(settings); }
+    bool configure(const platform::SerialSettings& settings);
     std::optional<platform::SerialSettings> lineHeld() const { return port_.lineHeld(); }
     std::string bytesOf(std::u16string_view text) const override;
     // Also what the port has taken and not yet put on the line, once the write under way
@@ -41,6 +41,8 @@ class SerialLink final : public Link {
     void cancelSending() override {
         sendQueue_.dropQueued([this] { port_.discardOutput(); });
     }
+    // About 100 ms of the line (at 10 bits a byte), from 64 bytes to 64 KiB.
+    std::size_t sendPiece() const override;
     // A serial line has no end of its own: false.
     bool endSending() override { return false; }
     void close() override;
@@ -52,6 +54,7 @@ class SerialLink final : public Link {
     // Opened and closed by the owner only; read by the read thread, written to by the
     // writer thread, and woken from any thread.
     platform::SerialPort port_;
+    std::uint32_t baud_ = platform::SerialSettings().baud;  // of the line the port holds
 };
 
 // The bytes a text goes out as: the low 8 bits of each UTF-16 unit, up to the first unit

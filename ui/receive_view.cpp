@@ -139,12 +139,18 @@ void ReceiveRenderer::renderSent(const history::ReceiveHistory::Marker& marker, 
     platform::LocaleDecoder decoder(settings_.encoding);
     decoder.decode(reinterpret_cast<const std::uint8_t*>(sent.data()), sent.size(), text);
     decoder.finish(text);
+    // With time stamps, what was sent goes on lines of its own, each stamped and marked.
     const bool marked = settings_.timeStamps;
-    if (marked && !atLineStart_) out += u"\r\n";
+    if (marked && !atLineStart_) {
+        out += u"\r\n";
+        atLineStart_ = true;
+    }
+    auto markLine = [&] {
+        if (marked && atLineStart_) out += timeStamp(marker.time) + ui::text(res::IDS_SENT_MARK);
+    };
     bool lastWasCr = false;
-    atLineStart_ = marked || atLineStart_;
     auto endLine = [&] {
-        if (atLineStart_ && marked) out += timeStamp(marker.time) + ui::text(res::IDS_SENT_MARK);
+        markLine();
         out += u"\r\n";
         atLineStart_ = true;
         lineLength_ = 0;
@@ -160,7 +166,7 @@ void ReceiveRenderer::renderSent(const history::ReceiveHistory::Marker& marker, 
             continue;
         }
         if (c == 0) continue;
-        if (atLineStart_ && marked) out += timeStamp(marker.time) + ui::text(res::IDS_SENT_MARK);
+        markLine();
         atLineStart_ = false;
         if (lineLength_ >= kLongestLine) {
             out += u"\r\n";

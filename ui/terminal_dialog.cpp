@@ -64,26 +64,32 @@ std::u16string suggestedName(const char* extension) {
 }
 
 // The encodings and line breaks of the menus: command, text, value.
-struct EncodingChoice {
+template <class T>
+struct Choice {
     int command, text;
-    platform::TextEncoding encoding;
+    T value;
 };
-constexpr EncodingChoice kEncodings[] = {
+constexpr Choice<platform::TextEncoding> kEncodings[] = {
     {terminalDialog::ID_ENCODING_SYSTEM, res::IDS_ENCODING_SYSTEM, platform::TextEncoding::System},
     {terminalDialog::ID_ENCODING_UTF8, res::IDS_ENCODING_UTF8, platform::TextEncoding::Utf8},
     {terminalDialog::ID_ENCODING_SHIFT_JIS, res::IDS_ENCODING_SHIFT_JIS, platform::TextEncoding::ShiftJis},
     {terminalDialog::ID_ENCODING_EUC_JP, res::IDS_ENCODING_EUC_JP, platform::TextEncoding::EucJp},
     {terminalDialog::ID_ENCODING_LATIN1, res::IDS_ENCODING_LATIN1, platform::TextEncoding::Latin1},
 };
-struct LineBreakChoice {
-    int command, text;
-    ui::LineBreak lineBreak;
-};
-constexpr LineBreakChoice kLineBreaks[] = {
+constexpr Choice<ui::LineBreak> kLineBreaks[] = {
     {terminalDialog::ID_LINE_CRLF, res::IDS_LINE_BREAK_CRLF, ui::LineBreak::CrLf},
     {terminalDialog::ID_LINE_CR, res::IDS_LINE_BREAK_CR, ui::LineBreak::Cr},
     {terminalDialog::ID_LINE_LF, res::IDS_LINE_BREAK_LF, ui::LineBreak::Lf},
 };
+
+// A menu's items for a table of choices, the current one checked.
+template <class T, std::size_t N>
+std::vector<framework::MenuItem> choiceItems(const Choice<T> (&choices)[N], T current) {
+    std::vector<framework::MenuItem> items;
+    for (const auto& [command, text, value] : choices)
+        items.push_back(framework::MenuItem::command(command, ui::text(text), value == current));
+    return items;
+}
 
 }  // namespace
 
@@ -435,14 +441,11 @@ std::vector<framework::MenuItem> terminalDialog::receiveMenu() const {
     using Item = framework::MenuItem;
     const ui::ReceiveViewSettings& v = view();
     const bool textView = v.kind == ui::ReceiveViewKind::Text;
-    std::vector<framework::MenuItem> encodings;
-    for (const auto& [command, text, encoding] : kEncodings)
-        encodings.push_back(Item::command(command, ui::text(text), v.encoding == encoding));
     std::vector<framework::MenuItem> items{
         Item::command(ID_VIEW_TEXT, ui::text(res::IDS_VIEW_TEXT), textView),
         Item::command(ID_VIEW_HEX, ui::text(res::IDS_VIEW_HEX), !textView),
         Item::command(ID_VIEW_TIMES, ui::text(res::IDS_VIEW_TIMES), v.timeStamps),
-        Item::sub(ui::text(res::IDS_ENCODING), std::move(encodings)),
+        Item::sub(ui::text(res::IDS_ENCODING), choiceItems(kEncodings, v.encoding)),
         Item::separator(),
         Item::command(ID_COPY, ui::text(res::IDS_COPY)),
         Item::command(ID_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)),
@@ -463,11 +466,8 @@ std::vector<framework::MenuItem> terminalDialog::receiveMenu() const {
 std::vector<framework::MenuItem> terminalDialog::sendMenu() const {
     using Item = framework::MenuItem;
     const SendOptions& o = sendOptions_;
-    std::vector<Item> lineBreaks;
-    for (const auto& [command, text, lineBreak] : kLineBreaks)
-        lineBreaks.push_back(Item::command(command, ui::text(text), o.lineBreak == lineBreak));
     return {
-        Item::sub(ui::text(res::IDS_LINE_BREAK), std::move(lineBreaks)),
+        Item::sub(ui::text(res::IDS_LINE_BREAK), choiceItems(kLineBreaks, o.lineBreak)),
         Item::command(ID_ENTER_SENDS, ui::text(res::IDS_ENTER_SENDS), o.enterSends),
         Item::command(ID_HEX_SEND, ui::text(res::IDS_HEX_SEND), o.hex),
         Item::command(ID_LOCAL_ECHO, ui::text(res::IDS_LOCAL_ECHO), view().localEcho),
@@ -550,10 +550,10 @@ void terminalDialog::stopFiles() {
     KillTimer(kFileTimer);
 }
 
-// A file goes out a piece at a time, 256 KiB of it waiting in the link at most: over a
-// serial line pieces of about 100 ms of the line, over TCP 64 KiB. A cancel (the command
-// again) drops what waits, so the line stops within the piece under way. 256 KiB waiting
-// keep a fast line busy between two turns of the window's timer.
+// A file goes out a piece at a time (the link's size of piece), 256 KiB of it waiting in
+// the link at most. A cancel (the command again) drops what waits, so the line stops
+// within the piece under way. 256 KiB waiting keep a fast line busy between two turns of
+// the window's timer.
 void terminalDialog::onSendFile() {
     if (fileSend_) {
         endFileSend(0);
@@ -563,9 +563,7 @@ void terminalDialog::onSendFile() {
     if (!link_ || gone_) return;
     const std::u16string path = chooseFileToSend(*this);
     if (path.empty()) return;
-    const std::size_t piece =
-        serial_ ? std::clamp<std::size_t>(mainDialog->serialSettings.baud / 100, 64, 64 * 1024) : 64 * 1024;
-    auto send = std::make_unique<ui::FileSend>(piece, 256 * 1024);
+    auto send = std::make_unique<ui::FileSend>(link_->sendPiece(), 256 * 1024);
     if (!send->open(path)) {
         framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED);
         return;
