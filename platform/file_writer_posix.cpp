@@ -1,19 +1,81 @@
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <string>
 
 #include "file_writer.h"
 #include "utf.h"
 
 namespace platform {
+namespace {
+
+// The file a path names once its symbolic links are followed (as far as they lead).
+std::string resolveLinks(std::string path) {
+    for (int hops = 0; hops < 40; ++hops) {
+        char target[PATH_MAX];
+        const ssize_t n = ::readlink(path.c_str(), target, sizeof target);
+        if (n <= 0) break;  // not a link, or nothing there
+        std::string next(target, static_cast<std::size_t>(n));
+        if (next[0] != '/') {
+            const auto slash = path.rfind('/');
+            next.insert(0, slash == std::string::npos ? std::string() : path.substr(0, slash + 1));
+        }
+        path = std::move(next);
+    }
+    return path;
+}
+
+// A name beside `target` that nothing else uses.
+std::string besideName(const std::string& target) {
+    static std::atomic<unsigned> counter{0};
+    const auto slash = target.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const auto salt = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    return folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+           std::to_string(salt % 100000) + ".part";
+}
+
+}  // namespace
 
 bool FileWriter::open(std::u16string_view path) {
-    close();
-    const int fd = ::open(utf16ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    discard();
+    // Without waiting: a FIFO with no reader is refused here rather than holding the caller.
+    const int fd = ::open(utf16ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
     if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, 0) != 0) {
+        ::close(fd);
+        return false;
+    }
     handle_ = fd;
     return true;
+}
+
+bool FileWriter::openReplacing(std::u16string_view path) {
+    discard();
+    std::string target = resolveLinks(utf16ToUtf8(path));
+    struct stat st {};
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) return false;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = besideName(target);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return false;
+        if (exists) (void)::fchmod(fd, st.st_mode & 07777);  // the new file keeps the old one's access
+        handle_ = fd;
+        target_ = std::move(target);
+        temporary_ = std::move(temporary);
+        return true;
+    }
+    return false;
 }
 
 bool FileWriter::write(const void* data, std::size_t size) {
@@ -22,19 +84,49 @@ bool FileWriter::write(const void* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(static_cast<int>(handle_), p, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
+        if (n <= 0) return false;  // a full disk, a pipe whose reader has gone (EPIPE), ...
         p += n, size -= static_cast<std::size_t>(n);
     }
     return true;
 }
 
-bool FileWriter::close() {
-    if (!isOpen()) return true;
+bool FileWriter::commit() {
+    if (!isOpen()) return false;
     const int fd = static_cast<int>(handle_);
+    // On the disk before it takes the old file's place.
+    const bool synced = temporary_.empty() || ::fsync(fd) == 0;
     handle_ = kClosed;
-    return ::close(fd) == 0;
+    bool ok = ::close(fd) == 0 && synced;
+    if (!temporary_.empty()) {
+        ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
+        if (!ok) ::unlink(temporary_.c_str());
+        temporary_.clear();
+    }
+    return ok;
 }
 
-void removeFile(std::u16string_view path) { ::unlink(utf16ToUtf8(path).c_str()); }
+void FileWriter::discard() {
+    if (!isOpen()) return;
+    ::close(static_cast<int>(handle_));
+    handle_ = kClosed;
+    if (!temporary_.empty()) ::unlink(temporary_.c_str());
+    temporary_.clear();
+}
+
+bool sameFile(std::u16string_view a, std::u16string_view b) {
+    const std::string pa = resolveLinks(utf16ToUtf8(a)), pb = resolveLinks(utf16ToUtf8(b));
+    struct stat sa {}, sb {};
+    if (::stat(pa.c_str(), &sa) == 0 && ::stat(pb.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    // One does not exist yet: the same name in the same folder.
+    auto absolute = [](const std::string& p) {
+        const auto slash = p.rfind('/');
+        const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : p.substr(0, slash);
+        char real[PATH_MAX];
+        return std::string(::realpath(folder.c_str(), real) ? real : folder.c_str()) + "/" +
+               (slash == std::string::npos ? p : p.substr(slash + 1));
+    };
+    return absolute(pa) == absolute(pb);
+}
 
 }  // namespace platform

@@ -1,23 +1,77 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <string>
 
 #include "file_writer.h"
+#include "utf.h"
 
 namespace platform {
 
 namespace {
 HANDLE asHandle(std::intptr_t h) { return reinterpret_cast<HANDLE>(h); }
+const wchar_t* wide(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+std::u16string fromUtf8(const std::string& s) { return utf8ToUtf16(s); }
+
+// A file on a disk: not a pipe, a console or a device.
+bool onDisk(HANDLE h) { return ::GetFileType(h) == FILE_TYPE_DISK; }
+
+std::u16string fullPath(const std::u16string& path) {
+    wchar_t buffer[MAX_PATH * 4];
+    const DWORD n = ::GetFullPathNameW(wide(path), MAX_PATH * 4, buffer, nullptr);
+    if (n == 0 || n >= MAX_PATH * 4) return path;
+    return std::u16string(reinterpret_cast<const char16_t*>(buffer), n);
+}
 }  // namespace
 
 bool FileWriter::open(std::u16string_view path) {
-    close();
+    discard();
     const std::u16string name(path);
-    HANDLE h = ::CreateFileW(reinterpret_cast<const wchar_t*>(name.c_str()), GENERIC_WRITE, FILE_SHARE_READ,
-                             nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h = ::CreateFileW(wide(name), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return false;
+    if (!onDisk(h) || !::SetEndOfFile(h)) {
+        ::CloseHandle(h);
+        return false;
+    }
     handle_ = reinterpret_cast<std::intptr_t>(h);
     return true;
+}
+
+bool FileWriter::openReplacing(std::u16string_view path) {
+    discard();
+    const std::u16string target = fullPath(std::u16string(path));
+    const DWORD attributes = ::GetFileAttributesW(wide(target));
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES) {  // what is there must be a file on a disk
+        HANDLE existing = ::CreateFileW(wide(target), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        if (existing == INVALID_HANDLE_VALUE) return false;
+        const bool disk = onDisk(existing);
+        ::CloseHandle(existing);
+        if (!disk) return false;
+    }
+    static std::atomic<unsigned> counter{0};
+    const auto slash = target.find_last_of(u"\\/");
+    const std::u16string folder = slash == std::u16string::npos ? u"" : target.substr(0, slash + 1);
+    const std::u16string name = slash == std::u16string::npos ? target : target.substr(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::u16string temporary = folder + u"." + name + u"." +
+                                         fromUtf8(std::to_string(::GetCurrentProcessId()) + "-" +
+                                                  std::to_string(counter++) + "-" +
+                                                  std::to_string(::GetTickCount() % 100000)) +
+                                         u".part";
+        HANDLE h = ::CreateFileW(wide(temporary), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) continue;
+        if (h == INVALID_HANDLE_VALUE) return false;
+        handle_ = reinterpret_cast<std::intptr_t>(h);
+        target_ = utf16ToUtf8(target);
+        temporary_ = utf16ToUtf8(temporary);
+        return true;
+    }
+    return false;
 }
 
 bool FileWriter::write(const void* data, std::size_t size) {
@@ -32,16 +86,45 @@ bool FileWriter::write(const void* data, std::size_t size) {
     return true;
 }
 
-bool FileWriter::close() {
-    if (!isOpen()) return true;
+bool FileWriter::commit() {
+    if (!isOpen()) return false;
     HANDLE h = asHandle(handle_);
     handle_ = kClosed;
-    return ::CloseHandle(h) != 0;
+    const bool flushed = temporary_.empty() || ::FlushFileBuffers(h);
+    bool ok = ::CloseHandle(h) != 0 && flushed;
+    if (!temporary_.empty()) {
+        const std::u16string temporary = fromUtf8(temporary_), target = fromUtf8(target_);
+        ok = ok && ::MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+        if (!ok) ::DeleteFileW(wide(temporary));
+        temporary_.clear();
+    }
+    return ok;
 }
 
-void removeFile(std::u16string_view path) {
-    const std::u16string name(path);
-    ::DeleteFileW(reinterpret_cast<const wchar_t*>(name.c_str()));
+void FileWriter::discard() {
+    if (!isOpen()) return;
+    ::CloseHandle(asHandle(handle_));
+    handle_ = kClosed;
+    if (!temporary_.empty()) ::DeleteFileW(wide(fromUtf8(temporary_)));
+    temporary_.clear();
+}
+
+bool sameFile(std::u16string_view a, std::u16string_view b) {
+    auto identity = [](const std::u16string& path, BY_HANDLE_FILE_INFORMATION& info) {
+        HANDLE h = ::CreateFileW(wide(path), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                 OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        if (h == INVALID_HANDLE_VALUE) return false;
+        const bool ok = ::GetFileInformationByHandle(h, &info) != 0;
+        ::CloseHandle(h);
+        return ok;
+    };
+    const std::u16string pa(a), pb(b);
+    BY_HANDLE_FILE_INFORMATION ia{}, ib{};
+    if (identity(pa, ia) && identity(pb, ib))
+        return ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber && ia.nFileIndexHigh == ib.nFileIndexHigh &&
+               ia.nFileIndexLow == ib.nFileIndexLow;
+    std::u16string fa = fullPath(pa), fb = fullPath(pb);
+    return ::CompareStringOrdinal(wide(fa), -1, wide(fb), -1, TRUE) == CSTR_EQUAL;
 }
 
 }  // namespace platform

@@ -86,6 +86,9 @@ enum StringId : int {
     IDS_FILE_READ_FAILED = 1056,
     IDS_FILE_SEND_STOPPED = 1057,
     IDS_FILE_SENDING = 1058,
+    IDS_FILE_IN_USE = 1059,
+    IDS_FILE_SHRANK = 1060,
+    IDS_OUTPUT_FAILED = 1061,
 };
 
 struct StringEntry {

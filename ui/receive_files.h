@@ -1,17 +1,19 @@
 // The terminal's files: a save of the whole history and a log of every byte from its start
 // on. Each writes on a thread of its own, so that the window never waits on the disk,
 // and tells the window when it ends or fails through the function it was given (called
-// on that thread).
+// on that thread, never once the window has let the file go).
+//
+// Letting go of a file never waits either: a save stops where it is and removes the new
+// file it made (the file it was to replace stays as it was); a log writes what it still
+// holds and closes, on its own thread. waitForFileWrites() waits for those at the end.
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <vector>
+#include <string_view>
 
 #include "history/receive_history.h"
 #include "receive_view.h"
@@ -20,53 +22,55 @@ namespace ui {
 
 enum class FileResult { Ok, OpenFailed, WriteFailed };
 
+// Waits at most `timeout` for the files let go to be written and closed; true when every
+// one has been.
+bool waitForFileWrites(std::chrono::milliseconds timeout);
+
 class HistorySave {
   public:
     enum class Form { Raw, Shown };  // the bytes as received, or the view as the box shows it
 
     HistorySave(std::shared_ptr<const history::ReceiveHistory> history, std::u16string path,
                 Form form, ReceiveViewSettings view, std::function<void()> finished);
-    // Stops a save that runs; a save that did not end leaves no file behind.
+    // Stops a save that runs, without waiting for it.
     ~HistorySave();
+    HistorySave(const HistorySave&) = delete;
+    HistorySave& operator=(const HistorySave&) = delete;
 
-    double progress() const { return progress_.load(); }  // 0 to 1
-    FileResult result() const { return result_; }  // once `finished` was called
+    double progress() const;      // 0 to 1
+    FileResult result() const;    // once `finished` was called
+    const std::u16string& path() const { return path_; }
 
   private:
-    FileResult run(std::stop_token stop);
-
-    std::shared_ptr<const history::ReceiveHistory> history_;
+    struct State;
     std::u16string path_;
-    Form form_;
-    ReceiveViewSettings view_;
-    std::atomic<double> progress_{0};
-    FileResult result_ = FileResult::Ok;
-    std::jthread thread_;  // last: it starts once everything else is set
+    std::shared_ptr<State> state_;
 };
 
 class ReceiveLog {
   public:
-    // Null when the file cannot be opened.
-    static std::unique_ptr<ReceiveLog> start(const std::u16string& path, std::function<void()> failed);
-    // Writes what is queued, then closes the file.
-    ~ReceiveLog();
+    // What may wait for the disk; past it the log fails rather than hold more.
+    static constexpr std::size_t kBacklogLimit = 4 << 20;
 
-    // Queues bytes; never waits for the disk.
+    // Null when the file cannot be opened (or is not a regular file).
+    static std::unique_ptr<ReceiveLog> start(const std::u16string& path, std::function<void()> failed);
+    // Stops the log without waiting: what is queued is written, then the file closes.
+    ~ReceiveLog();
+    ReceiveLog(const ReceiveLog&) = delete;
+    ReceiveLog& operator=(const ReceiveLog&) = delete;
+
+    // Queues bytes; never waits for the disk. Past the backlog's limit the log fails.
     void write(std::string_view bytes);
+    const std::u16string& path() const { return path_; }
+
+    // Runs on the log's thread before each write (tests stand in a slow disk with it).
+    static std::function<void()> beforeDiskWrite;
 
   private:
-    ReceiveLog() = default;
-    void run();
-
-    std::function<void()> onFailed_;
-    std::mutex mutex_;
-    std::condition_variable wake_;
-    std::string queued_;
-    bool stopping_ = false;
-    std::atomic<bool> failed_{false};
-    struct File;
-    std::unique_ptr<File> file_;
-    std::thread thread_;
+    struct State;
+    ReceiveLog(std::u16string path, std::shared_ptr<State> state);
+    std::u16string path_;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace ui

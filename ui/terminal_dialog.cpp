@@ -10,6 +10,7 @@
 #include "link/tcp_link.h"
 #include "link_messages.h"
 #include "main_dialog.h"
+#include "platform/file_writer.h"
 #include "platform/local_time.h"
 #include "platform/utf.h"
 #include "res/strings.h"
@@ -490,6 +491,10 @@ void terminalDialog::onSave() {
         {{ui::text(res::IDS_SAVE_TYPE_RAW), u"*.bin"}, {ui::text(res::IDS_SAVE_TYPE_SHOWN), u"*.txt"}},
         type);
     if (path.empty()) return;
+    if (log_ && platform::sameFile(path, log_->path())) {  // the log would lose what the save replaces
+        framework::AfxMessageBox(res::IDS_FILE_IN_USE);
+        return;
+    }
     // The save writes what has arrived until now, from a snapshot, on a thread of its own.
     save_ = std::make_unique<ui::HistorySave>(
         history_.snapshot(), path, type == 1 ? ui::HistorySave::Form::Shown : ui::HistorySave::Form::Raw,
@@ -519,6 +524,10 @@ void terminalDialog::onLog() {
     const std::u16string path =
         chooseFile(*this, res::IDS_LOG_TITLE, {{ui::text(res::IDS_LOG_TYPE), u"*.log"}}, type);
     if (path.empty()) return;
+    if (save_ && platform::sameFile(path, save_->path())) {  // the save would replace the log
+        framework::AfxMessageBox(res::IDS_FILE_IN_USE);
+        return;
+    }
     log_ = ui::ReceiveLog::start(path, [this] { PostMessage(WM_TERM_LOG_FAILED); });
     if (!log_) framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED);
     showTitle();
@@ -544,7 +553,7 @@ void terminalDialog::showTitle() {
 }
 
 void terminalDialog::stopFiles() {
-    save_.reset();  // a save cut short leaves no file
+    save_.reset();  // a save cut short leaves the file it was to replace as it was
     log_.reset();
     fileSend_.reset();
     KillTimer(kFileTimer);
