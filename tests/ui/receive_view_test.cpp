@@ -4,10 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <random>
 
 #include "platform/utf.h"
+#include "ui/receive_files.h"
 
 using history::ReceiveHistory;
 using platform::TextEncoding;
@@ -159,4 +163,43 @@ TEST(ReceiveView, TheTailOfALongHistoryStartsAtALineStart) {
     ReceiveRenderer hex({ReceiveViewKind::Hex, TextEncoding::Utf8, false});
     EXPECT_EQ(hex.tailStart(h, 2000, 160'000) % 16, 0u);
     EXPECT_GE(h.size() - hex.tailStart(h, 2000, 160'000), 2000u * 16 - 15);
+}
+
+// A save "as shown" writes the history in pieces of a megabyte: its text is the view's
+// text exactly, also where a piece ends inside a hex line that a send has shifted.
+TEST(ReceiveView, ASaveAsShownHoldsExactlyTheViewsText) {
+    ReceiveHistory h;
+    std::mt19937 random(5);
+    std::string bytes(5 << 19, '\0');
+    for (char& c : bytes) c = static_cast<char>(random() % 64 == 0 ? '\n' : 'A' + random() % 58);
+    h.append(std::string_view(bytes).substr(0, 7), kStart);
+    h.markSent("shift", kStart);  // hex lines start 7 bytes off the megabytes from here on
+    h.append(std::string_view(bytes).substr(7, (3 << 19) - 7), kStart + 1);
+    h.markSent("abc", kStart + 2);
+    h.append(std::string_view(bytes).substr(3 << 19), kStart + 3);
+    const auto snapshot = h.snapshot();
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("vxnl48-shown-" + std::to_string(std::random_device()()));
+    for (const ReceiveViewKind kind : {ReceiveViewKind::Text, ReceiveViewKind::Hex})
+        for (const bool timeStamps : {false, true}) {
+            SCOPED_TRACE(std::string(kind == ReceiveViewKind::Hex ? "hex" : "text") + (timeStamps ? ", time stamps" : ""));
+            ReceiveViewSettings view;
+            view.kind = kind;
+            view.timeStamps = timeStamps;
+            view.localEcho = true;
+            ReceiveRenderer whole(view);
+            std::u16string expected;
+            bool replaces = false;
+            whole.render(h, h.size(), expected, replaces);
+#ifndef _WIN32
+            std::erase(expected, u'\r');
+#endif
+            ui::HistorySave save(snapshot, path.u16string(), ui::HistorySave::Form::Shown, view, [] {});
+            ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(60)));
+            EXPECT_EQ(save.result(), ui::FileResult::Ok);
+            std::ifstream in(path, std::ios::binary);
+            const std::string saved((std::istreambuf_iterator<char>(in)), {});
+            EXPECT_TRUE(saved == platform::utf16ToUtf8(expected)) << "saved " << saved.size() << " bytes";
+        }
+    std::filesystem::remove(path);
 }
