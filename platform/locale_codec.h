@@ -14,9 +14,25 @@ std::string localeCharset();
 // The character sets a terminal can show and send in besides the system's own.
 enum class TextEncoding { System, Utf8, ShiftJis, EucJp, Latin1 };
 
+// How an encoding lays characters out in bytes, so that a text can start on a
+// character's first byte anywhere in a stream. In every form but UTF-8, a byte below 0x40
+// is a character of its own and never the second byte of one.
+enum class ByteForm {
+    Single,      // a byte a character
+    Utf8,
+    ShiftJis,    // 0x81-0x9F and 0xE0-0xFC begin two bytes
+    EucJp,       // 0x8E and 0xA1-0xFE begin two bytes, 0x8F three
+    DoubleByte,  // 0x81-0xFE begin two bytes (GBK, Big5, the Korean sets)
+};
+ByteForm byteFormOf(TextEncoding encoding);
+// The bytes of the character that begins with `lead`.
+std::size_t characterLength(ByteForm form, std::uint8_t lead);
+
 // Bytes of the locale's character set (or of the encoding given) to UTF-16. A character split between two calls is
 // kept back and completed by the next call, so a stream decodes the same in any pieces;
-// a byte that cannot begin a character becomes U+FFFD.
+// a byte that cannot begin a character becomes U+FFFD. Nothing else is kept back between
+// calls: a letter that a converter would hold for a combining mark goes out at the end of
+// its call.
 class LocaleDecoder {
   public:
     explicit LocaleDecoder(TextEncoding encoding = TextEncoding::System);

@@ -1,7 +1,10 @@
 #include <iconv.h>
 #include <langinfo.h>
 
+#include <cctype>
+#include <algorithm>
 #include <cerrno>
+#include <initializer_list>
 #include <cstring>
 
 #include "locale_codec.h"
@@ -33,6 +36,30 @@ std::string localeCharset() {
     return cs;
 }
 
+ByteForm byteFormOf(TextEncoding encoding) {
+    switch (encoding) {
+        case TextEncoding::Utf8: return ByteForm::Utf8;
+        case TextEncoding::ShiftJis: return ByteForm::ShiftJis;
+        case TextEncoding::EucJp: return ByteForm::EucJp;
+        case TextEncoding::Latin1: return ByteForm::Single;
+        case TextEncoding::System: break;
+    }
+    std::string name = localeCharset();
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    auto is = [&name](std::initializer_list<const char*> names) {
+        for (const char* n : names)
+            if (name == n) return true;
+        return false;
+    };
+    if (is({"UTF-8", "UTF8"})) return ByteForm::Utf8;
+    if (is({"SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J", "SHIFT-JIS"})) return ByteForm::ShiftJis;
+    if (is({"EUC-JP", "EUCJP", "EUC-JP-MS"})) return ByteForm::EucJp;
+    if (is({"GBK", "GB2312", "GB18030", "BIG5", "BIG5-HKSCS", "EUC-KR", "EUC-CN", "EUC-TW", "CP936", "CP949",
+            "CP950", "UHC", "JOHAB"}))
+        return ByteForm::DoubleByte;
+    return ByteForm::Single;
+}
+
 LocaleDecoder::LocaleDecoder(TextEncoding encoding)
     : cd_(::iconv_open("UTF-16LE", charsetOf(encoding).c_str())), encoding_(encoding) {
     fast_ = encoding == TextEncoding::Latin1 ? Fast::Latin1 : charsetOf(encoding) == "UTF-8" ? Fast::Utf8 : Fast::No;
@@ -48,35 +75,83 @@ void LocaleDecoder::reset() {
     ::iconv(static_cast<iconv_t>(cd_), nullptr, nullptr, nullptr, nullptr);
 }
 
+// The converter's output goes into `out` from unit `written` on; the buffer grows as
+// needed (a byte may become several characters in some character sets).
+namespace {
+class Output {
+  public:
+    Output(std::u16string& out, std::size_t room) : out_(out), written_(out.size()) {
+        out_.resize(written_ + room + 8);
+    }
+    ~Output() { out_.resize(written_); }
+    char* at() { return reinterpret_cast<char*>(out_.data() + written_); }
+    std::size_t left() const { return (out_.size() - written_) * 2; }
+    void advance(char* to) { written_ = static_cast<std::size_t>(to - reinterpret_cast<char*>(out_.data())) / 2; }
+    void grow() { out_.resize(out_.size() * 2 + 16); }
+    void push(char16_t unit) {
+        if (written_ == out_.size()) grow();
+        out_[written_++] = unit;
+    }
+
+  private:
+    std::u16string& out_;
+    std::size_t written_;
+};
+
+// Whatever the converter still holds (a letter kept back for a combining mark that may
+// follow) goes out; it is then in its initial state.
+void flush(iconv_t cd, Output& output) {
+    for (;;) {
+        char* to = output.at();
+        std::size_t left = output.left();
+        const std::size_t r = ::iconv(cd, nullptr, nullptr, &to, &left);
+        output.advance(to);
+        if (r != static_cast<std::size_t>(-1) || errno != E2BIG) return;
+        output.grow();
+    }
+}
+}  // namespace
+
 void LocaleDecoder::decode(const std::uint8_t* data, std::size_t size, std::u16string& out) {
     if (decodeFast(data, size, out)) return;
     std::string input = std::move(pending_);
     pending_.clear();
     input.append(reinterpret_cast<const char*>(data), size);
+    const auto cd = static_cast<iconv_t>(cd_);
 
     char* in = input.data();
     std::size_t inLeft = input.size();
-    const std::size_t start = out.size();
-    out.resize(start + inLeft + 2);  // never more UTF-16 units than input bytes, plus one pair
-    char* outPtr = reinterpret_cast<char*>(out.data() + start);
-    std::size_t outLeft = (out.size() - start) * 2;
+    Output output(out, inLeft);
+    // In slices with room for four characters a byte (the most any character set gives),
+    // so that the converter is never cut short in the middle of a byte's characters.
+    constexpr std::size_t kSlice = 4096;
     while (inLeft > 0) {
-        if (::iconv(static_cast<iconv_t>(cd_), &in, &inLeft, &outPtr, &outLeft) !=
-            static_cast<std::size_t>(-1))
-            break;
+        const std::size_t slice = std::min(inLeft, kSlice);
+        while (output.left() < (slice * 4 + 8) * 2) output.grow();
+        char* to = output.at();
+        std::size_t left = output.left();
+        std::size_t sliceLeft = slice;
+        const std::size_t r = ::iconv(cd, &in, &sliceLeft, &to, &left);
+        output.advance(to);
+        inLeft -= slice - sliceLeft;
+        if (r != static_cast<std::size_t>(-1)) continue;
+        if (errno == E2BIG) {
+            output.grow();
+            continue;
+        }
+        if (errno == EINVAL && sliceLeft < inLeft) continue;  // the next slice completes it
         if (errno == EINVAL && inLeft < kMaxCharBytes) {  // a character to be completed later
             pending_.assign(in, inLeft);
             break;
         }
         // An invalid byte (or an incomplete one too long to be a character).
-        char16_t replacement = u'\uFFFD';
-        std::memcpy(outPtr, &replacement, 2);
-        outPtr += 2, outLeft -= 2;
+        flush(cd, output);
+        output.push(u'\uFFFD');
         ++in, --inLeft;
-        ::iconv(static_cast<iconv_t>(cd_), nullptr, nullptr, nullptr, nullptr);
-        if (outLeft < 4) break;  // cannot happen: each input byte yields at most one unit
     }
-    out.resize(start + (out.size() - start) - outLeft / 2);
+    // Nothing is kept back past the bytes given: the text stays in the order received,
+    // whatever comes next (a line break, ASCII widened without the converter).
+    flush(cd, output);
 }
 
 std::string encodeToLocale(std::u16string_view text) { return encodeText(TextEncoding::System, text); }

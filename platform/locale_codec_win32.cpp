@@ -38,6 +38,20 @@ std::size_t wholeCharacters(const std::string& text, UINT codePage) {
 
 }  // namespace
 
+ByteForm byteFormOf(TextEncoding encoding) {
+    switch (codePageOf(encoding)) {
+        case CP_UTF8: return ByteForm::Utf8;
+        case 932: return ByteForm::ShiftJis;
+        case 20932:
+        case 51932: return ByteForm::EucJp;
+        case 936:
+        case 949:
+        case 950:
+        case 1361: return ByteForm::DoubleByte;
+        default: return ByteForm::Single;
+    }
+}
+
 std::string localeCharset() { return "CP" + std::to_string(::GetACP()); }
 
 LocaleDecoder::LocaleDecoder(TextEncoding encoding) : cd_(nullptr), encoding_(encoding) {

@@ -10,6 +10,7 @@ packages=(
     libgtest-dev
     clang libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes
     iproute2 util-linux         # network namespaces for every test that opens a socket
+    locales                     # localedef, for the tests in odd character sets
     xvfb xauth
     fonts-ipafont-gothic
     g++-mingw-w64-x86-64-posix  # the Windows build

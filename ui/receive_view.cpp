@@ -78,7 +78,24 @@ std::uint64_t ReceiveRenderer::tailStart(const history::ReceiveHistory& h, std::
         if (b == '\n') return o + 1;
         if (b == '\r') return (o + 1 < size && h.at(o + 1) == '\n') ? o + 2 : o + 1;
     }
-    return from;
+    return characterStart(h, from);
+}
+
+std::uint64_t ReceiveRenderer::characterStart(const history::ReceiveHistory& h, std::uint64_t offset) const {
+    const platform::ByteForm form = platform::byteFormOf(settings_.encoding);
+    const std::uint64_t size = h.size();
+    if (form == platform::ByteForm::Single) return offset;
+    if (form == platform::ByteForm::Utf8) {  // past the continuation bytes
+        for (int i = 0; i < 3 && offset < size && (h.at(offset) & 0xC0) == 0x80; ++i) ++offset;
+        return offset;
+    }
+    // Back to a byte that is a character of its own, then forwards a character at a time.
+    constexpr std::uint64_t kFarthest = 4 << 20;
+    const std::uint64_t farthest = offset > kFarthest ? offset - kFarthest : 0;
+    std::uint64_t o = offset;
+    while (o > farthest && h.at(o - 1) >= 0x40) --o;
+    while (o < offset) o += platform::characterLength(form, h.at(o));
+    return std::min(o, size);
 }
 
 void ReceiveRenderer::render(const history::ReceiveHistory& h, std::uint64_t to,

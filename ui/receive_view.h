@@ -54,6 +54,9 @@ class ReceiveRenderer {
     std::uint64_t tailStart(const history::ReceiveHistory& h, std::size_t lines,
                             std::size_t chars) const;
 
+    // The first character start at or after `offset`, in the view's encoding.
+    std::uint64_t characterStart(const history::ReceiveHistory& h, std::uint64_t offset) const;
+
     // The text of the history's bytes from position() to `to`, appended to `out`. When
     // `replacesLastLine` comes back true, the box's last line (the unfinished one after its
     // last line break) is to be replaced by the text.

@@ -203,3 +203,33 @@ TEST(ReceiveView, ASaveAsShownHoldsExactlyTheViewsText) {
         }
     std::filesystem::remove(path);
 }
+
+// The end of a history without line breaks is shown from a character's first byte, in
+// every encoding of several bytes a character, wherever the cut falls.
+TEST(ReceiveView, TheTailOfALongLineStartsOnACharacter) {
+    struct Case {
+        TextEncoding encoding;
+        std::string a;  // 亜
+    };
+    for (const Case& c : {Case{TextEncoding::ShiftJis, "\x88\x9f"}, Case{TextEncoding::EucJp, "\xb0\xa1"},
+                          Case{TextEncoding::Utf8, "\xe4\xba\x9c"}})
+        for (std::size_t prefix = 0; prefix < 3; ++prefix) {
+            SCOPED_TRACE(std::to_string(static_cast<int>(c.encoding)) + ", " + std::to_string(prefix) + " bytes before");
+            ReceiveHistory h;
+            std::string bytes(prefix, 'x');
+            for (int i = 0; i < 100'000; ++i) bytes += c.a;
+            h.append(bytes, kStart);
+            ReceiveViewSettings view;
+            view.encoding = c.encoding;
+            ReceiveRenderer r(view);
+            r.restartAt(r.tailStart(h, 1000, 80'000));
+            std::u16string text;
+            bool replaces = false;
+            r.render(h, h.size(), text, replaces);
+            ASSERT_GT(text.size(), 1000u);
+            std::erase(text, u'x');
+            std::erase(text, u'\r');
+            std::erase(text, u'\n');
+            EXPECT_EQ(text.find_first_not_of(u"亜"), std::u16string::npos) << "only 亜 is shown";
+        }
+}
