@@ -41,13 +41,13 @@ void TcpLink::tcpReceiveLoop(std::stop_token stop) {
     while (handoff_.waitWhileBacklogOver(kReceiveBacklogLimit, stopped)) {
         const long got = platform::tcpReceive(socket_, tcpReceiveBuffer_, sizeof tcpReceiveBuffer_);
         if (got <= 0) {  // the device closed the connection, or the receive failed
+            ended_ = true;  // before it is told: whoever hears of the end finds the link ended
             if (!stopped()) {
                 if (got < 0)
                     window_.postLinkLost();
                 else
                     window_.postLinkEnded();
             }
-            ended_ = true;
             platform::tcpShutdown(socket_);
             break;
         }

@@ -193,6 +193,7 @@ terminalDialog::~terminalDialog() {
 void terminalDialog::onLinkGone() {
     if (gone_ || !link_) return;
     gone_ = true;
+    while (takeChunk()) {}  // what the link received before its end comes before the mark
     history_.mark(history::ReceiveHistory::Event::LinkLost, nowMs());
     showTitle();
     showPending();
@@ -217,6 +218,7 @@ void terminalDialog::attemptReconnect(bool byUser) {
     std::thread([relay = relay_, address = deviceAddress_, port = tcpPort] {
         auto link = std::make_unique<links::TcpLink>(*relay);
         const links::LinkResult result = link->openTcpLink(address, port);
+        if (handOverDelay.count() > 0) std::this_thread::sleep_for(handOverDelay);
         std::lock_guard lock(relay->mutex);
         relay->pending = false;
         relay->result = result;
@@ -239,6 +241,9 @@ void terminalDialog::onReopened() {
         link_ = std::move(link);
         comeBack();
         onTermReceived();  // what came before the new link was the window's
+        // A new link that ended before it was handed over told a window that was still
+        // without a link: its end is taken here.
+        if (!link_->isOpen()) onLinkGone();
         return;
     }
     if (byUser_) framework::AfxMessageBox(linkMessage(result));
@@ -366,10 +371,7 @@ void terminalDialog::onTermReceived() {
     receivePosted_ = false;
     if (!link_) return;
     const auto start = Clock::now();
-    std::int64_t arrived = 0;
-    for (chunk_.clear(); link_->take(chunk_, &arrived); chunk_.clear()) {
-        history_.append(chunk_, arrived);
-        if (log_) log_->write(chunk_);
+    while (takeChunk()) {
         if (Clock::now() - start > kLongestTake) {
             postReceived();  // the rest in the next turn
             break;
@@ -380,6 +382,16 @@ void terminalDialog::onTermReceived() {
         showPending_ = true;
         SetTimer(kShowTimer, showIntervalMs_);
     }
+}
+
+// The oldest chunk that waits in the link goes to the history (and the log).
+bool terminalDialog::takeChunk() {
+    chunk_.clear();
+    std::int64_t arrived = 0;
+    if (!link_->take(chunk_, &arrived)) return false;
+    history_.append(chunk_, arrived);
+    if (log_) log_->write(chunk_);
+    return true;
 }
 
 void terminalDialog::showPending() {

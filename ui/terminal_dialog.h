@@ -129,6 +129,7 @@ class terminalDialog : public framework::CDialog {
     void onDisconnect();
     void onTermReceived();
     void onTermSendFailed();
+    bool takeChunk();
     std::vector<framework::MenuItem> receiveMenu() const;
     std::vector<framework::MenuItem> sendMenu() const;
     void setView(ui::ReceiveViewSettings view);
@@ -192,4 +193,9 @@ class terminalDialog : public framework::CDialog {
     bool gone_ = false;
     bool autoReconnect_ = false;
     bool byUser_ = false;  // the reconnection under way was asked for by the user
+
+  public:
+    // How long the thread that opened a link again waits before handing it over (tests
+    // play a busy PC with it).
+    static inline std::chrono::milliseconds handOverDelay{0};
 };

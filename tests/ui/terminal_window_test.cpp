@@ -1453,3 +1453,67 @@ TEST_F(TerminalWindow, ASaveAndALogIntoOneFileAreRefused) {
     sender.join();
     ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(60)));
 }
+
+// A device that sends a burst and ends while the window is busy: the end is marked after
+// every byte it sent.
+TEST_F(TerminalWindow, TheEndIsMarkedAfterEveryByteReceivedBeforeIt) {
+    const std::string burst = binaryWithoutLineBreaks(4 << 20);
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread sender([&] {
+        if (!peer.accept()) return;
+        peer.send(burst);
+        peer.close();
+    });
+    framework::testing::Watch busy;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        busy = framework::testing::every(3, [&t] {
+            t.command(terminal(t).view().kind == ui::ReceiveViewKind::Hex ? terminalDialog::ID_VIEW_TEXT
+                                                                          : terminalDialog::ID_VIEW_HEX);
+        });
+        when([&t] { return terminal(t).linkGone(); },
+             [&] {
+                 busy.cancel();
+                 const auto& h = terminal(t).receivedHistory();
+                 ASSERT_EQ(h.markers().size(), 1u);
+                 EXPECT_EQ(h.markers()[0].offset, burst.size()) << "the end comes after every byte";
+                 EXPECT_EQ(h.size(), burst.size());
+                 click(t, res::IDC_DISCONNECT);
+             });
+    });
+    busy.cancel();
+    sender.join();
+}
+
+// A link opened again that ends before the window takes it over (a busy PC): the window
+// shows the device gone, not a connection that is not there.
+TEST_F(TerminalWindow, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) {
+    ScopedHook<std::chrono::milliseconds> busyPc{terminalDialog::handOverDelay, std::chrono::milliseconds(300)};
+    using Event = history::ReceiveHistory::Event;
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::vector<Event> events;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        peer.reset();
+        when([&t] { return terminal(t).linkGone(); }, [&] {
+            acceptor = std::thread([&] {
+                if (peer.accept()) peer.reset();  // the new connection ends at once
+            });
+            t.command(terminalDialog::ID_RECONNECT);
+            const auto asked = std::chrono::steady_clock::now();
+            when([&t, asked] {
+                     return terminal(t).receivedHistory().markers().size() >= 3 ||
+                            std::chrono::steady_clock::now() - asked > std::chrono::seconds(3);
+                 },
+                 [&] {
+                     for (const auto& m : terminal(t).receivedHistory().markers()) events.push_back(m.event);
+                     EXPECT_TRUE(terminal(t).linkGone());
+                     EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP) + ui::text(res::IDS_TITLE_GONE));
+                     click(t, res::IDC_DISCONNECT);
+                 });
+        });
+    });
+    acceptor.join();
+    EXPECT_EQ(events, (std::vector<Event>{Event::LinkLost, Event::LinkBack, Event::LinkLost}));
+    EXPECT_TRUE(messages.empty());
+}
