@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <utility>
 
 namespace platform {
 
@@ -36,13 +37,46 @@ bool isSafeDeviceName(std::string_view name) {
                        [](char c) { return c > 0x20 && c < 0x7F && c != '/' && c != '\\'; });
 }
 
+namespace {
+
+// The code point that starts at text[i] (UTF-8) and its length; a byte that starts no
+// character stands for itself.
+std::pair<char32_t, std::size_t> codePointAt(std::string_view text, std::size_t i) {
+    const auto b = static_cast<unsigned char>(text[i]);
+    const std::size_t length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+    if (length == 1 || i + length > text.size()) return {b, 1};
+    char32_t c = b & (0x3F >> (length - 1));
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[i + k]);
+        if ((next & 0xC0) != 0x80) return {b, 1};
+        c = (c << 6) | (next & 0x3F);
+    }
+    return {c, length};
+}
+
+// Characters that change how a line is laid out rather than show: the bidirectional
+// controls and marks, zero-width characters and joiners, the soft hyphen, the byte order
+// mark, interlinear annotation and the invisible operators.
+bool isFormatCharacter(char32_t c) {
+    return c == 0xAD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+// Control characters (C0, DEL, C1) and the line and paragraph separators.
+bool isLineBreaking(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x2028 || c == 0x2029; }
+
+}  // namespace
+
 std::string cleanPortDescription(std::string_view text, const std::string& name) {
     std::string out;
-    for (char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x20 || b == 0x7F) c = ' ';  // control characters, line breaks
-        if (c == ' ' && (out.empty() || out.back() == ' ')) continue;
-        out.push_back(c);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, length] = codePointAt(text, i);
+        std::string_view piece = text.substr(i, length);
+        i += length;
+        if (isFormatCharacter(c)) continue;
+        if (isLineBreaking(c)) piece = " ";
+        if (piece == " " && (out.empty() || out.back() == ' ')) continue;
+        out.append(piece);
     }
     while (!out.empty() && out.back() == ' ') out.pop_back();
     const std::string suffix = " (" + name + ")";

@@ -12,11 +12,14 @@ bool isValid(const SerialSettings& s) {
 }
 
 std::optional<std::uint32_t> parseSpeed(std::u16string_view text) {
-    while (!text.empty() && text.front() == u' ') text.remove_prefix(1);
-    while (!text.empty() && text.back() == u' ') text.remove_suffix(1);
+    // An input method in full-width mode types full-width digits and spaces.
+    auto isSpace = [](char16_t c) { return c == u' ' || c == u'\u3000'; };
+    while (!text.empty() && isSpace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back())) text.remove_suffix(1);
     if (text.empty()) return std::nullopt;
     std::uint64_t value = 0;
     for (char16_t c : text) {
+        if (c >= u'\uFF10' && c <= u'\uFF19') c = static_cast<char16_t>(u'0' + (c - u'\uFF10'));
         if (c < u'0' || c > u'9') return std::nullopt;
         value = value * 10 + static_cast<unsigned>(c - u'0');
         if (value > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;

@@ -26,6 +26,8 @@ class CVXNL48Dlg : public framework::CDialog {
     // The serial line the terminal opens its port with; set from the port box's menu or
     // the terminal's, and kept until the program ends.
     platform::SerialSettings serialSettings;
+    // The line a port last opened with (or took while open): where a refused choice returns.
+    platform::SerialSettings lineThatWorked;
     enum MenuCommand { ID_LINE_SETTINGS = 40101 };
     framework::ListView deviceList() const { return {*this, res::IDC_DEVICE_LIST}; }
     framework::ComboBox serialPortBox() const { return {*this, res::IDC_PORT_BOX}; }

@@ -268,8 +268,18 @@ void terminalDialog::reopen(bool byUser) {
 }
 
 // The serial port opens (again) with the line chosen last, in this window or before it.
+// A line the port refuses is said once; the port then opens with the last line that
+// worked, and the choice returns to it.
 links::LinkResult terminalDialog::openSerial() {
-    return serial_->openSerialLink(portName_, serialDeviceDir, mainDialog->serialSettings);
+    platform::SerialSettings& chosen = mainDialog->serialSettings;
+    links::LinkResult opened = serial_->openSerialLink(portName_, serialDeviceDir, chosen);
+    if (opened.status == links::LinkStatus::PortSetupFailed && chosen != mainDialog->lineThatWorked) {
+        framework::AfxMessageBox(res::IDS_LINE_REFUSED);
+        chosen = mainDialog->lineThatWorked;
+        opened = serial_->openSerialLink(portName_, serialDeviceDir, chosen);
+    }
+    if (opened.ok()) mainDialog->lineThatWorked = chosen;
+    return opened;
 }
 
 // A new line applies to the open port at once; one the port refuses leaves the port, and
@@ -284,6 +294,7 @@ void terminalDialog::onLineSettings() {
         return;
     }
     mainDialog->serialSettings = dialog.settings;
+    if (!gone_) mainDialog->lineThatWorked = dialog.settings;
 }
 
 void terminalDialog::DoDataExchange(framework::DataExchange& dx) {

@@ -46,6 +46,13 @@ TEST(PortNames, DescriptionsAreOneCleanLineAndLabelsGiveTheNameBack) {
         {"COM3", ""},  // nothing beyond the name
         {"", ""},
         {"\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e USB", "\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e USB"},
+        // Line and paragraph separators and C1 controls end no line; bidirectional
+        // controls and zero-width characters are dropped.
+        {"two\xe2\x80\xa8lines\xe2\x80\xa9here", "two lines here"},
+        {"next\xc2\x85line", "next line"},
+        {"ttyUSB1 \xe2\x80\xae(warning)", "ttyUSB1 (warning)"},
+        {"zero\xe2\x80\x8bwidth\xe2\x80\x8d\xef\xbb\xbf", "zerowidth"},
+        {"\xe2\x81\xa6isolate\xe2\x81\xa9 \xc2\xad", "isolate"},
     };
     for (const auto& c : cases) EXPECT_EQ(platform::cleanPortDescription(c.text, "COM3"), c.description) << c.text;
     // 64 characters at most, never cut inside one.

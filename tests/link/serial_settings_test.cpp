@@ -46,8 +46,10 @@ TEST(SerialSettings, SpeedsAndFlowControl) {
     EXPECT_EQ(parseSpeed(u"9600"), 9600u);
     EXPECT_EQ(parseSpeed(u" 250000 "), 250000u);
     EXPECT_EQ(parseSpeed(u"4294967295"), 4294967295u);
-    for (const char16_t* bad :
-         {u"", u"0", u"-9600", u"96OO", u"4294967296", u"9600.5", u"1e6", u"  "})
+    EXPECT_EQ(parseSpeed(u"\uFF11\uFF11\uFF15\uFF12\uFF10\uFF10"), 115200u);  // full width
+    EXPECT_EQ(parseSpeed(u"\u3000\uFF19\uFF16\uFF10\uFF10 "), 9600u);
+    for (const char16_t* bad : {u"", u"0", u"-9600", u"96OO", u"4294967296", u"99999999999", u"18446744073709551617",
+                                u"9600.5", u"1e6", u"  ", u"\uFF10", u"\uFF1A"})
         EXPECT_FALSE(parseSpeed(bad));
     EXPECT_EQ(parseFlow("none"), FlowControl::None);
     EXPECT_EQ(parseFlow("rtscts"), FlowControl::RtsCts);

@@ -1517,3 +1517,30 @@ TEST_F(TerminalWindow, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) {
     EXPECT_EQ(events, (std::vector<Event>{Event::LinkLost, Event::LinkBack, Event::LinkLost}));
     EXPECT_TRUE(messages.empty());
 }
+
+#ifndef _WIN32
+// A line chosen before connecting that the port refuses: the refusal is said once, the
+// port opens with the line that worked last (here the default), and the choice returns to it.
+TEST_F(TerminalWindow, ALineThePortRefusesAtOpeningFallsBackToTheLastThatWorked) {
+    testing_support::refuseSpeed(31250);  // as a driver that cannot make it
+    std::optional<platform::SerialSettings> opened;
+    platform::SerialSettings kept;
+    runTerminal(
+        res::IDC_CONNECT_SERIAL,
+        [&](CDialog& t) {
+            opened = terminal(t).lineHeld();
+            kept = mainDialog->serialSettings;
+            device.write("here");
+            when([&t] { return received(t) == u"here"; }, [&t] { click(t, res::IDC_DISCONNECT); });
+        },
+        [&](CVXNL48Dlg& main, std::function<void()> connect) {
+            main.serialSettings.baud = 31250;
+            connect();
+        });
+    testing_support::acceptAllSpeeds();
+    EXPECT_EQ(messages, std::vector<int>{res::IDS_LINE_REFUSED});
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(opened->baud, 115200u);
+    EXPECT_EQ(kept, platform::SerialSettings{}) << "the choice returns to the line that worked";
+}
+#endif
