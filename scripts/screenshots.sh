@@ -9,4 +9,6 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --windows ]; then
     exec bash "$root/scripts/demo-windows.sh" --pictures
 fi
+# What the pictures need, built as the run command builds it.
+bash "$root/scripts/build.sh" vxnl48 vxnl48-devsim vxnl48-screenshots
 DISPLAY= WAYLAND_DISPLAY= exec bash "$root/scripts/demo.sh"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# A new user's first run: the project's files as they stand, without any build, and the
-# README's run command (headless, so that it needs no display). It must build only what
-# it runs (the program, the simulator, the picture tool) and find both simulated devices.
+# A new user's first run: the project's files as they stand, without any build. The
+# pictures command builds what it runs and renders the windows; then the README's run
+# command (headless, so that it needs no display). Each must build only what it runs (the
+# program, the simulator, the picture tool), and the run must find both simulated devices.
 # Usage: first_run.sh SOURCE_DIR
 set -euo pipefail
 src=$1
@@ -11,6 +12,14 @@ git -C "$src" ls-files -z | tar -C "$src" --null -T - -cf - | tar -C "$work" -xf
 
 fail=0
 check() { if [ "$1" != "$2" ]; then echo "FAIL: $3: got [$1] want [$2]"; fail=1; fi; }
+
+start=$(date +%s)
+status=0
+bash "$work/scripts/screenshots.sh" > "$work/pictures.log" 2>&1 || status=$?
+echo "the pictures on a clean copy took $(( $(date +%s) - start )) s"
+check "$status" 0 "exit status of the pictures command"
+[ -s "$work/build/screenshots/main-window-selected.png" ] || { echo "FAIL: no pictures"; fail=1; }
+[ $fail = 0 ] || cat "$work/pictures.log"
 
 start=$(date +%s)
 status=0
