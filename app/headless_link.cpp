@@ -30,7 +30,7 @@ class ConsoleLinkWindow final : public links::LinkWindow {
     void postReceived() override {
         std::string chunk;
         link->take(chunk);
-        platform::writeStandardOutput(chunk.data(), chunk.size());
+        if (!outputFailed && !platform::writeStandardOutput(chunk.data(), chunk.size())) outputFailed = true;
         lastReceiveMs = nowMs();
     }
     void postSendFailed() override { sendFailed = true; }
@@ -39,6 +39,7 @@ class ConsoleLinkWindow final : public links::LinkWindow {
     links::Link* link = nullptr;  // set before the link opens
     std::atomic<bool> sendFailed{false};
     std::atomic<bool> linkLost{false};
+    std::atomic<bool> outputFailed{false};  // bytes received could not be written out
     std::atomic<std::int64_t> lastReceiveMs{0};
 };
 
@@ -51,13 +52,15 @@ int fail(int stringId) {
 // sending side ends, and the device's bytes are still copied until it ends its side (a
 // serial line: until it has been quiet for a while). Standard input is not read while
 // more than a megabyte waits to go out, so a slow device holds back the input, not memory.
-// A device that goes away, or a send that fails, ends the bridge with a message and
-// status 1; an orderly end of the device's side with status 0.
+// A device that goes away, a send that fails, or standard output that takes no more (a
+// full disk, a pipe whose reader has gone) ends the bridge with a message and status 1;
+// an orderly end of the device's side with status 0.
 int copyUntilEnd(ConsoleLinkWindow& window, links::Link& link) {
     constexpr std::size_t kSendBacklogLimit = 1 << 20;
     bool inputEnded = false, sendingEnded = false, deviceEnds = false;
     std::int64_t quietSince = 0;
     for (;;) {
+        if (window.outputFailed) return fail(res::IDS_OUTPUT_FAILED);
         if (window.linkLost) return fail(res::IDS_RECEIVE_FAILED);
         if (window.sendFailed) return fail(res::IDS_SEND_FAILED);
         if (!link.isOpen()) return 0;  // the device ended its side

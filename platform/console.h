@@ -11,8 +11,9 @@ namespace platform {
 bool standardInputReady(int ms);
 // Reads what standard input has: the count, 0 at its end, -1 on failure.
 long readStandardInput(void* buffer, std::size_t size);
-// Writes every byte to standard output, unchanged (no line-ending translation).
-void writeStandardOutput(const void* data, std::size_t size);
+// Writes every byte to standard output, unchanged (no line-ending translation). False
+// when standard output took them not all (a full disk, a pipe whose reader has gone).
+bool writeStandardOutput(const void* data, std::size_t size);
 void sleepMs(int ms);
 
 // Writes a text (UTF-8) to standard output or standard error, each followed by a line

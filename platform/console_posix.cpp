@@ -20,15 +20,16 @@ long readStandardInput(void* buffer, std::size_t size) {
     return n;
 }
 
-void writeStandardOutput(const void* data, std::size_t size) {
+bool writeStandardOutput(const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
         const ssize_t n = ::write(1, p, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
+        if (n <= 0) return false;
         p += n;
         size -= static_cast<std::size_t>(n);
     }
+    return true;
 }
 
 void sleepMs(int ms) { ::usleep(static_cast<useconds_t>(ms) * 1000); }

@@ -34,17 +34,18 @@ long readStandardInput(void* buffer, std::size_t size) {
     return static_cast<long>(got);
 }
 
-void writeStandardOutput(const void* data, std::size_t size) {
+bool writeStandardOutput(const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
         DWORD written = 0;
         if (!::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), p, static_cast<DWORD>(size), &written,
                          nullptr) ||
             written == 0)
-            return;
+            return false;
         p += written;
         size -= written;
     }
+    return true;
 }
 
 void sleepMs(int ms) { ::Sleep(static_cast<DWORD>(ms)); }

@@ -23,6 +23,17 @@ check "$status" 0 "exit status of a bridge of random bytes"
 check "$(stat -c %s "$work/out")" 1000000 "bytes that came back"
 cmp -s "$work/in" "$work/out" || { echo "FAIL: the bytes that came back differ"; fail=1; }
 
+# Standard output that takes no more: a full disk, and a pipe whose reader has gone. Each
+# ends the bridge with a message and status 1, never silently nor by a signal.
+status=0
+"$vxnl48" --tcp 192.0.2.2 < "$work/in" > /dev/full 2> "$work/err" || status=$?
+check "$status" 1 "exit status with standard output on a full disk"
+check "$(cat "$work/err")" "標準出力に書き込めませんでした。" "message with standard output on a full disk"
+{ status=0; "$vxnl48" --tcp 192.0.2.2 < "$work/in" 2> "$work/err" || status=$?; echo $status > "$work/status"; } |
+    head -c 10 > /dev/null
+check "$(cat "$work/status")" 1 "exit status with a pipe whose reader has gone"
+check "$(cat "$work/err")" "標準出力に書き込めませんでした。" "message with a pipe whose reader has gone"
+
 # A device that reads slowly and talks meanwhile gets everything: standard input's end
 # only half-closes the connection, and the bridge copies the device's lines until the
 # device ends its side.
