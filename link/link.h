@@ -17,6 +17,7 @@
 //             the window once.
 //   cancelSending  drops what is queued and not yet handed to the connection or port
 //             (the serial link also what its port still holds)
+//   heldBySystem  what the connection still holds, not yet taken by the device
 //   take      the oldest received chunk, exactly as the link read it
 //   endSending  after the last send, once nothing is pending: ends the sending side.
 //             True when the device then ends its side by itself (TCP's half-close: the
@@ -81,9 +82,14 @@ class Link {
     // Bytes queued and not yet handed to the connection or port.
     std::size_t sendPending() const { return sendQueue_.pending(); }
     virtual void cancelSending() { sendQueue_.dropQueued(); }
+    // Bytes the system holds for the link that have not left the PC yet.
+    virtual std::size_t heldBySystem() const { return 0; }
     // How much of a long send (a file) to queue at a time, so that a cancel takes effect
     // within about one piece on the line.
     virtual std::size_t sendPiece() const { return 64 * 1024; }
+    // How much of a long send may wait, in the link and the system, while more is read:
+    // a cancel can drop what waits in the link only, so a piece.
+    virtual std::size_t sendAhead() const { return sendPiece(); }
 
   protected:
     Link(LinkWindow& window, SendQueue::Writer write);

@@ -43,6 +43,8 @@ class SerialLink final : public Link {
     }
     // About 100 ms of the line (at 10 bits a byte), from 64 bytes to 64 KiB.
     std::size_t sendPiece() const override;
+    // A cancel also empties the port: 256 KiB keep a fast line busy between two feeds.
+    std::size_t sendAhead() const override { return 256 * 1024; }
     // A serial line has no end of its own: false.
     bool endSending() override { return false; }
     void close() override;

@@ -48,6 +48,7 @@ class TcpLink final : public Link {
     bool endSending() override;
     void close() override;
     bool isOpen() const override;
+    std::size_t heldBySystem() const override { return platform::tcpUnsent(socket_); }
 
   private:
     void tcpReceiveLoop(std::stop_token stop);

@@ -30,6 +30,9 @@ int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHan
 bool tcpSendAll(SocketHandle socket, const char* data, std::size_t size);
 // Waits for bytes: their count, 0 when the peer ended the connection, -1 on failure.
 long tcpReceive(SocketHandle socket, std::uint8_t* buffer, std::size_t size);
+// Bytes sent that the system still holds for the connection (not yet taken by the peer);
+// 0 where the system does not say (the send buffer is kept small there instead).
+std::size_t tcpUnsent(SocketHandle socket);
 // Ends both directions: a pending receive or send returns at once.
 void tcpShutdown(SocketHandle socket);
 // Ends the sending direction only, after what was sent (the peer reads its end).

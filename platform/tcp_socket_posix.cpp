@@ -1,6 +1,8 @@
 #include <fcntl.h>
+#include <linux/sockios.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -46,6 +48,12 @@ int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHan
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     socket = fd;
     return kTcpConnected;
+}
+
+std::size_t tcpUnsent(SocketHandle socket) {
+    int unsent = 0;
+    if (socket == kNoSocket || ::ioctl(static_cast<int>(socket), SIOCOUTQ, &unsent) != 0 || unsent < 0) return 0;
+    return static_cast<std::size_t>(unsent);
 }
 
 bool tcpSendAll(SocketHandle socket, const char* data, std::size_t size) {

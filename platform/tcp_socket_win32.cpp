@@ -49,9 +49,14 @@ int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHan
     ::WSACloseEvent(event);
     u_long blocking = 0;
     ::ioctlsocket(s, FIONBIO, &blocking);
+    // The system says not how much it still holds: it is kept to a small buffer instead.
+    int buffer = 64 * 1024;
+    ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
     socket = static_cast<SocketHandle>(s);
     return kTcpConnected;
 }
+
+std::size_t tcpUnsent(SocketHandle) { return 0; }
 
 bool tcpSendAll(SocketHandle socket, const char* data, std::size_t size) {
     while (size > 0) {

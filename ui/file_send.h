@@ -16,7 +16,8 @@ namespace ui {
 
 class FileSend {
   public:
-    // `piece`: the bytes handed over at a time; `ahead`: at most this many wait in the link.
+    // `piece`: the bytes handed over at a time; `ahead`: at most this many wait in the link
+    // and the system.
     FileSend(std::size_t piece, std::size_t ahead) : piece_(piece), ahead_(ahead) {}
 
     // False when the path is not a file that can be read.
@@ -24,21 +25,23 @@ class FileSend {
 
     enum class Step {
         More,        // call again later
-        Done,        // the whole file has been handed over and the link has taken it
+        Done,        // the whole file has left the PC
         ReadFailed,  // the file could not be read on
+        Shrank,      // the file ended before the size it had when the send began
         NotSent,     // the link took no more (it has ended or failed)
     };
-    // Hands the link more of the file while less than `ahead` bytes wait in it.
+    // Hands the link more of the file while less than `ahead` bytes wait in it and in the
+    // system.
     Step feed(links::Link& link);
-    // How much of the file has been handed over, from 0 to 1.
+    // How much of the file has left the PC, from 0 to 1 (as of the last feed).
     double progress() const;
-    std::uint64_t handedOver() const { return handed_; }
 
   private:
     platform::FileReader file_;
     const std::size_t piece_, ahead_;
     std::uint64_t handed_ = 0;
-    bool ended_ = false;  // the end of the file has been read
+    std::uint64_t gone_ = 0;  // of what was handed over, what has left the PC
+    bool ended_ = false;      // the end of the file has been read
 };
 
 }  // namespace ui

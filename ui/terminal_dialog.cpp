@@ -582,10 +582,10 @@ void terminalDialog::stopFiles() {
     KillTimer(kFileTimer);
 }
 
-// A file goes out a piece at a time (the link's size of piece), 256 KiB of it waiting in
-// the link at most. A cancel (the command again) drops what waits, so the line stops
-// within the piece under way. 256 KiB waiting keep a fast line busy between two turns of
-// the window's timer.
+// A file goes out a piece at a time (the link's size of piece), with at most the link's
+// allowance of it waiting in the link and the system. A cancel (the command again) drops
+// what waits in the link, so the line stops within about a piece. The file is sent when
+// all of it has left the PC.
 void terminalDialog::onSendFile() {
     if (fileSend_) {
         endFileSend(0);
@@ -595,7 +595,7 @@ void terminalDialog::onSendFile() {
     if (!link_ || gone_) return;
     const std::u16string path = chooseFileToSend(*this);
     if (path.empty()) return;
-    auto send = std::make_unique<ui::FileSend>(link_->sendPiece(), 256 * 1024);
+    auto send = std::make_unique<ui::FileSend>(link_->sendPiece(), link_->sendAhead());
     if (!send->open(path)) {
         framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED);
         return;
@@ -617,6 +617,9 @@ void terminalDialog::feedFile() {
             break;
         case ui::FileSend::Step::ReadFailed:
             endFileSend(res::IDS_FILE_READ_FAILED);
+            break;
+        case ui::FileSend::Step::Shrank:
+            endFileSend(res::IDS_FILE_SHRANK);
             break;
         case ui::FileSend::Step::NotSent:
             endFileSend(res::IDS_FILE_SEND_STOPPED);

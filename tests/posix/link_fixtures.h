@@ -60,6 +60,15 @@ class LoopbackPeer {
         }
         return got;
     }
+    // At most `max` bytes, waiting up to `ms` for the first: a device that reads slowly.
+    std::string readSome(std::size_t max, int ms) {
+        std::string got(max, '\0');
+        pollfd p{conn_, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0) return {};
+        const ssize_t n = ::recv(conn_, got.data(), max, 0);
+        got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return got;
+    }
     // False once the connection has ended.
     bool send(const std::string& bytes) {
         return ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0;

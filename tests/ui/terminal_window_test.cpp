@@ -1544,3 +1544,90 @@ TEST_F(TerminalWindow, ALineThePortRefusesAtOpeningFallsBackToTheLastThatWorked)
     EXPECT_EQ(kept, platform::SerialSettings{}) << "the choice returns to the line that worked";
 }
 #endif
+
+// A file to a device that takes it slowly over TCP: the window says it is sent only when
+// the device has it, and a cancel stops it within about a piece, whatever the
+// connection's buffers could hold.
+TEST_F(TerminalWindow, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSoon) {
+    TempFile file("vxnl48-slow-file");
+    const std::string bytes = binaryWithoutLineBreaks(512 * 1024);
+    file.write(bytes);
+    ScopedHook<decltype(terminalDialog::chooseFileToSend)> chooser{
+        terminalDialog::chooseFileToSend, [&](terminalDialog&) { return file.path(); }};
+#ifdef _WIN32
+    constexpr std::size_t kAfterCancel = 384 * 1024;  // the system's buffers, which it does not count
+#else
+    constexpr std::size_t kAfterCancel = 160 * 1024;  // a piece, and what the device's side holds
+#endif
+    for (const bool cancel : {false, true}) {
+        SCOPED_TRACE(cancel ? "cancelled" : "sent whole");
+        LoopbackPeer peer(links::kTcpPort, 4096);
+        std::thread acceptor([&] { peer.accept(); });
+        std::atomic<std::size_t> read{0};
+        std::atomic<bool> stop{false};
+        std::string got;
+        std::thread device;
+        std::size_t readWhenDone = 0, readAtCancel = 0;
+        runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+            acceptor.join();
+            device = std::thread([&] {  // about 200 KB/s
+                while (!stop) {
+                    const std::string piece = peer.readSome(4096, 20);
+                    got += piece;
+                    read += piece.size();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                }
+            });
+            t.command(terminalDialog::ID_SEND_FILE);
+            ASSERT_TRUE(terminal(t).sendingFile());
+            if (cancel) {
+                when([&] { return read >= 100 * 1024; }, [&] {
+                    t.command(terminalDialog::ID_SEND_FILE);
+                    readAtCancel = read;
+                    // What still comes after the cancel, at the device's pace.
+                    const auto cancelled = std::chrono::steady_clock::now();
+                    when([cancelled] { return std::chrono::steady_clock::now() - cancelled > std::chrono::seconds(2); },
+                         [&t] { click(t, res::IDC_DISCONNECT); });
+                });
+                return;
+            }
+            when([&t] { return !terminal(t).sendingFile(); }, [&] {
+                readWhenDone = read;
+                click(t, res::IDC_DISCONNECT);
+            });
+        });
+        stop = true;
+        device.join();
+        EXPECT_TRUE(messages.empty());
+        if (cancel) {
+            EXPECT_LE(read - readAtCancel, kAfterCancel) << "bytes that went on after the cancel";
+            EXPECT_TRUE(bytes.compare(0, got.size(), got) == 0) << "an unbroken start of the file";
+        } else {
+            EXPECT_GE(readWhenDone, bytes.size() - 64 * 1024) << "sent means the device has it";
+        }
+    }
+}
+
+// A file cut short while it goes out: the send stops with a message, not as if complete.
+TEST_F(TerminalWindow, AFileThatShrinksWhileItIsSentEndsWithAMessage) {
+    TempFile file("vxnl48-shrinking");
+    file.write(binaryWithoutLineBreaks(20 << 20));
+    ScopedHook<decltype(terminalDialog::chooseFileToSend)> chooser{
+        terminalDialog::chooseFileToSend, [&](terminalDialog&) { return file.path(); }};
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::atomic<bool> stop{false};
+    std::thread device;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        device = std::thread([&] {
+            while (!stop) peer.readSome(65536, 20);
+        });
+        t.command(terminalDialog::ID_SEND_FILE);
+        std::filesystem::resize_file(std::filesystem::path(file.path()), 2 << 20);
+        when([&] { return !terminal(t).sendingFile(); }, [&t] { click(t, res::IDC_DISCONNECT); });
+    });
+    stop = true;
+    device.join();
+    EXPECT_EQ(messages, std::vector<int>{res::IDS_FILE_SHRANK});
+}

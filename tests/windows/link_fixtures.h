@@ -53,6 +53,18 @@ class LoopbackPeer {
         return conn_ != INVALID_SOCKET;
     }
     // Reads what arrives within `ms` after the last byte.
+    // At most `max` bytes, waiting up to `ms` for the first: a device that reads slowly.
+    std::string readSome(std::size_t max, int ms) {
+        fd_set readable;
+        FD_ZERO(&readable);
+        FD_SET(conn_, &readable);
+        timeval wait{ms / 1000, (ms % 1000) * 1000};
+        if (::select(0, &readable, nullptr, nullptr, &wait) <= 0) return {};
+        std::string got(max, '\0');
+        const int n = ::recv(conn_, got.data(), static_cast<int>(max), 0);
+        got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
+        return got;
+    }
     std::string readFor(int ms) {
         std::string got;
         char buf[4096];
