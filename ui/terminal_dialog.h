@@ -44,6 +44,9 @@ class terminalDialog : public framework::CDialog {
     // Where serial ports live and which TCP port a device serves; tests point them elsewhere.
     static std::string serialDeviceDir;
     static std::uint16_t tcpPort;
+    // How long the thread that opened a link again waits before handing it over (tests
+    // play a busy PC with it).
+    static inline std::chrono::milliseconds handOverDelay{0};
     // The save dialog (tests answer it): the path, or empty when cancelled; `chosenType`
     // is the index of the file type chosen.
     static std::function<std::u16string(terminalDialog&, int titleId,
@@ -193,9 +196,4 @@ class terminalDialog : public framework::CDialog {
     bool gone_ = false;
     bool autoReconnect_ = false;
     bool byUser_ = false;  // the reconnection under way was asked for by the user
-
-  public:
-    // How long the thread that opened a link again waits before handing it over (tests
-    // play a busy PC with it).
-    static inline std::chrono::milliseconds handOverDelay{0};
 };

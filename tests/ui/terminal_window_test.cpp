@@ -1497,7 +1497,11 @@ TEST_F(TerminalWindow, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) {
         peer.reset();
         when([&t] { return terminal(t).linkGone(); }, [&] {
             acceptor = std::thread([&] {
-                if (peer.accept()) peer.reset();  // the new connection ends at once
+                if (!peer.accept()) return;
+                // The new connection ends soon, once the link's connect has completed, and
+                // before the window takes the link over.
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                peer.reset();
             });
             t.command(terminalDialog::ID_RECONNECT);
             const auto asked = std::chrono::steady_clock::now();
