@@ -27,9 +27,6 @@ constexpr int kFileTimer = 4;
 constexpr int kFileFeedMs = 10;
 constexpr int kTcpRetryMs = 2000;     // a TCP device is tried again every 2 s
 constexpr int kSerialRetryMs = 1000;  // a serial port, every second, until it is back
-// The longest the window spends taking arrivals in one go; the rest waits for the next
-// turn of the event loop, so that the window keeps answering under a flood.
-constexpr auto kLongestTake = std::chrono::milliseconds(4);
 // A save that takes longer than this shows its progress in the title.
 constexpr auto kSaveShownAfter = std::chrono::milliseconds(300);
 
@@ -383,7 +380,7 @@ void terminalDialog::onTermReceived() {
     if (!link_) return;
     const auto start = Clock::now();
     while (takeChunk()) {
-        if (Clock::now() - start > kLongestTake) {
+        if (Clock::now() - start > longestTake) {
             postReceived();  // the rest in the next turn
             break;
         }

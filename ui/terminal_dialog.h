@@ -44,6 +44,9 @@ class terminalDialog : public framework::CDialog {
     // Where serial ports live and which TCP port a device serves; tests point them elsewhere.
     static std::string serialDeviceDir;
     static std::uint16_t tcpPort;
+    // The longest the window spends taking arrivals in one go; the rest waits for the next
+    // turn of the event loop, so that the window keeps answering under a flood.
+    static inline std::chrono::microseconds longestTake{4000};
     // How long the thread that opened a link again waits before handing it over (tests
     // play a busy PC with it).
     static inline std::chrono::milliseconds handOverDelay{0};

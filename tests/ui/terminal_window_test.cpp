@@ -599,24 +599,41 @@ TEST_F(TerminalWindow, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
 }
 
 #ifndef _WIN32
+// A serial port that can be pulled and plugged in again: the name ttyVX0 in a folder of
+// the test's own, pointing at a pseudo-terminal; the terminal opens its ports there.
+class PluggablePort {
+  public:
+    explicit PluggablePort(PtyDevice& first) {
+        std::filesystem::create_directory(dir_);
+        plug(first);
+        CVXNL48Dlg::serialPortNames = [] { return std::vector<std::string>{"ttyVX0"}; };
+    }
+    ~PluggablePort() { std::filesystem::remove_all(dir_); }
+    void pull(PtyDevice& device) {
+        device.vanish();
+        std::filesystem::remove(dir_ / "ttyVX0");
+    }
+    void plug(PtyDevice& device) { std::filesystem::create_symlink(device.path(), dir_ / "ttyVX0"); }
+
+  private:
+    const std::filesystem::path dir_ =
+        std::filesystem::temp_directory_path() / ("vxnl48-ports-" + std::to_string(::getpid()));
+    ScopedHook<std::string> dirHook_{terminalDialog::serialDeviceDir, dir_.string()};
+};
+
 // A serial adapter pulled and plugged in again: the port (here a name in a folder of the
 // test's own, pointing at a pseudo-terminal) vanishes and reappears; with automatic
 // reconnection on, the window opens it again by itself.
 TEST_F(TerminalWindow, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vxnl48-ports-" + std::to_string(::getpid()));
-    std::filesystem::create_directory(dir);
-    std::filesystem::create_symlink(device.path(), dir / "ttyVX0");
+    PluggablePort port(device);
     PtyDevice replugged;
-    ScopedHook<std::string> dirHook{terminalDialog::serialDeviceDir, dir.string()};
-    CVXNL48Dlg::serialPortNames = [] { return std::vector<std::string>{"ttyVX0"}; };
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         t.command(terminalDialog::ID_AUTO_RECONNECT);
-        device.vanish();
-        std::filesystem::remove(dir / "ttyVX0");
+        port.pull(device);
         when([&t] { return terminal(t).linkGone(); },
              [&] {
                  EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL) + ui::text(res::IDS_TITLE_GONE));
-                 std::filesystem::create_symlink(replugged.path(), dir / "ttyVX0");
+                 port.plug(replugged);
                  when([&t] { return !terminal(t).linkGone(); },
                       [&] {
                           replugged.write("back on the line");
@@ -629,7 +646,6 @@ TEST_F(TerminalWindow, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) {
              });
     });
     EXPECT_TRUE(terminalShown);
-    std::filesystem::remove_all(dir);
 }
 #endif
 
@@ -1454,25 +1470,20 @@ TEST_F(TerminalWindow, ASaveAndALogIntoOneFileAreRefused) {
     ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(60)));
 }
 
-// A device that sends a burst and ends while the window is busy: the end is marked after
-// every byte it sent.
+// A device that sends a burst and ends while the window lags behind (it takes one chunk
+// at a turn): the end is marked after every byte it sent.
 TEST_F(TerminalWindow, TheEndIsMarkedAfterEveryByteReceivedBeforeIt) {
-    const std::string burst = binaryWithoutLineBreaks(4 << 20);
+    ScopedHook<std::chrono::microseconds> busyWindow{terminalDialog::longestTake, std::chrono::microseconds(0)};
+    const std::string burst = binaryWithoutLineBreaks(1 << 20);
     LoopbackPeer peer(links::kTcpPort);
     std::thread sender([&] {
         if (!peer.accept()) return;
         peer.send(burst);
         peer.close();
     });
-    framework::testing::Watch busy;
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
-        busy = framework::testing::every(3, [&t] {
-            t.command(terminal(t).view().kind == ui::ReceiveViewKind::Hex ? terminalDialog::ID_VIEW_TEXT
-                                                                          : terminalDialog::ID_VIEW_HEX);
-        });
         when([&t] { return terminal(t).linkGone(); },
              [&] {
-                 busy.cancel();
                  const auto& h = terminal(t).receivedHistory();
                  ASSERT_EQ(h.markers().size(), 1u);
                  EXPECT_EQ(h.markers()[0].offset, burst.size()) << "the end comes after every byte";
@@ -1480,7 +1491,6 @@ TEST_F(TerminalWindow, TheEndIsMarkedAfterEveryByteReceivedBeforeIt) {
                  click(t, res::IDC_DISCONNECT);
              });
     });
-    busy.cancel();
     sender.join();
 }
 
@@ -1635,3 +1645,41 @@ TEST_F(TerminalWindow, AFileThatShrinksWhileItIsSentEndsWithAMessage) {
     device.join();
     EXPECT_EQ(messages, std::vector<int>{res::IDS_FILE_SHRANK});
 }
+
+#ifndef _WIN32
+// A line chosen while the port is gone, which the port refuses when it comes back: the
+// refusal is said once, the port opens again with the line that worked, and the window
+// is connected, not retrying for ever.
+TEST_F(TerminalWindow, ALineChosenWhileThePortIsGoneAndRefusedOnItsReturnFallsBack) {
+    testing_support::refuseSpeed(31250);
+    PluggablePort port(device);
+    PtyDevice replugged;
+    std::optional<platform::SerialSettings> held;
+    platform::SerialSettings kept;
+    runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
+        t.command(terminalDialog::ID_AUTO_RECONNECT);
+        port.pull(device);
+        when([&t] { return terminal(t).linkGone(); }, [&] {
+            whenShown(res::IDD_LINE_SETTINGS, [](CDialog& d) {
+                framework::ComboBox(d, res::IDC_SPEED_BOX).setEditText(u"31250");
+                click(d, framework::IDOK);
+            });
+            t.command(terminalDialog::ID_LINE_SETTINGS);
+            EXPECT_EQ(mainDialog->serialSettings.baud, 31250u) << "kept for the port's return";
+            port.plug(replugged);
+            when([&t] { return !terminal(t).linkGone(); }, [&] {
+                held = terminal(t).lineHeld();
+                kept = mainDialog->serialSettings;
+                replugged.write("back");
+                when([&t] { return received(t).find(u"back") != std::u16string::npos; },
+                     [&t] { click(t, res::IDC_DISCONNECT); });
+            });
+        });
+    });
+    testing_support::acceptAllSpeeds();
+    EXPECT_EQ(messages, std::vector<int>{res::IDS_LINE_REFUSED});
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->baud, 115200u);
+    EXPECT_EQ(kept.baud, 115200u) << "the choice returns to the line that worked";
+}
+#endif
