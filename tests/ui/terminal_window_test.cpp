@@ -1568,11 +1568,14 @@ TEST_F(TerminalWindow, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSoon
     file.write(bytes);
     ScopedHook<decltype(terminalDialog::chooseFileToSend)> chooser{
         terminalDialog::chooseFileToSend, [&](terminalDialog&) { return file.path(); }};
+    // A piece, and what the device's side holds; on Windows also the small send buffer,
+    // which the system does not count (Wine doubles it, as Linux does).
 #ifdef _WIN32
-    constexpr std::size_t kAfterCancel = 384 * 1024;  // the system's buffers, which it does not count
+    constexpr std::size_t kUncounted = 128 * 1024;
 #else
-    constexpr std::size_t kAfterCancel = 160 * 1024;  // a piece, and what the device's side holds
+    constexpr std::size_t kUncounted = 0;
 #endif
+    constexpr std::size_t kAfterCancel = 160 * 1024 + 2 * kUncounted;
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "sent whole");
         LoopbackPeer peer(links::kTcpPort, 4096);
@@ -1617,7 +1620,7 @@ TEST_F(TerminalWindow, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSoon
             EXPECT_LE(read - readAtCancel, kAfterCancel) << "bytes that went on after the cancel";
             EXPECT_TRUE(bytes.compare(0, got.size(), got) == 0) << "an unbroken start of the file";
         } else {
-            EXPECT_GE(readWhenDone, bytes.size() - 64 * 1024) << "sent means the device has it";
+            EXPECT_GE(readWhenDone, bytes.size() - 64 * 1024 - kUncounted) << "sent means the device has it";
         }
     }
 }
