@@ -24,7 +24,7 @@ void makeLocales() {
     ::setenv("LOCPATH", folder, 1);
     // The locales stay loaded once set; the folder goes when the fuzzer ends.
     static const std::string keep = f;
-    std::atexit([] { std::system(("rm -rf " + keep).c_str()); });
+    std::atexit([] { std::system(("rm -rf --one-file-system " + keep).c_str()); });
 }
 
 }  // namespace
