@@ -1617,9 +1617,12 @@ TEST_F(TerminalWindow, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSoon
         device.join();
         EXPECT_TRUE(messages.empty());
         if (cancel) {
+            std::printf("a cancel at %zu bytes over TCP: %zu more reached the device\n", readAtCancel,
+                        read - readAtCancel);
             EXPECT_LE(read - readAtCancel, kAfterCancel) << "bytes that went on after the cancel";
             EXPECT_TRUE(bytes.compare(0, got.size(), got) == 0) << "an unbroken start of the file";
         } else {
+            std::printf("sent: the device had read %zu of %zu bytes\n", readWhenDone, bytes.size());
             EXPECT_GE(readWhenDone, bytes.size() - 64 * 1024 - kUncounted) << "sent means the device has it";
         }
     }
