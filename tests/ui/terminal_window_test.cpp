@@ -1328,6 +1328,8 @@ TEST_F(TerminalWindow, ASaveReplacesTheFileItIsSavedOverOnlyWhenComplete) {
     cases.push_back({"the window closed while a save over a symbolic link runs", link, true});
     cases.push_back({"a save over a symbolic link that completes", link, false});
 #endif
+    cases.push_back({"a save over a file that completes", old, false});  // last: old.bin changes
+    [[maybe_unused]] bool targetSaved = false;  // the link's target holds a save
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
@@ -1355,13 +1357,17 @@ TEST_F(TerminalWindow, ASaveReplacesTheFileItIsSavedOverOnlyWhenComplete) {
         ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(60)));
         EXPECT_TRUE(messages.empty());
         EXPECT_EQ(dir.names(), names) << "nothing of the save is left beside the file";
-        EXPECT_EQ(TempFile::readPath(old), "old contents");
+        if (c.chosen == old && !c.closeWhileSaving)
+            EXPECT_TRUE(TempFile::readPath(old) == flood) << "the file holds the whole save";
+        else
+            EXPECT_EQ(TempFile::readPath(old), "old contents");
 #ifndef _WIN32
         EXPECT_TRUE(std::filesystem::is_symlink(link)) << "the link stays a link";
-        if (c.closeWhileSaving)
-            EXPECT_EQ(TempFile::readPath(target), "target contents");
-        else
+        if (c.chosen == link && !c.closeWhileSaving) targetSaved = true;
+        if (targetSaved)
             EXPECT_TRUE(TempFile::readPath(target) == flood) << "the link's target holds the whole save";
+        else
+            EXPECT_EQ(TempFile::readPath(target), "target contents");
 #endif
     }
 }
