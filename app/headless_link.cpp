@@ -9,7 +9,7 @@
 #include "platform/console.h"
 #include "platform/utf.h"
 #include "res/strings.h"
-#include "ui/link_messages.h"
+#include "link/link_messages.h"
 
 namespace app {
 namespace {

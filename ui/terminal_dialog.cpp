@@ -8,7 +8,7 @@
 #include "framework/message_box.h"
 #include "line_settings_dialog.h"
 #include "link/tcp_link.h"
-#include "link_messages.h"
+#include "link/link_messages.h"
 #include "main_dialog.h"
 #include "platform/file_writer.h"
 #include "platform/local_time.h"

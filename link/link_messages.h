@@ -1,7 +1,8 @@
-// The message a link that cannot be opened, or cannot send, shows.
+// The message (its number in the string table) that a link that cannot be opened, or
+// cannot send, shows: the same in the terminal window and the console program.
 #pragma once
 
-#include "link/link.h"
+#include "link.h"
 #include "res/strings.h"
 
 inline int linkMessage(const links::LinkResult& result) {
