@@ -3,7 +3,7 @@
 
 #include "app.h"
 #include "framework/application.h"
-#include "ui/receive_files.h"
+#include "ui/terminal/save_and_log.h"
 
 int main(int argc, char** argv) {
     // Message boxes carry the executable's name as their caption.

@@ -29,7 +29,7 @@
 #include "link_fixtures.h"
 #include "ui/main_dialog.h"
 #include "terminal_driver.h"
-#include "ui/terminal_dialog.h"
+#include "ui/terminal/terminal_dialog.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "posix/link_fixtures.h"
 #include "terminal_driver.h"
 #include "ui/main_dialog.h"
-#include "ui/terminal_dialog.h"
+#include "ui/terminal/terminal_dialog.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 #include "platform/serial_port_names.h"
 #include "platform/utf.h"
 #include "ui/main_dialog.h"
-#include "ui/terminal_dialog.h"
+#include "ui/terminal/terminal_dialog.h"
 
 namespace {
 

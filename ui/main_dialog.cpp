@@ -5,7 +5,7 @@
 #include "platform/serial_port_names.h"
 #include "platform/utf.h"
 #include "res/strings.h"
-#include "terminal_dialog.h"
+#include "ui/terminal/terminal_dialog.h"
 #include "text.h"
 
 CVXNL48Dlg* mainDialog = nullptr;

@@ -1,5 +1,5 @@
 // The send box's text as it goes out: line breaks as chosen, hex as bytes.
-#include "ui/send_text.h"
+#include "ui/terminal/send_text.h"
 
 #include <gtest/gtest.h>
 

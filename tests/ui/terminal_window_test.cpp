@@ -30,8 +30,8 @@
 #include "res/strings.h"
 #include "scoped_hooks.h"
 #include "ui/main_dialog.h"
-#include "ui/receive_files.h"
-#include "ui/terminal_dialog.h"
+#include "ui/terminal/save_and_log.h"
+#include "ui/terminal/terminal_dialog.h"
 #include "ui/text.h"
 // last: the system's headers that it brings change names the program's headers use
 #include "bench/resident_memory.h"

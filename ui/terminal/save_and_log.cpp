@@ -1,4 +1,4 @@
-#include "receive_files.h"
+#include "ui/terminal/save_and_log.h"
 
 #include <condition_variable>
 #include <mutex>

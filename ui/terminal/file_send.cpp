@@ -1,4 +1,4 @@
-#include "file_send.h"
+#include "ui/terminal/file_send.h"
 
 #include <algorithm>
 

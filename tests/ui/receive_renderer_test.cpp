@@ -1,6 +1,6 @@
 // What the receive box shows of a history: the same text whether the bytes came in one
 // piece or in many, in every view.
-#include "ui/receive_view.h"
+#include "ui/terminal/receive_renderer.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <random>
 
 #include "platform/utf.h"
-#include "ui/receive_files.h"
+#include "ui/terminal/save_and_log.h"
 
 using history::ReceiveHistory;
 using platform::TextEncoding;

@@ -1,4 +1,4 @@
-#include "terminal_dialog.h"
+#include "ui/terminal/terminal_dialog.h"
 
 #include <algorithm>
 #include <chrono>
@@ -6,15 +6,15 @@
 #include <thread>
 
 #include "framework/message_box.h"
-#include "line_settings_dialog.h"
+#include "ui/line_settings_dialog.h"
 #include "link/tcp_link.h"
 #include "link/link_messages.h"
-#include "main_dialog.h"
+#include "ui/main_dialog.h"
 #include "platform/file_writer.h"
 #include "platform/local_time.h"
 #include "platform/utf.h"
 #include "res/strings.h"
-#include "text.h"
+#include "ui/text.h"
 
 namespace {
 

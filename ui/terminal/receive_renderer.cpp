@@ -1,4 +1,4 @@
-#include "receive_view.h"
+#include "ui/terminal/receive_renderer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "platform/local_time.h"
 #include "res/strings.h"
-#include "text.h"
+#include "ui/text.h"
 
 namespace ui {
 

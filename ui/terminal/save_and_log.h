@@ -16,7 +16,7 @@
 #include <string_view>
 
 #include "history/receive_history.h"
-#include "receive_view.h"
+#include "ui/terminal/receive_renderer.h"
 
 namespace ui {
 

@@ -1,4 +1,4 @@
-#include "send_text.h"
+#include "ui/terminal/send_text.h"
 
 namespace ui {
 

@@ -22,11 +22,11 @@
 #include "history/receive_history.h"
 #include "link/link.h"
 #include "link/serial_link.h"
-#include "private_messages.h"
-#include "file_send.h"
-#include "receive_files.h"
-#include "receive_view.h"
-#include "send_text.h"
+#include "ui/private_messages.h"
+#include "ui/terminal/file_send.h"
+#include "ui/terminal/save_and_log.h"
+#include "ui/terminal/receive_renderer.h"
+#include "ui/terminal/send_text.h"
 
 class terminalDialog : public framework::CDialog {
   public:
