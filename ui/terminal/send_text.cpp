@@ -18,6 +18,16 @@ std::u16string withLineBreaks(std::u16string_view text, LineBreak lineBreak) {
     return out;
 }
 
+std::optional<std::string> bytesToSend(std::u16string text, bool addLineBreak, const SendOptions& options,
+                                       platform::TextEncoding encoding,
+                                       const std::function<std::string(std::u16string_view)>& linkBytes) {
+    if (options.hex) return bytesFromHex(text);
+    if (addLineBreak) text += u"\r\n";
+    const std::u16string withBreaks = withLineBreaks(text, options.lineBreak);
+    return encoding == platform::TextEncoding::System ? linkBytes(withBreaks)
+                                                       : platform::encodeText(encoding, withBreaks);
+}
+
 std::optional<std::string> bytesFromHex(std::u16string_view text) {
     auto digit = [](char16_t c) -> int {
         if (c >= u'0' && c <= u'9') return c - u'0';

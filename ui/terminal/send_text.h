@@ -2,13 +2,31 @@
 // in hex. No toolkit in here.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/locale_codec.h"
+
 namespace ui {
 
 enum class LineBreak { CrLf, Cr, Lf };
+
+// How the send box's text goes out (its menu sets them).
+struct SendOptions {
+    LineBreak lineBreak = LineBreak::CrLf;
+    bool enterSends = false;
+    bool hex = false;
+};
+
+// The bytes the send box's text goes out as. Hex: the bytes it spells, or nothing when it
+// spells none (the text stays to be mended). Text: with `addLineBreak` (Enter, when it
+// sends) one line break more, every line break as chosen, in `encoding`; the system's
+// encoding is the link's own (`linkBytes`).
+std::optional<std::string> bytesToSend(std::u16string text, bool addLineBreak, const SendOptions& options,
+                                       platform::TextEncoding encoding,
+                                       const std::function<std::string(std::u16string_view)>& linkBytes);
 
 // The box's text (lines end in CR LF) with each line break as chosen.
 std::u16string withLineBreaks(std::u16string_view text, LineBreak lineBreak);

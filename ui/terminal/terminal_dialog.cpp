@@ -341,25 +341,17 @@ void terminalDialog::onSend(bool addLineBreak) {
         return;
     }
     UpdateData(true);
-    if (addLineBreak && !sendOptions_.hex) sendText += u"\r\n";
-    if (sendText.empty()) return;
-    // Hex: the bytes the text spells, or nothing and the text stays to be mended. Text:
-    // with the line breaks chosen, in the encoding the view shows when the user has chosen
-    // one. A link that has ended cannot send: say so rather than drop the text.
-    std::string bytes;
-    if (sendOptions_.hex) {
-        std::optional<std::string> spelt = ui::bytesFromHex(sendText);
-        if (!spelt) {
-            framework::AfxMessageBox(res::IDS_NOT_HEX);
-            return;
-        }
-        bytes = std::move(*spelt);
-    } else {
-        const std::u16string text = ui::withLineBreaks(sendText, sendOptions_.lineBreak);
-        const platform::TextEncoding encoding = view().encoding;
-        bytes = encoding == platform::TextEncoding::System ? link_->bytesOf(text)
-                                                           : platform::encodeText(encoding, text);
+    if (sendText.empty() && (!addLineBreak || sendOptions_.hex)) return;
+    // In the encoding the view shows when the user has chosen one. Hex that spells no
+    // bytes sends nothing, and the text stays to be mended. A link that has ended cannot
+    // send: say so rather than drop the text.
+    std::optional<std::string> spelt = ui::bytesToSend(sendText, addLineBreak, sendOptions_, view().encoding,
+                                                       [this](std::u16string_view text) { return link_->bytesOf(text); });
+    if (!spelt) {
+        framework::AfxMessageBox(res::IDS_NOT_HEX);
+        return;
     }
+    std::string bytes = std::move(*spelt);
     const bool echo = view().localEcho;
     const std::string echoed = echo ? bytes : std::string();
     const links::LinkResult sent = link_->send(std::move(bytes));
@@ -486,7 +478,7 @@ std::vector<framework::MenuItem> terminalDialog::receiveMenu() const {
 
 std::vector<framework::MenuItem> terminalDialog::sendMenu() const {
     using Item = framework::MenuItem;
-    const SendOptions& o = sendOptions_;
+    const ui::SendOptions& o = sendOptions_;
     return {
         Item::sub(ui::text(res::IDS_LINE_BREAK), choiceItems(kLineBreaks, o.lineBreak)),
         Item::command(ID_ENTER_SENDS, ui::text(res::IDS_ENTER_SENDS), o.enterSends),

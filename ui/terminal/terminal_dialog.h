@@ -114,13 +114,7 @@ class terminalDialog : public framework::CDialog {
         ID_LOCAL_ECHO,
         ID_SEND_FILE,  // and its cancel, while one goes out
     };
-    // How the send box's text goes out (its menu sets them).
-    struct SendOptions {
-        ui::LineBreak lineBreak = ui::LineBreak::CrLf;
-        bool enterSends = false;
-        bool hex = false;
-    };
-    const SendOptions& sendOptions() const { return sendOptions_; }
+    const ui::SendOptions& sendOptions() const { return sendOptions_; }
 
   protected:
     bool OnInitDialog() override;
@@ -192,7 +186,7 @@ class terminalDialog : public framework::CDialog {
     std::unique_ptr<ui::FileSend> fileSend_;
     std::chrono::steady_clock::time_point saveStarted_;
     std::u16string baseTitle_;
-    SendOptions sendOptions_;
+    ui::SendOptions sendOptions_;
     links::SerialLink* serial_ = nullptr;  // link_, when it is the serial link
     std::u16string deviceAddress_;  // what the link was opened with
     std::string portName_;
