@@ -179,10 +179,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     });
 }
 
-terminalDialog::~terminalDialog() {
-    closeLinks();
-    stopFiles();
-}
+terminalDialog::~terminalDialog() { end(); }
 
 // The device went away (a reset, an end by the device, a serial port whose device side
 // vanished): the history marks the moment, the title says so, and with automatic
@@ -564,8 +561,11 @@ void terminalDialog::showTitle() {
     if (title != GetWindowText()) SetWindowText(title);
 }
 
-void terminalDialog::stopFiles() {
-    save_.reset();  // a save cut short leaves the file it was to replace as it was
+// The one end of the window, however it ends: the link closes, a save stops (the file
+// it was to replace stays as it was), a log writes what it holds, a file send stops.
+void terminalDialog::end() {
+    closeLinks();
+    save_.reset();
     log_.reset();
     fileSend_.reset();
     KillTimer(kFileTimer);
@@ -637,14 +637,12 @@ void terminalDialog::onDisconnect() { OnOK(); }
 // However the window ends (切断, Enter, Escape), its link closes with it, and its save and
 // log end.
 void terminalDialog::OnOK() {
-    closeLinks();
-    stopFiles();
+    end();
     CDialog::OnOK();
 }
 
 void terminalDialog::OnCancel() {
-    closeLinks();
-    stopFiles();
+    end();
     CDialog::OnCancel();
 }
 

@@ -141,7 +141,7 @@ class terminalDialog : public framework::CDialog {
     void onSaveDone();
     void onLog();
     void onLogFailed();
-    void stopFiles();
+    void end();
     void onSendFile();
     void feedFile();
     void endFileSend(int message);  // with a message, unless 0
