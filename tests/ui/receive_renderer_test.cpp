@@ -11,6 +11,7 @@
 #include <random>
 
 #include "platform/utf.h"
+#include "ui/terminal/receive_box.h"
 #include "ui/terminal/save_and_log.h"
 
 using history::ReceiveHistory;
@@ -24,7 +25,7 @@ namespace {
 constexpr history::Millis kStart = 1'765'000'000'000;
 
 // Renders the history in pieces as the window does while bytes arrive, applying each
-// piece to a box held as a string.
+// piece to the box's text as the window does.
 std::u16string renderInPieces(const ReceiveHistory& h, ReceiveViewSettings view,
                               const std::vector<std::uint64_t>& stops) {
     ReceiveRenderer r(view);
@@ -33,11 +34,7 @@ std::u16string renderInPieces(const ReceiveHistory& h, ReceiveViewSettings view,
         std::u16string text;
         bool replaces = false;
         r.render(h, stop, text, replaces);
-        if (replaces) {
-            const std::size_t lastBreak = box.rfind(u"\r\n");
-            box.erase(lastBreak == std::u16string::npos ? 0 : lastBreak + 2);
-        }
-        box += text;
+        ui::applyRendering(box, text, replaces);
     }
     return box;
 }

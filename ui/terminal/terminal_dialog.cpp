@@ -37,22 +37,6 @@ history::Millis nowMs() {
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
-// How much of the front of `text` (in the box's CR LF form) leaves the box so that it
-// keeps its bound: whole lines, counted in characters and in line breaks.
-std::pair<std::size_t, std::size_t> excessFront(const std::u16string& text) {
-    std::size_t breaks = 0;
-    for (std::size_t p = 0; (p = text.find(u"\r\n", p)) != std::u16string::npos; p += 2) ++breaks;
-    std::size_t cut = 0, cutBreaks = 0;
-    while (breaks - cutBreaks + 1 > terminalDialog::kBoxLines ||
-           text.size() - cut > terminalDialog::kBoxChars) {
-        const std::size_t p = text.find(u"\r\n", cut);
-        if (p == std::u16string::npos) break;
-        cut = p + 2;
-        ++cutBreaks;
-    }
-    return {cut, cutBreaks};
-}
-
 std::u16string suggestedName(const char* extension) {
     const std::tm t = platform::localTime(std::time(nullptr));
     char name[64];
@@ -411,18 +395,14 @@ void terminalDialog::showNew() {
     std::u16string text;
     bool replacesLastLine = false;
     renderer_.render(history_, history_.size(), text, replacesLastLine);
-    if (replacesLastLine) {
-        box.removeLastLine();
-        const std::size_t lastBreak = receiveText.rfind(u"\r\n");
-        receiveText.erase(lastBreak == std::u16string::npos ? 0 : lastBreak + 2);
-    }
-    receiveText += text;
+    if (replacesLastLine) box.removeLastLine();
+    ui::applyRendering(receiveText, text, replacesLastLine);
     box.append(text);  // the caret follows to the end, even when nothing was added
     keepBoxBound(box);
 }
 
 void terminalDialog::keepBoxBound(framework::EditBox& box) {
-    const auto [cut, cutBreaks] = excessFront(receiveText);
+    const auto [cut, cutBreaks] = ui::excessFront(receiveText, kBoxLines, kBoxChars);
     if (cut == 0) return;
     box.removeAtStart(static_cast<int>(cut), static_cast<int>(cutBreaks));
     receiveText.erase(0, cut);
@@ -435,7 +415,7 @@ void terminalDialog::showAll() {
     bool replacesLastLine = false;
     renderer_.render(history_, history_.size(), text, replacesLastLine);
     receiveText = std::move(text);
-    receiveText.erase(0, excessFront(receiveText).first);
+    receiveText.erase(0, ui::excessFront(receiveText, kBoxLines, kBoxChars).first);
     framework::EditBox box(*this, res::IDC_RECEIVE_BOX);
     box.setText(receiveText);
     box.moveCaretToEnd();

@@ -24,6 +24,7 @@
 #include "link/serial_link.h"
 #include "ui/private_messages.h"
 #include "ui/terminal/file_send.h"
+#include "ui/terminal/receive_box.h"
 #include "ui/terminal/save_and_log.h"
 #include "ui/terminal/receive_renderer.h"
 #include "ui/terminal/send_text.h"
