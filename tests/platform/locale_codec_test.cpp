@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <random>
 #include <string>
+#include <utility>
 
 #include "platform/locale_codec.h"
 
@@ -19,11 +20,10 @@ class OddLocale : public ::testing::Test {
     static void SetUpTestSuite() {
         folder_ = std::filesystem::temp_directory_path() / ("vxnl48-locales-" + std::to_string(std::random_device()()));
         std::filesystem::create_directory(folder_);
-        for (const char* spec : {"ta_IN TSCII", "he_IL CP1255"}) {
-            const std::string s(spec);
-            const std::string input = s.substr(0, s.find(' ')), charmap = s.substr(s.find(' ') + 1);
-            const std::string command = "localedef -c -i " + input + " -f " + charmap + " " +
-                                        (folder_ / (input + "." + charmap)).string() + " >/dev/null 2>&1";
+        const std::pair<const char*, const char*> locales[] = {{"ta_IN", "TSCII"}, {"he_IL", "CP1255"}};
+        for (const auto& [input, charmap] : locales) {
+            const std::string command = std::string("localedef -c -i ") + input + " -f " + charmap + " " +
+                                        (folder_ / (std::string(input) + "." + charmap)).string() + " >/dev/null 2>&1";
             std::system(command.c_str());  // warnings about the locale's texts do not matter
         }
         ::setenv("LOCPATH", folder_.c_str(), 1);
