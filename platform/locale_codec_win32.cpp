@@ -25,9 +25,9 @@ std::size_t wholeCharacters(const std::string& text, UINT codePage) {
         const auto lead = static_cast<unsigned char>(text[i]);
         std::size_t length = 1;
         if (codePage == CP_UTF8)
-            length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
-        else if (codePage == 20932)  // EUC-JP: SS2 and a kana, SS3 and two, or two bytes
-            length = lead == 0x8F ? 3 : (lead == 0x8E || lead >= 0xA1) ? 2 : 1;
+            length = characterLength(ByteForm::Utf8, lead);
+        else if (codePage == 20932)
+            length = characterLength(ByteForm::EucJp, lead);
         else if (codePage != 28591 && ::IsDBCSLeadByteEx(codePage, lead))
             length = 2;
         if (i + length > text.size()) break;

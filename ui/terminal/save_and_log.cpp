@@ -6,6 +6,7 @@
 
 #include "platform/file_writer.h"
 #include "platform/utf.h"
+#include "ui/terminal/receive_box.h"
 
 namespace ui {
 
@@ -54,8 +55,7 @@ class ShownText {
         std::u16string text;
         bool replaces = false;
         renderer_.render(h, to, text, replaces);
-        if (replaces) unfinished_.clear();
-        unfinished_ += text;
+        applyRendering(unfinished_, text, replaces);
         const std::size_t lastBreak = unfinished_.rfind(u"\r\n");
         if (lastBreak == std::u16string::npos) return true;
         const bool ok = write(std::u16string_view(unfinished_).substr(0, lastBreak + 2), file);
