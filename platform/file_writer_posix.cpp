@@ -62,6 +62,8 @@ bool FileWriter::openReplacing(std::u16string_view path) {
     discard();
     std::string target = resolveLinks(utf16ToUtf8(path));
     struct stat st {};
+    // Links that lead back to themselves, or too far, name no file to replace.
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) return false;
     for (int attempt = 0; attempt < 100; ++attempt) {

@@ -1214,6 +1214,12 @@ TEST_F(TerminalWindow, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing) {
     const int fifoReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // read, but never drained
     cases.push_back({"a log into a FIFO with a reader", fifo.u16string(), terminalDialog::ID_LOG,
                      res::IDS_FILE_OPEN_FAILED});
+    // Symbolic links that lead back to themselves name no file.
+    const std::filesystem::path loop = std::filesystem::temp_directory_path() / "vxnl48-loop";
+    std::filesystem::remove(loop);
+    std::filesystem::create_symlink(loop.filename(), loop);
+    cases.push_back({"a save into a link to itself", loop.u16string(), terminalDialog::ID_SAVE, res::IDS_FILE_OPEN_FAILED});
+    cases.push_back({"a log into a link to itself", loop.u16string(), terminalDialog::ID_LOG, res::IDS_FILE_OPEN_FAILED});
     // A save that fills the disk leaves the file it was to replace as it was.
     const std::string oldContents(1000, 'o');
     std::ofstream(small / "saved.bin", std::ios::binary) << oldContents;
@@ -1261,6 +1267,8 @@ TEST_F(TerminalWindow, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing) {
 #ifndef _WIN32
     ::close(fifoReader);
     EXPECT_TRUE(std::filesystem::is_fifo(fifo)) << "the FIFO is left as it was";
+    EXPECT_TRUE(std::filesystem::is_symlink(loop)) << "the link is left as it was";
+    std::filesystem::remove(loop);
     std::filesystem::remove(fifo);
     EXPECT_TRUE(ui::waitForFileWrites(std::chrono::seconds(20)));
     EXPECT_EQ(TempFile::readPath(small / "saved.bin"), oldContents);
