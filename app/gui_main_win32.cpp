@@ -3,7 +3,7 @@
 
 #include "app.h"
 #include "framework/application.h"
-#include "ui/terminal/save_and_log.h"
+#include "ui/terminal/file_writers.h"
 
 int main(int argc, char** argv) {
     // Message boxes carry the executable's name as their caption.

@@ -34,7 +34,9 @@ class ConsoleLinkWindow final : public links::LinkWindow {
         lastReceiveMs = nowMs();
     }
     void postSendFailed() override { sendFailed = true; }
-    void postLinkLost() override { linkLost = true; }
+    void postLinkLost(links::LinkLoss how) override {
+        if (how == links::LinkLoss::Failed) linkLost = true;  // an orderly end is the end of the input
+    }
 
     links::Link* link = nullptr;  // set before the link opens
     std::atomic<bool> sendFailed{false};

@@ -4,7 +4,7 @@
 #include "app.h"
 #include "command_line.h"
 #include "framework/application.h"
-#include "ui/terminal/save_and_log.h"
+#include "ui/terminal/file_writers.h"
 
 int main(int argc, char** argv) {
     // A pipe whose reader has gone is a failed write, reported where it happens, never the

@@ -134,7 +134,7 @@ int main(int argc, char** argv) {
     const std::uint64_t expectedHash = hashOfStream(streamKind, bytes);
     const std::filesystem::path savePath =
         std::filesystem::temp_directory_path() / ("vxnl48-bench-" + kind + ".bin");
-    terminalDialog::chooseFile = [&](terminalDialog&, int, const std::vector<framework::FileType>&, int& type) {
+    ui::SaveAndLog::chooseFile = [&](framework::CDialog&, int, const std::vector<framework::FileType>&, int& type) {
         type = 0;  // the bytes as received
         return savePath.u16string();
     };

@@ -46,9 +46,9 @@ class ReceiveHistory {
     }
     void clear();
 
-    // Moments that are not bytes received: the link went away, or came back, or bytes were
+    // Moments that are not bytes received: the link was lost, or reconnected, or bytes were
     // sent. Kept beside the bytes, at the offset of the next byte.
-    enum class Event : std::uint8_t { LinkLost, LinkBack, Sent };
+    enum class Event : std::uint8_t { LinkLost, Reconnected, Sent };
     struct Marker {
         std::uint64_t offset;
         Millis time;

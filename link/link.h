@@ -35,17 +35,19 @@
 
 namespace links {
 
+// How a link was lost: the device went away (a TCP connection reset or failed, a serial
+// port's device side vanished), or it ended the TCP connection in order.
+enum class LinkLoss { Failed, EndedByDevice };
+
 // What a link's threads tell its owner. Called on those threads.
 class LinkWindow {
   public:
     virtual ~LinkWindow() = default;
     virtual void postReceived() = 0;    // a chunk waits: take it with Link::take
     virtual void postSendFailed() = 0;  // queued bytes could not be sent
-    // The device went away: a TCP connection was reset or failed, or a serial port's
-    // device side vanished. Once per link; not for an orderly end nor for our own close.
-    virtual void postLinkLost() = 0;
-    // The device ended the TCP connection in order (not called for our own close).
-    virtual void postLinkEnded() {}
+    // The link was lost without our close: once per link, after every byte it received
+    // was put in its hand-off. Never for our own close.
+    virtual void postLinkLost(LinkLoss how) = 0;
 };
 
 // The outcome of opening a link or of handing it bytes.

@@ -61,7 +61,7 @@ void SerialLink::serialReadLoop(std::stop_token stop) {
         if (stop.stop_requested()) break;
         if (count < 0 && !lostReported) {  // the device side is gone
             lostReported = true;
-            window_.postLinkLost();
+            window_.postLinkLost(LinkLoss::Failed);
         }
         if (count > 0)
             handoff_.put(buffer, static_cast<std::size_t>(count), [this] { window_.postReceived(); });

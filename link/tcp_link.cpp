@@ -43,10 +43,7 @@ void TcpLink::tcpReceiveLoop(std::stop_token stop) {
         if (got <= 0) {  // the device closed the connection, or the receive failed
             ended_ = true;  // before it is told: whoever hears of the end finds the link ended
             if (!stopped()) {
-                if (got < 0)
-                    window_.postLinkLost();
-                else
-                    window_.postLinkEnded();
+                window_.postLinkLost(got < 0 ? LinkLoss::Failed : LinkLoss::EndedByDevice);
             }
             platform::tcpShutdown(socket_);
             break;

@@ -60,9 +60,9 @@ enum StringId : int {
     // The link that went away and came back.
     IDS_RECONNECT = 1034,
     IDS_AUTO_RECONNECT = 1035,
-    IDS_TITLE_GONE = 1036,
+    IDS_TITLE_LOST = 1036,
     IDS_MARK_LOST = 1037,
-    IDS_MARK_BACK = 1038,
+    IDS_MARK_RECONNECTED = 1038,
     // The serial line's settings.
     IDS_LINE_SETTINGS = 1039,
     IDS_BAD_SPEED = 1040,

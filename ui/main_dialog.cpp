@@ -1,6 +1,8 @@
 #include "main_dialog.h"
 
+#include "discovery/serial_ports.h"
 #include "framework/message_box.h"
+#include "framework/ui_thread.h"
 #include "line_settings_dialog.h"
 #include "platform/serial_port_names.h"
 #include "platform/utf.h"
@@ -9,6 +11,58 @@
 #include "text.h"
 
 CVXNL48Dlg* mainDialog = nullptr;
+
+namespace {
+
+// What the search and the port list do to the window, carried out on the user-interface
+// thread while the worker waits.
+
+class WindowSearchView final : public discovery::SearchView, public discovery::SerialPortView {
+  public:
+    explicit WindowSearchView(CVXNL48Dlg& w) : w_(w) {}
+
+    std::u16string searchPassword() override {
+        return framework::runOnUiThread([this] { return w_.searchPassword; });
+    }
+    void clearSerialPorts() override {
+        framework::runOnUiThread([this] { w_.serialPortBox().clear(); });
+    }
+    void clearDeviceRows() override {
+        framework::runOnUiThread([this] { w_.deviceList().clear(); });
+    }
+    void clearSelectedDevice() override {
+        framework::runOnUiThread([this] { w_.selectedDevice.clear(); });
+    }
+    void insertDeviceRow(int row, const std::string& ip) override {
+        framework::runOnUiThread([&] { w_.deviceList().insertRow(row, platform::utf8ToUtf16(ip)); });
+    }
+    void setDeviceRowMac(int row, const std::string& mac) override {
+        framework::runOnUiThread([&] {
+            framework::ListView list = w_.deviceList();
+            if (row >= list.count()) return;
+            list.setText(row, 1, platform::utf8ToUtf16(mac));
+            // The columns open 100 and 110 pixels wide, and widen when this face needs it.
+            list.fitColumn(0);
+            list.fitColumn(1);
+        });
+    }
+    void showMessage(int id) override { framework::AfxMessageBox(id); }
+
+    void appendSerialPort(const std::string& name) override {
+        framework::runOnUiThread([&] { w_.serialPortBox().addString(platform::utf8ToUtf16(name)); });
+    }
+    int serialPortCount() override {
+        return framework::runOnUiThread([this] { return w_.serialPortBox().count(); });
+    }
+    void selectSerialPort(int index) override {
+        framework::runOnUiThread([&] { w_.serialPortBox().setCurrentIndex(index); });
+    }
+
+  private:
+    CVXNL48Dlg& w_;
+};
+
+}  // namespace
 
 discovery::SearchNetwork* CVXNL48Dlg::searchNetwork = nullptr;
 std::function<std::vector<std::string>()> CVXNL48Dlg::serialPortNames = [] {
@@ -151,8 +205,19 @@ void CVXNL48Dlg::onRescan() {
     search_.start();
 }
 
-void CVXNL48Dlg::searchDevices() { search_.searchDevices(); }
-void CVXNL48Dlg::listSerialPorts() { search_.listSerialPorts(); }
+discovery::SearchNetwork& CVXNL48Dlg::network() {
+    return searchNetwork ? *searchNetwork : discovery::systemSearchNetwork();
+}
+
+void CVXNL48Dlg::searchDevices() {
+    WindowSearchView view(*this);
+    discovery::searchDevices(view, network());
+}
+
+void CVXNL48Dlg::listSerialPorts() {
+    WindowSearchView view(*this);
+    discovery::listSerialPorts(view, serialPortLabels());
+}
 
 scanDialog& CVXNL48Dlg::progressDialog() {
     if (!progress_) progress_ = std::make_unique<scanDialog>(this);

@@ -40,7 +40,8 @@ class CVXNL48Dlg : public framework::CDialog {
     void updateControlStates();
     void onRescan();
 
-    // Run on the search worker; they reach the controls through the user-interface thread.
+    // The device search and the serial-port list, run on the search worker; they reach the
+    // controls through the user-interface thread.
     void searchDevices();
     void listSerialPorts();
 
@@ -51,6 +52,8 @@ class CVXNL48Dlg : public framework::CDialog {
     // Where the search and the port list look, and the clock of the sequence; tests point
     // them elsewhere.
     static discovery::SearchNetwork* searchNetwork;
+    // The network the search uses: searchNetwork when set, else the system's.
+    static discovery::SearchNetwork& network();
     static std::function<std::vector<std::string>()> serialPortNames;
     static std::function<std::map<std::string, std::string>()> serialPortDescriptions;
     // The port box's entries: each port's name with what the system calls it, in order.

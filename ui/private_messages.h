@@ -13,6 +13,6 @@ constexpr int WM_SEARCH_FINISHED = framework::WM_APP + 4;
 // To the terminal window, from its save and its log.
 constexpr int WM_TERM_SAVE_DONE = framework::WM_APP + 5;
 constexpr int WM_TERM_LOG_FAILED = framework::WM_APP + 6;
-// To the terminal window: its link went away; a TCP link opened again (or not).
-constexpr int WM_TERM_LINK_GONE = framework::WM_APP + 7;
-constexpr int WM_TERM_REOPENED = framework::WM_APP + 8;
+// To the terminal window: its link was lost; a new TCP link was opened (or not).
+constexpr int WM_TERM_LINK_LOST = framework::WM_APP + 7;
+constexpr int WM_TERM_RECONNECTED = framework::WM_APP + 8;

@@ -1,10 +1,10 @@
 // The search sequence: the password prompt, the progress dialog, the device search and
 // the serial-port list, run by one worker thread at a time while the main window waits.
 //
-// The sequence owns its worker, the worker's done flag, the calls the worker makes on the
-// window (each carried out on the user-interface thread while the worker waits), and the
-// rule for a window that closes while its worker still runs. The main window's handlers
-// only forward to it.
+// The sequence owns its worker, the worker's done flag and the rule for a window that
+// closes while its worker still runs. The worker calls the window's search and port list
+// (which reach the controls through the user-interface thread); the window's handlers only
+// forward to the sequence, never the other way round.
 #pragma once
 
 #include <atomic>
@@ -12,9 +12,6 @@
 #include <thread>
 
 class CVXNL48Dlg;
-namespace discovery {
-class SearchNetwork;
-}
 
 class SearchSequence {
   public:
@@ -28,9 +25,6 @@ class SearchSequence {
     void start();
     // The worker's last message has come: the worker is joined and the mark cleared.
     void finished();
-    // The device search and the serial-port list, on the worker, against the window.
-    void searchDevices();
-    void listSerialPorts();
 
     // True while a sequence runs (its mark is set).
     bool running() const { return thread_ != nullptr; }
@@ -43,8 +37,6 @@ class SearchSequence {
 
   private:
     void run();
-    // The network and the clock of the search (also of the pause after a cancelled prompt).
-    static discovery::SearchNetwork& network();
 
     CVXNL48Dlg& window_;
     std::unique_ptr<std::thread> thread_;  // the mark of the running worker

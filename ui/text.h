@@ -13,4 +13,9 @@ inline std::u16string text(int stringId) {
     return platform::utf8ToUtf16(utf8 ? utf8 : "");
 }
 
+// A text followed by how much is done, in whole percent ("... 42%").
+inline std::u16string percentText(int stringId, double done) {
+    return text(stringId) + u" " + platform::utf8ToUtf16(std::to_string(static_cast<int>(done * 100))) + u"%";
+}
+
 }  // namespace ui

@@ -31,7 +31,8 @@ class RecordingLinkWindow : public links::LinkWindow {
         ++sendFailures_;
         changed_.notify_all();
     }
-    void postLinkLost() override {
+    void postLinkLost(links::LinkLoss how) override {
+        if (how != links::LinkLoss::Failed) return;  // an orderly end is not a lost device
         std::lock_guard lock(mutex_);
         ++linkLosses_;
         changed_.notify_all();

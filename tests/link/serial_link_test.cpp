@@ -234,7 +234,7 @@ struct BusyWindow : links::LinkWindow {
     std::atomic<int> announced{0};
     void postReceived() override { ++announced; }
     void postSendFailed() override {}
-    void postLinkLost() override {}
+    void postLinkLost(links::LinkLoss) override {}
 };
 
 }  // namespace

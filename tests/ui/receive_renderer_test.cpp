@@ -12,7 +12,7 @@
 
 #include "platform/utf.h"
 #include "ui/terminal/receive_box.h"
-#include "ui/terminal/save_and_log.h"
+#include "ui/terminal/file_writers.h"
 
 using history::ReceiveHistory;
 using platform::TextEncoding;

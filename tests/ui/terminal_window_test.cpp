@@ -30,7 +30,7 @@
 #include "res/strings.h"
 #include "scoped_hooks.h"
 #include "ui/main_dialog.h"
-#include "ui/terminal/save_and_log.h"
+#include "ui/terminal/file_writers.h"
 #include "ui/terminal/terminal_dialog.h"
 #include "ui/text.h"
 // last: the system's headers that it brings change names the program's headers use
@@ -131,9 +131,9 @@ class TerminalWindow : public ::testing::Test {
     // The save dialog's answer.
     std::u16string chosenPath;
     int chosenType = 0;
-    ScopedHook<decltype(terminalDialog::chooseFile)> fileHook{
-        terminalDialog::chooseFile,
-        [this](terminalDialog&, int, const std::vector<framework::FileType>&, int& type) {
+    ScopedHook<decltype(ui::SaveAndLog::chooseFile)> fileHook{
+        ui::SaveAndLog::chooseFile,
+        [this](CDialog&, int, const std::vector<framework::FileType>&, int& type) {
             type = chosenType;
             return chosenPath;
         }};
@@ -229,7 +229,7 @@ TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
              });
         when([&t] { return received(t) == u"abc\r\nde"; },
              [&t, &peer] {
-                 EXPECT_EQ(terminal(t).receiveText, u"abc\r\nde");
+                 EXPECT_EQ(terminal(t).receiveText(), u"abc\r\nde");
                  EXPECT_EQ(EditBox(t, res::IDC_RECEIVE_BOX).caret(), 7);  // the caret at the end
                  click(t, res::IDC_CLEAR_RECEIVED);
                  EXPECT_TRUE(received(t).empty());
@@ -551,8 +551,8 @@ TEST_F(TerminalWindow, TheWindowGrowsWithTheReceiveBoxAndNeverShrinksBelowItsTem
 // A device that goes away shows in the title and as a marker line; 再接続 (or, when on,
 // the window by itself) brings the link back, and the window works again.
 TEST_F(TerminalWindow, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
-    const std::u16string lost = ui::text(res::IDS_MARK_LOST), back = ui::text(res::IDS_MARK_BACK);
-    const std::u16string goneTitle = ui::text(res::IDS_TITLE_TCP) + ui::text(res::IDS_TITLE_GONE);
+    const std::u16string lost = ui::text(res::IDS_MARK_LOST), back = ui::text(res::IDS_MARK_RECONNECTED);
+    const std::u16string goneTitle = ui::text(res::IDS_TITLE_TCP) + ui::text(res::IDS_TITLE_LOST);
     for (const bool automatic : {false, true}) {
         SCOPED_TRACE(automatic ? "automatic reconnection, the device ends the connection" : "再接続 after a reset");
         messages.clear();
@@ -571,12 +571,12 @@ TEST_F(TerminalWindow, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
                          peer.close();
                      else
                          peer.reset();
-                     when([&t] { return terminal(t).linkGone(); },
+                     when([&t] { return terminal(t).lost(); },
                           [&] {
                               EXPECT_EQ(t.GetWindowText(), goneTitle);
                               shownWhenGone = received(t);
                               if (!automatic) t.command(terminalDialog::ID_RECONNECT);
-                              when([&t] { return !terminal(t).linkGone(); },
+                              when([&t] { return !terminal(t).lost(); },
                                    [&] {
                                        acceptor.join();
                                        EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP));
@@ -630,16 +630,16 @@ TEST_F(TerminalWindow, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) {
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         t.command(terminalDialog::ID_AUTO_RECONNECT);
         port.pull(device);
-        when([&t] { return terminal(t).linkGone(); },
+        when([&t] { return terminal(t).lost(); },
              [&] {
-                 EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL) + ui::text(res::IDS_TITLE_GONE));
+                 EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL) + ui::text(res::IDS_TITLE_LOST));
                  port.plug(replugged);
-                 when([&t] { return !terminal(t).linkGone(); },
+                 when([&t] { return !terminal(t).lost(); },
                       [&] {
                           replugged.write("back on the line");
                           when([&t] { return received(t).find(u"back on the line") != std::u16string::npos; },
                                [&t] {
-                                   EXPECT_NE(received(t).find(ui::text(res::IDS_MARK_BACK)), std::u16string::npos);
+                                   EXPECT_NE(received(t).find(ui::text(res::IDS_MARK_RECONNECTED)), std::u16string::npos);
                                    click(t, res::IDC_DISCONNECT);
                                });
                       });
@@ -864,8 +864,8 @@ TEST_F(TerminalWindow, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
     file.write(content);
     smallFile.write(small);
     std::u16string toChoose = file.path();
-    ScopedHook<decltype(terminalDialog::chooseFileToSend)> chooser{
-        terminalDialog::chooseFileToSend, [&](terminalDialog&) { return toChoose; }};
+    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{
+        ui::FileSender::chooseFile, [&](CDialog&) { return toChoose; }};
     std::atomic<bool> slow{false}, stop{false};
     std::mutex mutex;
     std::string atDevice;
@@ -969,8 +969,8 @@ TEST_F(TerminalWindow, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
 TEST_F(TerminalWindow, ALargeFileToADeviceThatDoesNotReadKeepsTheMemoryBounded) {
     TempFile file("vxnl48-large");
     file.makeSparse(std::uintmax_t{100} << 20);
-    ScopedHook<decltype(terminalDialog::chooseFileToSend)> chooser{
-        terminalDialog::chooseFileToSend, [&](terminalDialog&) { return file.path(); }};
+    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{
+        ui::FileSender::chooseFile, [&](CDialog&) { return file.path(); }};
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     std::size_t mostPending = 0, pendingAfterCancel = 1;
@@ -1487,7 +1487,7 @@ TEST_F(TerminalWindow, ASaveAndALogIntoOneFileAreRefused) {
 // A device that sends a burst and ends while the window lags behind (it takes one chunk
 // at a turn): the end is marked after every byte it sent.
 TEST_F(TerminalWindow, TheEndIsMarkedAfterEveryByteReceivedBeforeIt) {
-    ScopedHook<std::chrono::microseconds> busyWindow{terminalDialog::longestTake, std::chrono::microseconds(0)};
+    ScopedHook<std::chrono::microseconds> busyWindow{ui::Connection::longestTake, std::chrono::microseconds(0)};
     const std::string burst = binaryWithoutLineBreaks(1 << 20);
     LoopbackPeer peer(links::kTcpPort);
     std::thread sender([&] {
@@ -1496,7 +1496,7 @@ TEST_F(TerminalWindow, TheEndIsMarkedAfterEveryByteReceivedBeforeIt) {
         peer.close();
     });
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
-        when([&t] { return terminal(t).linkGone(); },
+        when([&t] { return terminal(t).lost(); },
              [&] {
                  const auto& h = terminal(t).receivedHistory();
                  ASSERT_EQ(h.markers().size(), 1u);
@@ -1511,7 +1511,7 @@ TEST_F(TerminalWindow, TheEndIsMarkedAfterEveryByteReceivedBeforeIt) {
 // A link opened again that ends before the window takes it over (a busy PC): the window
 // shows the device gone, not a connection that is not there.
 TEST_F(TerminalWindow, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) {
-    ScopedHook<std::chrono::milliseconds> busyPc{terminalDialog::handOverDelay, std::chrono::milliseconds(300)};
+    ScopedHook<std::chrono::milliseconds> busyPc{ui::Connection::handOverDelay, std::chrono::milliseconds(300)};
     using Event = history::ReceiveHistory::Event;
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
@@ -1519,7 +1519,7 @@ TEST_F(TerminalWindow, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) {
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         acceptor.join();
         peer.reset();
-        when([&t] { return terminal(t).linkGone(); }, [&] {
+        when([&t] { return terminal(t).lost(); }, [&] {
             acceptor = std::thread([&] {
                 if (!peer.accept()) return;
                 // The new connection ends soon, once the link's connect has completed, and
@@ -1535,14 +1535,14 @@ TEST_F(TerminalWindow, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) {
                  },
                  [&] {
                      for (const auto& m : terminal(t).receivedHistory().markers()) events.push_back(m.event);
-                     EXPECT_TRUE(terminal(t).linkGone());
-                     EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP) + ui::text(res::IDS_TITLE_GONE));
+                     EXPECT_TRUE(terminal(t).lost());
+                     EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP) + ui::text(res::IDS_TITLE_LOST));
                      click(t, res::IDC_DISCONNECT);
                  });
         });
     });
     acceptor.join();
-    EXPECT_EQ(events, (std::vector<Event>{Event::LinkLost, Event::LinkBack, Event::LinkLost}));
+    EXPECT_EQ(events, (std::vector<Event>{Event::LinkLost, Event::Reconnected, Event::LinkLost}));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -1580,8 +1580,8 @@ TEST_F(TerminalWindow, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSoon
     TempFile file("vxnl48-slow-file");
     const std::string bytes = binaryWithoutLineBreaks(512 * 1024);
     file.write(bytes);
-    ScopedHook<decltype(terminalDialog::chooseFileToSend)> chooser{
-        terminalDialog::chooseFileToSend, [&](terminalDialog&) { return file.path(); }};
+    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{
+        ui::FileSender::chooseFile, [&](CDialog&) { return file.path(); }};
     // A piece, and what the device's side holds; on Windows also the small send buffer,
     // which the system does not count (Wine doubles it, as Linux does).
 #ifdef _WIN32
@@ -1646,8 +1646,8 @@ TEST_F(TerminalWindow, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSoon
 TEST_F(TerminalWindow, AFileThatShrinksWhileItIsSentEndsWithAMessage) {
     TempFile file("vxnl48-shrinking");
     file.write(binaryWithoutLineBreaks(20 << 20));
-    ScopedHook<decltype(terminalDialog::chooseFileToSend)> chooser{
-        terminalDialog::chooseFileToSend, [&](terminalDialog&) { return file.path(); }};
+    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{
+        ui::FileSender::chooseFile, [&](CDialog&) { return file.path(); }};
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     std::atomic<bool> stop{false};
@@ -1679,7 +1679,7 @@ TEST_F(TerminalWindow, ALineChosenWhileThePortIsGoneAndRefusedOnItsReturnFallsBa
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         t.command(terminalDialog::ID_AUTO_RECONNECT);
         port.pull(device);
-        when([&t] { return terminal(t).linkGone(); }, [&] {
+        when([&t] { return terminal(t).lost(); }, [&] {
             whenShown(res::IDD_LINE_SETTINGS, [](CDialog& d) {
                 framework::ComboBox(d, res::IDC_SPEED_BOX).setEditText(u"31250");
                 click(d, framework::IDOK);
@@ -1687,7 +1687,7 @@ TEST_F(TerminalWindow, ALineChosenWhileThePortIsGoneAndRefusedOnItsReturnFallsBa
             t.command(terminalDialog::ID_LINE_SETTINGS);
             EXPECT_EQ(mainDialog->serialSettings.baud, 31250u) << "kept for the port's return";
             port.plug(replugged);
-            when([&t] { return !terminal(t).linkGone(); }, [&] {
+            when([&t] { return !terminal(t).lost(); }, [&] {
                 held = terminal(t).lineHeld();
                 kept = mainDialog->serialSettings;
                 replugged.write("back");

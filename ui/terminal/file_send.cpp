@@ -2,7 +2,16 @@
 
 #include <algorithm>
 
+#include "framework/message_box.h"
+#include "res/strings.h"
+#include "ui/terminal/terminal_ids.h"
+#include "ui/text.h"
+
 namespace ui {
+
+namespace {
+constexpr int kFileFeedMs = 10;
+}  // namespace
 
 FileSend::Step FileSend::feed(links::Link& link) {
     auto waiting = [&link] { return link.sendPending() + link.heldBySystem(); };
@@ -29,6 +38,63 @@ FileSend::Step FileSend::feed(links::Link& link) {
 double FileSend::progress() const {
     if (file_.size() == 0) return ended_ ? 1.0 : 0.0;
     return std::min(1.0, static_cast<double>(gone_) / static_cast<double>(file_.size()));
+}
+
+std::function<std::u16string(framework::CDialog&)> FileSender::chooseFile = [](framework::CDialog& window) {
+    return framework::openFileName(window, ui::text(res::IDS_SEND_FILE_TITLE));
+};
+
+void FileSender::startOrCancel() {
+    if (send_) {  // a cancel drops what waits in the link, so the line stops within a piece
+        stop(0);
+        if (connection_.link()) connection_.link()->cancelSending();
+        return;
+    }
+    if (!connection_.isOpen()) return;
+    const std::u16string path = chooseFile(window_);
+    if (path.empty()) return;
+    links::Link& link = *connection_.link();
+    auto send = std::make_unique<FileSend>(link.sendPiece(), link.sendAhead());
+    if (!send->open(path)) {
+        framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED);
+        return;
+    }
+    send_ = std::move(send);
+    window_.SetTimer(kFileTimer, kFileFeedMs);
+    feed();
+}
+
+void FileSender::feed() {
+    if (!send_) return;
+    if (!connection_.isOpen()) return stop(res::IDS_FILE_SEND_STOPPED);
+    switch (send_->feed(*connection_.link())) {
+        case FileSend::Step::More:
+            changed_();
+            break;
+        case FileSend::Step::Done:
+            stop(0);
+            break;
+        case FileSend::Step::ReadFailed:
+            stop(res::IDS_FILE_READ_FAILED);
+            break;
+        case FileSend::Step::Shrank:
+            stop(res::IDS_FILE_SHRANK);
+            break;
+        case FileSend::Step::NotSent:
+            stop(res::IDS_FILE_SEND_STOPPED);
+            break;
+    }
+}
+
+void FileSender::stop(int message) {
+    send_.reset();
+    window_.KillTimer(kFileTimer);
+    changed_();
+    if (message != 0) framework::AfxMessageBox(message);
+}
+
+std::u16string FileSender::titleSuffix() const {
+    return send_ ? percentText(res::IDS_TITLE_SENDING_FILE, send_->progress()) : std::u16string();
 }
 
 }  // namespace ui

@@ -1,16 +1,30 @@
-// A file going out through the terminal's link, read as it goes: the window hands it to
-// the link a piece at a time and keeps only a little of it waiting there, so that a file
-// of any size costs a few pieces of memory, and a cancel (which drops what waits) takes
-// effect within about one piece on the line.
+// The terminal's file send: a file going out through the link, read as it goes.
+//
+// Its pace: every kFileFeedMs (kFileTimer) the window hands the link more of the file, a
+// piece at a time (the link's sendPiece), while less than the link's allowance (sendAhead)
+// waits in the link and the system; so a file of any size costs a few pieces of memory,
+// and a cancel (which drops what waits in the link) takes effect within about one piece on
+// the line. The file is sent when all of it has left the PC; its progress shows in the
+// title. A lost device, a file that cannot be read on or that shrinks ends it with a
+// message.
+//
+// FileSend is the file and its pace, with no toolkit in it; FileSender runs it in the
+// window (the open dialog, the timer, the end). They never touch the receive pane or the
+// files of the history.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "framework/cdialog.h"
 #include "link/link.h"
 #include "platform/file_reader.h"
+#include "ui/terminal/connection.h"
+#include "ui/terminal/terminal_ids.h"
 
 namespace ui {
 
@@ -42,6 +56,38 @@ class FileSend {
     std::uint64_t handed_ = 0;
     std::uint64_t gone_ = 0;  // of what was handed over, what has left the PC
     bool ended_ = false;      // the end of the file has been read
+};
+
+class FileSender {
+  public:
+    // The open dialog (tests answer it): the path, or empty when cancelled.
+    static std::function<std::u16string(framework::CDialog&)> chooseFile;
+
+    // `changed` is called when what the title says of the send changes (before any message).
+    FileSender(framework::CDialog& window, Connection& connection, std::function<void()> changed)
+        : window_(window), connection_(connection), changed_(std::move(changed)) {}
+
+    // ファイル送信…: chooses a file and starts sending it; while one goes out, cancels it.
+    void startOrCancel();
+    // kFileTimer: hands the link more.
+    void feed();
+    // The window ends: the send stops, and says nothing.
+    void end() {
+        send_.reset();
+        window_.KillTimer(kFileTimer);
+    }
+
+    bool running() const { return send_ != nullptr; }
+    // What the title says of the send.
+    std::u16string titleSuffix() const;
+
+  private:
+    void stop(int message);  // with a message, unless 0
+
+    framework::CDialog& window_;
+    Connection& connection_;
+    std::function<void()> changed_;
+    std::unique_ptr<FileSend> send_;
 };
 
 }  // namespace ui

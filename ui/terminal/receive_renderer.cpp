@@ -203,7 +203,7 @@ void ReceiveRenderer::renderMarker(const history::ReceiveHistory::Marker& marker
     if (!atLineStart_) out += u"\r\n";
     out += timeStamp(marker.time);
     out += ui::text(marker.event == history::ReceiveHistory::Event::LinkLost ? res::IDS_MARK_LOST
-                                                                            : res::IDS_MARK_BACK);
+                                                                            : res::IDS_MARK_RECONNECTED);
     out += u"\r\n";
     atLineStart_ = true;
     lineLength_ = 0;

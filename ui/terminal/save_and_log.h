@@ -1,76 +1,66 @@
-// The terminal's files: a save of the whole history and a log of every byte from its start
-// on. Each writes on a thread of its own, so that the window never waits on the disk,
-// and tells the window when it ends or fails through the function it was given (called
-// on that thread, never once the window has let the file go).
+// The terminal's save and log, as the user runs them from the receive box's menu: the file
+// dialogs and the names they suggest, starting and stopping, their messages, and what they
+// add to the title (受信データを保存… shows its progress once it takes a while).
 //
-// Letting go of a file never waits either: a save stops where it is and removes the new
-// file it made (the file it was to replace stays as it was); a log writes what it still
-// holds and closes, on its own thread. waitForFileWrites() waits for those at the end.
+// The writing itself is the writers' (file_writers.h), on threads of their own. A save
+// writes a snapshot of the history as it was when it started; a log is handed every chunk
+// received from its start on. A save and a log into one file are refused.
+//
+// The part never touches the link, the receive box or the send box.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "framework/cdialog.h"
 #include "history/receive_history.h"
-#include "ui/terminal/receive_renderer.h"
+#include "ui/terminal/file_writers.h"
 
 namespace ui {
 
-enum class FileResult { Ok, OpenFailed, WriteFailed };
-
-// Waits at most `timeout` for the files let go to be written and closed; true when every
-// one has been.
-bool waitForFileWrites(std::chrono::milliseconds timeout);
-
-class HistorySave {
+class SaveAndLog {
   public:
-    enum class Form { Raw, Shown };  // the bytes as received, or the view as the box shows it
+    // The save dialog (tests answer it): the path, or empty when cancelled; `chosenType`
+    // is the index of the file type chosen.
+    static std::function<std::u16string(framework::CDialog&, int titleId,
+                                        const std::vector<framework::FileType>&, int& chosenType)>
+        chooseFile;
 
-    HistorySave(std::shared_ptr<const history::ReceiveHistory> history, std::u16string path,
-                Form form, ReceiveViewSettings view, std::function<void()> finished);
-    // Stops a save that runs, without waiting for it.
-    ~HistorySave();
-    HistorySave(const HistorySave&) = delete;
-    HistorySave& operator=(const HistorySave&) = delete;
+    // `changed` is called when what the title says of them changes (before any message).
+    SaveAndLog(framework::CDialog& window, std::function<void()> changed)
+        : window_(window), changed_(std::move(changed)) {}
 
-    double progress() const;      // 0 to 1
-    FileResult result() const;    // once `finished` was called
-    const std::u16string& path() const { return path_; }
+    // 受信データを保存…: what has arrived until now, raw or as `view` shows it.
+    void save(const history::ReceiveHistory& history, const ReceiveViewSettings& view);
+    // WM_TERM_SAVE_DONE.
+    void saveDone();
+    // ログ記録: starts a log, or stops the one that runs.
+    void toggleLog();
+    // WM_TERM_LOG_FAILED.
+    void logFailed();
+    // Bytes received: to the log, when one runs.
+    void received(std::string_view bytes) {
+        if (log_) log_->write(bytes);
+    }
+    // The window ends: a save stops (the file it was to replace stays as it was), a log
+    // writes what it holds; neither is waited for.
+    void end();
+
+    bool saving() const { return save_ != nullptr; }
+    bool logging() const { return log_ != nullptr; }
+    // What the title says of them.
+    std::u16string titleSuffix() const;
 
   private:
-    struct State;
-    std::u16string path_;
-    std::shared_ptr<State> state_;
-};
-
-class ReceiveLog {
-  public:
-    // What may wait for the disk; past it the log fails rather than hold more.
-    static constexpr std::size_t kBacklogLimit = 4 << 20;
-
-    // Null when the file cannot be opened (or is not a regular file).
-    static std::unique_ptr<ReceiveLog> start(const std::u16string& path, std::function<void()> failed);
-    // Stops the log without waiting: what is queued is written, then the file closes.
-    ~ReceiveLog();
-    ReceiveLog(const ReceiveLog&) = delete;
-    ReceiveLog& operator=(const ReceiveLog&) = delete;
-
-    // Queues bytes; never waits for the disk. Past the backlog's limit the log fails.
-    void write(std::string_view bytes);
-    const std::u16string& path() const { return path_; }
-
-    // Runs on the log's thread before each write (tests stand in a slow disk with it).
-    static std::function<void()> beforeDiskWrite;
-
-  private:
-    struct State;
-    ReceiveLog(std::u16string path, std::shared_ptr<State> state);
-    std::u16string path_;
-    std::shared_ptr<State> state_;
+    framework::CDialog& window_;
+    std::function<void()> changed_;
+    std::unique_ptr<ReceiveLog> log_;
+    std::unique_ptr<HistorySave> save_;
+    std::chrono::steady_clock::time_point saveStarted_;
 };
 
 }  // namespace ui

@@ -28,6 +28,24 @@ std::optional<std::string> bytesToSend(std::u16string text, bool addLineBreak, c
                                                        : platform::encodeText(encoding, withBreaks);
 }
 
+SendOutcome sendBoxText(links::Link& link, const std::u16string& text, bool addLineBreak,
+                        const SendOptions& options, platform::TextEncoding encoding, bool keepSent) {
+    SendOutcome outcome;
+    if (text.empty() && (!addLineBreak || options.hex)) return outcome;
+    std::optional<std::string> bytes =
+        bytesToSend(text, addLineBreak, options, encoding, [&link](std::u16string_view t) { return link.bytesOf(t); });
+    if (!bytes) {
+        outcome.kind = SendOutcome::Kind::NotHex;
+        return outcome;
+    }
+    if (keepSent) outcome.sent = *bytes;
+    // A link that has ended cannot send: the window says so rather than drop the text.
+    outcome.failure = link.send(std::move(*bytes));
+    outcome.kind = outcome.failure.ok() ? SendOutcome::Kind::Sent : SendOutcome::Kind::Failed;
+    if (!outcome.failure.ok()) outcome.sent.clear();
+    return outcome;
+}
+
 std::optional<std::string> bytesFromHex(std::u16string_view text) {
     auto digit = [](char16_t c) -> int {
         if (c >= u'0' && c <= u'9') return c - u'0';

@@ -1,5 +1,6 @@
-// What the send box's text goes out as: its line breaks as chosen, or the bytes it spells
-// in hex. No toolkit in here.
+// The terminal's outgoing side: what the send box's text goes out as (its line breaks as
+// chosen, in the chosen encoding, or the bytes it spells in hex), and its send through the
+// link. No toolkit in here: the window shows the messages and keeps or clears the box.
 #pragma once
 
 #include <functional>
@@ -7,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "link/link.h"
 #include "platform/locale_codec.h"
 
 namespace ui {
@@ -27,6 +29,21 @@ struct SendOptions {
 std::optional<std::string> bytesToSend(std::u16string text, bool addLineBreak, const SendOptions& options,
                                        platform::TextEncoding encoding,
                                        const std::function<std::string(std::u16string_view)>& linkBytes);
+
+// What became of a send of the box's text.
+struct SendOutcome {
+    enum class Kind {
+        Nothing,  // nothing to send
+        NotHex,   // hex that spells no bytes: nothing went out, the text stays to be mended
+        Sent,
+        Failed,   // the link took nothing (`failure` says why)
+    } kind = Kind::Nothing;
+    std::string sent;  // what went out, when asked to keep it (for the local echo)
+    links::LinkResult failure;
+};
+// Sends the box's text through `link` as bytesToSend makes it, in `encoding`.
+SendOutcome sendBoxText(links::Link& link, const std::u16string& text, bool addLineBreak,
+                        const SendOptions& options, platform::TextEncoding encoding, bool keepSent);
 
 // The box's text (lines end in CR LF) with each line break as chosen.
 std::u16string withLineBreaks(std::u16string_view text, LineBreak lineBreak);

@@ -1,0 +1,272 @@
+#include "ui/terminal/connection.h"
+
+#include <thread>
+
+#include "framework/message_box.h"
+#include "link/link_messages.h"
+#include "link/serial_link.h"
+#include "link/tcp_link.h"
+#include "res/strings.h"
+#include "ui/line_settings_dialog.h"
+#include "ui/private_messages.h"
+#include "ui/terminal/terminal_ids.h"
+
+namespace ui {
+
+// The link's threads reach the window through the relay, which the connection empties when
+// it closes: a TCP link opened again on a thread of its own may outlast the window.
+struct Connection::Relay : links::LinkWindow {
+    std::mutex mutex;
+    framework::CDialog* window = nullptr;
+    std::atomic<bool> receivedPosted{false};  // arrivals are announced once until taken
+    std::unique_ptr<links::Link> handedOver;  // a new link, from the thread that opened it
+    links::LinkResult result;                 // of that thread's open
+
+    void postReceived() override {
+        if (!receivedPosted.exchange(true)) post(WM_TERM_RECEIVED);
+    }
+    void postSendFailed() override { post(WM_TERM_SEND_FAILED); }
+    void postLinkLost(links::LinkLoss) override { post(WM_TERM_LINK_LOST); }
+    void post(int message) {
+        std::lock_guard lock(mutex);
+        if (window) window->PostMessage(message);
+    }
+};
+
+// What the connection opens, made once from the target.
+class Connection::Endpoint {
+  public:
+    virtual ~Endpoint() = default;
+    virtual links::LinkResult open(std::unique_ptr<links::Link>& link, Relay& relay) = 0;
+    // Opens again after a loss: the result at once, or none when a thread hands a new link
+    // over later (WM_TERM_RECONNECTED).
+    virtual std::optional<links::LinkResult> reconnect(const std::shared_ptr<Relay>& relay) = 0;
+    // The pause before the next try to reconnect by itself.
+    virtual int retryMs() const = 0;
+    virtual bool hasLine() const { return false; }
+    virtual std::optional<platform::SerialSettings> lineHeld() const { return std::nullopt; }
+    virtual void changeLine(framework::CDialog&, bool /*open*/) {}
+};
+
+namespace {
+
+// A TCP device: a reconnection connects a new link on a thread of its own and hands it
+// over, so that the window keeps answering while a connect takes seconds.
+class TcpEndpoint final : public Connection::Endpoint {
+  public:
+    explicit TcpEndpoint(TcpTarget target) : target_(std::move(target)) {}
+
+    links::LinkResult open(std::unique_ptr<links::Link>& link, Connection::Relay& relay) override {
+        auto tcp = std::make_unique<links::TcpLink>(relay);
+        const links::LinkResult opened = tcp->openTcpLink(target_.address, target_.port);
+        link = std::move(tcp);
+        return opened;
+    }
+
+    std::optional<links::LinkResult> reconnect(const std::shared_ptr<Connection::Relay>& relay) override {
+        std::thread([relay, target = target_] {
+            auto link = std::make_unique<links::TcpLink>(*relay);
+            const links::LinkResult result = link->openTcpLink(target.address, target.port);
+            if (Connection::handOverDelay.count() > 0) std::this_thread::sleep_for(Connection::handOverDelay);
+            std::lock_guard lock(relay->mutex);
+            if (!relay->window) return;  // the window has gone: the link goes with this thread
+            relay->result = result;
+            if (result.ok()) relay->handedOver = std::move(link);
+            relay->window->PostMessage(WM_TERM_RECONNECTED);
+        }).detach();
+        return std::nullopt;
+    }
+
+    int retryMs() const override { return 2000; }
+
+  private:
+    TcpTarget target_;
+};
+
+// A serial port: a reconnection opens the same link's port again at once (a missing port
+// fails at once). The port opens with the line chosen last, in this window or before it;
+// a line the port refuses is said once, the port then opens with the last line that
+// worked, and the choice returns to it.
+class SerialEndpoint final : public Connection::Endpoint {
+  public:
+    explicit SerialEndpoint(SerialTarget target) : target_(std::move(target)) {}
+
+    links::LinkResult open(std::unique_ptr<links::Link>& link, Connection::Relay& relay) override {
+        auto serial = std::make_unique<links::SerialLink>(relay);
+        serial_ = serial.get();
+        link = std::move(serial);
+        return openPort();
+    }
+
+    std::optional<links::LinkResult> reconnect(const std::shared_ptr<Connection::Relay>&) override {
+        return openPort();
+    }
+
+    int retryMs() const override { return 1000; }  // until the port is back
+
+    bool hasLine() const override { return true; }
+    std::optional<platform::SerialSettings> lineHeld() const override { return serial_->lineHeld(); }
+
+    // A new line applies to the open port at once; one the port refuses leaves the port,
+    // and the choice, as they were. While the port is away, the new line waits for its
+    // return.
+    void changeLine(framework::CDialog& parent, bool open) override {
+        platform::SerialSettings& chosen = *target_.line;
+        lineSettingsDialog dialog(&parent);
+        dialog.settings = chosen;
+        if (dialog.DoModal() != framework::IDOK || dialog.settings == chosen) return;
+        if (open && !serial_->configure(dialog.settings)) {
+            framework::AfxMessageBox(res::IDS_LINE_REFUSED);
+            return;
+        }
+        chosen = dialog.settings;
+        if (open) *target_.lineThatWorked = dialog.settings;
+    }
+
+  private:
+    links::LinkResult openPort() {
+        platform::SerialSettings& chosen = *target_.line;
+        platform::SerialSettings& worked = *target_.lineThatWorked;
+        links::LinkResult opened = serial_->openSerialLink(target_.port, target_.deviceDir, chosen);
+        if (opened.status == links::LinkStatus::PortSetupFailed && chosen != worked) {
+            framework::AfxMessageBox(res::IDS_LINE_REFUSED);
+            chosen = worked;
+            opened = serial_->openSerialLink(target_.port, target_.deviceDir, chosen);
+        }
+        if (opened.ok()) worked = chosen;
+        return opened;
+    }
+
+    SerialTarget target_;
+    links::SerialLink* serial_ = nullptr;  // the link, once made
+};
+
+struct MakeEndpoint {
+    std::unique_ptr<Connection::Endpoint> operator()(const TcpTarget& t) const {
+        return std::make_unique<TcpEndpoint>(t);
+    }
+    std::unique_ptr<Connection::Endpoint> operator()(const SerialTarget& t) const {
+        return std::make_unique<SerialEndpoint>(t);
+    }
+};
+
+}  // namespace
+
+Connection::Connection(framework::CDialog& window, Events& events)
+    : window_(window), events_(events), relay_(std::make_shared<Relay>()) {
+    relay_->window = &window;
+}
+
+Connection::~Connection() { close(); }
+
+links::LinkResult Connection::open(const LinkTarget& target) {
+    endpoint_ = std::visit(MakeEndpoint{}, target);
+    const links::LinkResult opened = endpoint_->open(link_, *relay_);
+    if (opened.ok())
+        state_ = State::Open;
+    else
+        link_.reset();
+    return opened;
+}
+
+void Connection::close() {
+    window_.KillTimer(kReconnectTimer);
+    std::unique_ptr<links::Link> handedOver;  // closed outside the lock its threads take
+    {
+        // A link still opening finds no window, and a link handed over meanwhile is closed.
+        std::lock_guard lock(relay_->mutex);
+        relay_->window = nullptr;
+        handedOver = std::move(relay_->handedOver);
+    }
+    handedOver.reset();
+    if (link_) link_->close();
+    state_ = State::Closed;
+}
+
+void Connection::takeArrivals() {
+    relay_->receivedPosted = false;
+    if (!link_) return;
+    const auto start = std::chrono::steady_clock::now();
+    std::string chunk;
+    std::int64_t arrived = 0;
+    while (link_->take(chunk, &arrived)) {
+        events_.received(chunk, arrived);
+        chunk.clear();
+        if (std::chrono::steady_clock::now() - start > longestTake) {
+            relay_->postReceived();  // the rest in the next turn
+            break;
+        }
+    }
+}
+
+void Connection::linkLost() {
+    if (state_ != State::Open) return;
+    state_ = State::Lost;
+    // What the link received before it was lost comes before the moment.
+    std::string chunk;
+    std::int64_t arrived = 0;
+    while (link_->take(chunk, &arrived)) {
+        events_.received(chunk, arrived);
+        chunk.clear();
+    }
+    events_.linkLost();
+    if (autoReconnect_) window_.SetTimer(kReconnectTimer, endpoint_->retryMs());
+}
+
+void Connection::reconnect(Cause cause) {
+    window_.KillTimer(kReconnectTimer);
+    if (state_ != State::Lost) return;  // open, closed, or one under way
+    state_ = State::Reconnecting;
+    cause_ = cause;
+    if (const auto result = endpoint_->reconnect(relay_)) finishReconnect(*result, nullptr);
+}
+
+void Connection::reconnectedOnThread() {
+    std::unique_ptr<links::Link> link;
+    links::LinkResult result;
+    {
+        std::lock_guard lock(relay_->mutex);
+        link = std::move(relay_->handedOver);
+        result = relay_->result;
+    }
+    if (state_ == State::Reconnecting) finishReconnect(result, std::move(link));
+}
+
+void Connection::finishReconnect(const links::LinkResult& result, std::unique_ptr<links::Link> newLink) {
+    if (!result.ok()) {
+        state_ = State::Lost;
+        if (cause_ == Cause::ByUser) framework::AfxMessageBox(linkMessage(result));
+        if (autoReconnect_) window_.SetTimer(kReconnectTimer, endpoint_->retryMs());
+        return;
+    }
+    if (newLink) {
+        link_->close();
+        link_ = std::move(newLink);
+    }
+    state_ = State::Open;
+    events_.reconnected();
+    takeArrivals();  // what came before the new link was handed over
+    // A new link lost before it was handed over told a connection still reconnecting: its
+    // loss is taken here.
+    if (!link_->isOpen()) linkLost();
+}
+
+void Connection::setAutoReconnect(bool on) {
+    autoReconnect_ = on;
+    if (on)
+        reconnect(Cause::ByItself);  // when lost
+    else
+        window_.KillTimer(kReconnectTimer);
+}
+
+bool Connection::hasLine() const { return endpoint_ && endpoint_->hasLine(); }
+
+std::optional<platform::SerialSettings> Connection::lineHeld() const {
+    return isOpen() ? endpoint_->lineHeld() : std::nullopt;
+}
+
+void Connection::changeLine() {
+    if (hasLine()) endpoint_->changeLine(window_, isOpen());
+}
+
+}  // namespace ui

@@ -1,0 +1,51 @@
+// The terminal window's numbers: the commands of its two menus and its timers, each in one
+// list so that no two share a number. The window's private messages are in
+// ui/private_messages.h, with the other windows'.
+#pragma once
+
+namespace ui {
+
+// The commands of the boxes' menus.
+enum TerminalCommand {
+    // The receive box's menu.
+    ID_VIEW_TEXT = 40001,
+    ID_VIEW_HEX,
+    ID_VIEW_TIMES,
+    ID_ENCODING_SYSTEM,
+    ID_ENCODING_UTF8,
+    ID_ENCODING_SHIFT_JIS,
+    ID_ENCODING_EUC_JP,
+    ID_ENCODING_LATIN1,
+    ID_COPY,
+    ID_SELECT_ALL,
+    ID_SAVE,
+    ID_LOG,
+    // The send box's menu.
+    ID_LINE_CRLF,
+    ID_LINE_CR,
+    ID_LINE_LF,
+    ID_ENTER_SENDS,
+    ID_HEX_SEND,
+    ID_SEND_CUT,
+    ID_SEND_COPY,
+    ID_SEND_PASTE,
+    ID_SEND_SELECT_ALL,
+    ID_SEND_LINE,  // Enter in the send box, when it sends
+    // The receive box's menu again.
+    ID_RECONNECT,
+    ID_AUTO_RECONNECT,
+    ID_LINE_SETTINGS,  // a serial window's line
+    // The send box's menu again.
+    ID_LOCAL_ECHO,
+    ID_SEND_FILE,  // and its cancel, while one goes out
+};
+
+// The window's timers.
+enum TerminalTimer {
+    kShowTimer = 1,      // the receive box shows what arrived
+    kSaveTimer,          // a save's progress in the title
+    kReconnectTimer,     // the next try to reconnect by itself
+    kFileTimer,          // a file send hands the link more
+};
+
+}  // namespace ui

@@ -1,0 +1,63 @@
+#include "ui/terminal/terminal_menus.h"
+
+#include "ui/text.h"
+
+namespace ui {
+
+namespace {
+
+using Item = framework::MenuItem;
+
+// A menu's items for a table of choices, the current one checked.
+template <class T, std::size_t N>
+std::vector<Item> choiceItems(const Choice<T> (&choices)[N], T current) {
+    std::vector<Item> items;
+    for (const auto& [command, text, value] : choices) items.push_back(Item::command(command, ui::text(text), value == current));
+    return items;
+}
+
+}  // namespace
+
+std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
+    const bool textView = s.view.kind == ReceiveViewKind::Text;
+    std::vector<Item> items{
+        Item::command(ID_VIEW_TEXT, ui::text(res::IDS_VIEW_TEXT), textView),
+        Item::command(ID_VIEW_HEX, ui::text(res::IDS_VIEW_HEX), !textView),
+        Item::command(ID_VIEW_TIMES, ui::text(res::IDS_VIEW_TIMES), s.view.timeStamps),
+        Item::sub(ui::text(res::IDS_ENCODING), choiceItems(kEncodings, s.view.encoding)),
+        Item::separator(),
+        Item::command(ID_COPY, ui::text(res::IDS_COPY)),
+        Item::command(ID_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)),
+        Item::separator(),
+        Item::command(ID_SAVE, ui::text(res::IDS_SAVE_RECEIVED), false, !s.saving),
+        Item::command(ID_LOG, ui::text(s.logging ? res::IDS_LOG_STOP : res::IDS_LOG_START), s.logging),
+        Item::separator(),
+        Item::command(ID_RECONNECT, ui::text(res::IDS_RECONNECT), false, s.lost),
+        Item::command(ID_AUTO_RECONNECT, ui::text(res::IDS_AUTO_RECONNECT), s.autoReconnect),
+    };
+    if (s.hasLine) {
+        items.push_back(Item::separator());
+        items.push_back(Item::command(ID_LINE_SETTINGS, ui::text(res::IDS_LINE_SETTINGS)));
+    }
+    return items;
+}
+
+std::vector<framework::MenuItem> sendMenu(const SendMenuState& s) {
+    const SendOptions& o = s.options;
+    return {
+        Item::sub(ui::text(res::IDS_LINE_BREAK), choiceItems(kLineBreaks, o.lineBreak)),
+        Item::command(ID_ENTER_SENDS, ui::text(res::IDS_ENTER_SENDS), o.enterSends),
+        Item::command(ID_HEX_SEND, ui::text(res::IDS_HEX_SEND), o.hex),
+        Item::command(ID_LOCAL_ECHO, ui::text(res::IDS_LOCAL_ECHO), s.localEcho),
+        Item::separator(),
+        Item::command(ID_SEND_FILE, ui::text(s.sendingFile ? res::IDS_SEND_FILE_STOP : res::IDS_SEND_FILE), false,
+                      s.sendingFile || s.canSendFile),
+        Item::separator(),
+        Item::command(ID_SEND_CUT, ui::text(res::IDS_CUT)),
+        Item::command(ID_SEND_COPY, ui::text(res::IDS_COPY)),
+        Item::command(ID_SEND_PASTE, ui::text(res::IDS_PASTE)),
+        Item::command(ID_SEND_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)),
+    };
+}
+
+}  // namespace ui
