@@ -8,7 +8,6 @@
 #include "discovery/scripted_network.h"
 #include "framework/message_box.h"
 #include "framework/testing.h"
-#include "framework/toolkit.h"
 #include "res/strings.h"
 #include "scoped_hooks.h"
 #include "ui/main_dialog.h"
@@ -350,37 +349,6 @@ TEST_F(MainWindow, ClosingTheWindowWhileTheSearchRunsNeitherCrashesNorHangs) {
         EXPECT_EQ(dlg.DoModal(), framework::IDCANCEL);
     }  // the window object goes only after its worker has returned
     EXPECT_TRUE(closedDuringSearch);
-}
-
-TEST(Framework, AControlTheTemplateLacksEndsTheProgramWithItsIds) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_DEATH(
-        {
-            CVXNL48Dlg dlg;
-            framework::EditBox(dlg, 4242).text();
-        },
-        "dialog 102 has no control 4242");
-}
-
-TEST(Framework, AClippedStaticTextGetsTheRoomItNeedsWithinTheDialog) {
-    using framework::Span;
-    struct Case {
-        const char* name;
-        Span text;
-        int needed;
-        bool centred;
-        Span widened;
-    } cases[] = {
-        {"fits: unchanged", {10, 50}, 50, false, {10, 50}},
-        {"left-aligned grows to the right", {10, 50}, 80, false, {10, 80}},
-        {"centred grows on both sides", {40, 50}, 80, true, {25, 80}},
-        {"kept inside the right edge", {150, 40}, 80, false, {120, 80}},
-        {"centred, kept inside the left edge", {5, 20}, 60, true, {0, 60}},
-        {"never wider than the dialog", {10, 50}, 500, false, {0, 200}},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(framework::widenedStaticText(c.text, c.needed, c.centred, 200), c.widened)
-            << c.name;
 }
 
 // Each port shows with what the system calls it; the port still opens by its name, and an

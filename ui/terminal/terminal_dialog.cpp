@@ -17,15 +17,22 @@ std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
 namespace {
 
 // What the window opens, as the main window has it chosen: the selected device's address,
-// or the chosen port with the line the main window keeps for every window. The one place
-// where the terminal reaches the main window. None when no device is selected.
-std::optional<ui::LinkTarget> targetFromMainWindow(int linkMode) {
+// or the chosen port with the line the main window keeps for every window; and the title
+// that says which. The one place where the terminal reaches the main window, and the one
+// place where it asks the link's kind. None when no device is selected.
+struct Opening {
+    ui::LinkTarget target;
+    int title;
+};
+std::optional<Opening> openingFromMainWindow(int linkMode) {
     if (linkMode == 0) {
         if (!mainDialog->anyRowSelected()) return std::nullopt;
-        return ui::TcpTarget{mainDialog->selectedItemText(0), terminalDialog::tcpPort};
+        return Opening{ui::TcpTarget{mainDialog->selectedItemText(0), terminalDialog::tcpPort}, res::IDS_TITLE_TCP};
     }
-    return ui::SerialTarget{platform::utf16ToUtf8(mainDialog->selectedSerialPort()), terminalDialog::serialDeviceDir,
-                            &mainDialog->serialSettings, &mainDialog->lineThatWorked};
+    return Opening{ui::SerialTarget{platform::utf16ToUtf8(mainDialog->selectedSerialPort()),
+                                    terminalDialog::serialDeviceDir, &mainDialog->serialSettings,
+                                    &mainDialog->lineThatWorked},
+                   res::IDS_TITLE_SERIAL};
 }
 
 }  // namespace
@@ -112,15 +119,15 @@ bool terminalDialog::OnInitDialog() {
     // Text goes into the send box without input-method composition.
     framework::EditBox(*this, res::IDC_SEND_BOX).setInputMethodEnabled(false);
 
-    const std::optional<ui::LinkTarget> target = targetFromMainWindow(linkMode);
-    if (!target) {
+    const std::optional<Opening> opening = openingFromMainWindow(linkMode);
+    if (!opening) {
         framework::AfxMessageBox(res::IDS_SELECT_DEVICE);
         EndDialog(framework::IDCANCEL);
         return true;
     }
-    baseTitle_ = ui::text(linkMode == 0 ? res::IDS_TITLE_TCP : res::IDS_TITLE_SERIAL);
+    baseTitle_ = ui::text(opening->title);
     SetWindowText(baseTitle_);
-    const links::LinkResult opened = connection_.open(*target);
+    const links::LinkResult opened = connection_.open(opening->target);
     if (!opened.ok()) {
         framework::AfxMessageBox(linkMessage(opened));
         EndDialog(framework::IDCANCEL);

@@ -1,0 +1,234 @@
+// The terminal's receive pane through the window: what the box shows of the history in each
+// view and encoding, its bound under a flood, its menu, and the window growing.
+#include "terminal_fixture.h"
+
+namespace terminal_tests {
+
+TEST_F(TerminalWindow, ZeroBytesAreDroppedAndEveryOtherByteShows) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        peer.send(std::string("ab\0cd\0\0ef", 10));
+        when([&t] { return received(t) == u"abcdef"; },
+             [&] {
+                 EditBox(t, res::IDC_RECEIVE_BOX).setCaret(0);  // the user put the caret at the start
+                 peer.send(std::string(3, '\0'));  // a chunk that adds nothing
+                 when([&t] { return EditBox(t, res::IDC_RECEIVE_BOX).caret() == 6; },
+                      [&t] {
+                          EXPECT_EQ(received(t), u"abcdef");
+                          click(t, res::IDC_DISCONNECT);
+                      });
+             });
+    });
+    EXPECT_TRUE(terminalShown);
+}
+
+TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::string line;
+    for (int i = 0; line.size() < 5000; ++i) line += std::to_string(i) + " ";
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        peer.send(line.substr(0, 1000));
+        peer.send(line.substr(1000));
+        when([&t, &line] { return terminal(t).receivedHistory().size() == line.size(); },
+             [&] {
+                 const auto& h = terminal(t).receivedHistory();
+                 EXPECT_EQ(h.bytes(0, h.size()), line);
+                 when([&t, &line] { return received(t).size() >= line.size(); },
+                      [&] {
+                          std::string shown = platform::utf16ToUtf8(received(t));
+                          std::size_t longest = 0, start = 0;
+                          for (std::size_t end; (end = shown.find("\r\n", start)) != std::string::npos;
+                               start = end + 2)
+                              longest = std::max(longest, end - start);
+                          longest = std::max(longest, shown.size() - start);
+                          EXPECT_LE(longest, 1024u);
+                          std::erase(shown, '\r');
+                          std::erase(shown, '\n');
+                          EXPECT_EQ(shown, line);
+                          click(t, res::IDC_DISCONNECT);
+                      });
+             });
+    });
+    EXPECT_TRUE(terminalShown);
+}
+
+TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheBoxKeepsItsBound) {
+    const std::string flood = binaryWithoutLineBreaks(kFloodBytes);
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread sender([&] {
+        if (peer.accept()) peer.send(flood);
+    });
+    TempFile saved("vxnl48-saved");
+    chosenPath = saved.path();
+    std::size_t mostChars = 0, mostLines = 0;
+    int ticks = 0;
+    framework::testing::Watch bound;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        bound = framework::testing::every(5, [&] {
+            const std::u16string shown = received(t);
+            mostChars = std::max(mostChars, shown.size());
+            mostLines = std::max(mostLines, lineCount(shown));
+            ++ticks;
+        });
+        when([&t] { return terminal(t).receivedHistory().size() >= kFloodBytes; },
+             [&] {
+                 bound.cancel();
+                 t.command(terminalDialog::ID_SAVE);
+                 EXPECT_TRUE(terminal(t).saving());
+                 // Sending after a long history still sends exactly.
+                 EditBox(t, res::IDC_SEND_BOX).setText(u"after\r\nall");
+                 click(t, res::IDC_SEND);
+                 when([&t] { return !terminal(t).saving() && terminal(t).sendPending() == 0; },
+                      [&t] { click(t, res::IDC_DISCONNECT); });
+             });
+    });
+    bound.cancel();  // also when the window ended otherwise
+    sender.join();
+    EXPECT_EQ(peer.readFor(300), "after\r\nall");
+    EXPECT_TRUE(saved.read() == flood) << "the saved file holds every byte as it came";
+    EXPECT_GT(ticks, 5);
+    EXPECT_GT(mostChars, 0u);
+    EXPECT_LE(mostChars, terminalDialog::kBoxChars);
+    EXPECT_LE(mostLines, terminalDialog::kBoxLines);
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(TerminalWindow, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheView) {
+    EchoPeer peer;
+    peer.start();
+    std::vector<std::u16string> texts;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        framework::testing::openContextMenu(t, res::IDC_RECEIVE_BOX, false);
+        when([] { return !framework::testing::openMenuItems().empty(); },
+             [&] {
+                 for (const auto& item : framework::testing::openMenuItems()) texts.push_back(item.text);
+                 framework::testing::chooseFromOpenMenu(terminalDialog::ID_VIEW_HEX);
+                 when([&t] { return terminal(t).view().kind == ui::ReceiveViewKind::Hex; },
+                      [&] {
+                          framework::testing::openContextMenu(t, res::IDC_RECEIVE_BOX, true);
+                          when([] { return !framework::testing::openMenuItems().empty(); },
+                               [&] {
+                                   const auto items = framework::testing::openMenuItems();
+                                   EXPECT_TRUE(items[1].checked) << "hex is the view";
+                                   framework::testing::chooseFromOpenMenu(0);  // closed, no choice
+                                   when([] { return framework::testing::openMenuItems().empty(); },
+                                        [&t] { click(t, res::IDC_DISCONNECT); });
+                               });
+                      });
+             });
+    });
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示", u"文字コード",
+                                                   u"", u"コピー", u"すべて選択", u"", u"受信データを保存…",
+                                                   u"ログ記録…", u"", u"再接続", u"自動再接続"}));
+    peer.finish();
+}
+
+TEST_F(TerminalWindow, TheWindowGrowsWithTheReceiveBoxAndNeverShrinksBelowItsTemplate) {
+    EchoPeer peer;
+    peer.start();
+    using Rect = CDialog::Rect;
+    namespace drive = framework::testing;
+    const int ids[] = {res::IDC_RECEIVE_BOX, res::IDC_SEND_BOX, res::IDC_SEND, res::IDC_CLEAR_RECEIVED,
+                       res::IDC_DISCONNECT, res::IDC_SEND_LABEL, res::IDC_RECEIVE_LABEL};
+    std::map<int, Rect> before;
+    Rect client{};
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        client = drive::clientRect(t);
+        for (int id : ids) before[id] = drive::controlRect(t, id);
+        drive::resizeWindow(t, client.width + 300, client.height + 200);
+        when([&t, &client] { return drive::clientRect(t).width == client.width + 300; },
+             [&] {
+                 auto now = [&t](int id) { return drive::controlRect(t, id); };
+                 const Rect box = before[res::IDC_RECEIVE_BOX], send = before[res::IDC_SEND_BOX];
+                 EXPECT_EQ(now(res::IDC_RECEIVE_BOX), (Rect{box.x, box.y, box.width + 300, box.height + 200}));
+                 EXPECT_EQ(now(res::IDC_SEND_BOX), (Rect{send.x, send.y, send.width + 300, send.height}));
+                 for (int button : {res::IDC_SEND, res::IDC_CLEAR_RECEIVED, res::IDC_DISCONNECT}) {
+                     const Rect b = before[button];
+                     EXPECT_EQ(now(button), (Rect{b.x + 300, b.y, b.width, b.height})) << button;
+                 }
+                 for (int label : {res::IDC_SEND_LABEL, res::IDC_RECEIVE_LABEL}) EXPECT_EQ(now(label), before[label]);
+                 const Rect grown = drive::clientRect(t);
+                 for (int id : ids) {  // every control inside the window
+                     const Rect r = now(id);
+                     EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= grown.width && r.y + r.height <= grown.height) << id;
+                 }
+                 drive::resizeWindow(t, client.width - 100, client.height - 100);  // smaller than the template
+                 when([&t, &client] { return drive::clientRect(t).width <= client.width; },
+                      [&] {
+                          EXPECT_EQ(drive::clientRect(t).width, client.width);
+                          EXPECT_EQ(drive::clientRect(t).height, client.height);
+                          for (int id : ids) EXPECT_EQ(drive::controlRect(t, id), before[id]) << id;
+                          click(t, res::IDC_DISCONNECT);
+                      });
+             });
+    });
+    EXPECT_TRUE(terminalShown);
+    peer.finish();
+}
+
+TEST_F(TerminalWindow, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt) {
+    const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67";  // 日本語テキスト
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        // One character split between two chunks.
+        peer.send(sjis.substr(0, 7));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        peer.send(sjis.substr(7) + "\r\n");
+        when([&t, &sjis] { return terminal(t).receivedHistory().size() == sjis.size() + 2; },
+             [&] {
+                 t.command(terminalDialog::ID_ENCODING_SHIFT_JIS);
+                 EXPECT_EQ(received(t), u"日本語テキスト\r\n") << "what came before the switch";
+                 peer.send(sjis.substr(0, 3));
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                 peer.send(sjis.substr(3, 3));
+                 when([&t] { return received(t) == u"日本語テキスト\r\n日本語"; },
+                      [&t] {
+                          EditBox(t, res::IDC_SEND_BOX).setText(u"日本");
+                          click(t, res::IDC_SEND);
+                          when([&t] { return terminal(t).sendPending() == 0; },
+                               [&t] { click(t, res::IDC_DISCONNECT); });
+                      });
+             });
+    });
+    EXPECT_EQ(peer.readFor(300), sjis.substr(0, 4)) << "sent in Shift_JIS";
+}
+
+TEST_F(TerminalWindow, HexAndTimeStampViewsShowTheHistoryExactly) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::int64_t firstSent = 0, secondSent = 0;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        firstSent = nowMs();
+        peer.send("one\r\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        secondSent = nowMs();
+        peer.send(std::string("\0\x01two\r\n", 7));
+        when([&t] { return terminal(t).receivedHistory().size() == 12; },
+             [&] {
+                 t.command(terminalDialog::ID_VIEW_HEX);
+                 EXPECT_EQ(platform::utf16ToUtf8(received(t)), "00000000  6F 6E 65 0D 0A 00 01 74  77 6F 0D 0A              one....two..");
+                 t.command(terminalDialog::ID_ENCODING_UTF8);
+                 t.command(terminalDialog::ID_VIEW_TIMES);
+                 const std::string shown = platform::utf16ToUtf8(received(t));
+                 const std::size_t second = shown.find("\r\n[") + 2;
+                 const std::int64_t one = stampTime(shown), two = stampTime(shown.substr(second));
+                 EXPECT_GE(one, firstSent - 1);
+                 EXPECT_LT(one, firstSent + 250);
+                 EXPECT_GE(two, secondSent - 1);
+                 EXPECT_LT(two, secondSent + 250);
+                 EXPECT_EQ(shown.substr(shown.find("] ") + 2, 5), "one\r\n");
+                 EXPECT_EQ(shown.substr(second + 26), "\x01two\r\n") << "the second line";
+                 click(t, res::IDC_DISCONNECT);
+             });
+    });
+    EXPECT_TRUE(terminalShown);
+}
+
+}  // namespace terminal_tests

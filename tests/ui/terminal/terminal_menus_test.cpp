@@ -1,0 +1,107 @@
+// The terminal's menus as their state makes them: which items are checked, which can be
+// chosen, which texts they carry.
+#include <gtest/gtest.h>
+
+#include "ui/terminal/terminal_menus.h"
+#include "ui/text.h"
+
+namespace {
+
+const framework::MenuItem* find(const std::vector<framework::MenuItem>& items, int id) {
+    for (const auto& item : items) {
+        if (item.id == id) return &item;
+        if (const auto* inner = find(item.submenu, id)) return inner;
+    }
+    return nullptr;
+}
+
+struct Expect {
+    int id;
+    bool present, checked, enabled;
+    int text = 0;  // when not 0, the item's text
+};
+
+void expectItems(const std::vector<framework::MenuItem>& items, const std::vector<Expect>& expected,
+                 const char* name) {
+    for (const Expect& e : expected) {
+        const framework::MenuItem* item = find(items, e.id);
+        ASSERT_EQ(item != nullptr, e.present) << name << ", item " << e.id;
+        if (!item) continue;
+        EXPECT_EQ(item->checked, e.checked) << name << ", item " << e.id;
+        EXPECT_EQ(item->enabled, e.enabled) << name << ", item " << e.id;
+        if (e.text) EXPECT_EQ(item->text, ui::text(e.text)) << name << ", item " << e.id;
+    }
+}
+
+TEST(TerminalMenus, TheReceiveMenuFollowsTheViewTheFilesAndTheConnection) {
+    using namespace ui;
+    ReceiveViewSettings hexUtf8;
+    hexUtf8.kind = ReceiveViewKind::Hex;
+    hexUtf8.encoding = platform::TextEncoding::Utf8;
+    hexUtf8.timeStamps = true;
+    struct Case {
+        const char* name;
+        ReceiveMenuState state;
+        std::vector<Expect> expected;
+    } cases[] = {
+        {"a TCP window as it opens",
+         {},
+         {{ID_VIEW_TEXT, true, true, true},
+          {ID_VIEW_HEX, true, false, true},
+          {ID_VIEW_TIMES, true, false, true},
+          {ID_ENCODING_SYSTEM, true, true, true},
+          {ID_ENCODING_UTF8, true, false, true},
+          {ID_SAVE, true, false, true},
+          {ID_LOG, true, false, true, res::IDS_LOG_START},
+          {ID_RECONNECT, true, false, false},
+          {ID_AUTO_RECONNECT, true, false, true},
+          {ID_LINE_SETTINGS, false, false, false}}},
+        {"hex with time stamps in UTF-8, saving and logging, lost, reconnecting by itself, serial",
+         {hexUtf8, true, true, true, true, true},
+         {{ID_VIEW_TEXT, true, false, true},
+          {ID_VIEW_HEX, true, true, true},
+          {ID_VIEW_TIMES, true, true, true},
+          {ID_ENCODING_SYSTEM, true, false, true},
+          {ID_ENCODING_UTF8, true, true, true},
+          {ID_SAVE, true, false, false},
+          {ID_LOG, true, true, true, res::IDS_LOG_STOP},
+          {ID_RECONNECT, true, false, true},
+          {ID_AUTO_RECONNECT, true, true, true},
+          {ID_LINE_SETTINGS, true, false, true}}},
+    };
+    for (const Case& c : cases) expectItems(receiveMenu(c.state), c.expected, c.name);
+}
+
+TEST(TerminalMenus, TheSendMenuFollowsTheOptionsAndTheFileSend) {
+    using namespace ui;
+    SendOptions crHex;
+    crHex.lineBreak = LineBreak::Cr;
+    crHex.hex = true;
+    crHex.enterSends = true;
+    struct Case {
+        const char* name;
+        SendMenuState state;
+        std::vector<Expect> expected;
+    } cases[] = {
+        {"as it opens", {{}, false, false, true},
+         {{ID_LINE_CRLF, true, true, true},
+          {ID_LINE_CR, true, false, true},
+          {ID_ENTER_SENDS, true, false, true},
+          {ID_HEX_SEND, true, false, true},
+          {ID_LOCAL_ECHO, true, false, true},
+          {ID_SEND_FILE, true, false, true, res::IDS_SEND_FILE}}},
+        {"the device away: no file can start", {{}, false, false, false},
+         {{ID_SEND_FILE, true, false, false, res::IDS_SEND_FILE}}},
+        {"CR, hex, Enter sends, echo, a file going out to a device away: it can be cancelled",
+         {crHex, true, true, false},
+         {{ID_LINE_CRLF, true, false, true},
+          {ID_LINE_CR, true, true, true},
+          {ID_ENTER_SENDS, true, true, true},
+          {ID_HEX_SEND, true, true, true},
+          {ID_LOCAL_ECHO, true, true, true},
+          {ID_SEND_FILE, true, false, true, res::IDS_SEND_FILE_STOP}}},
+    };
+    for (const Case& c : cases) expectItems(sendMenu(c.state), c.expected, c.name);
+}
+
+}  // namespace
