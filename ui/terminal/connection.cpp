@@ -1,5 +1,7 @@
 #include "ui/terminal/connection.h"
 
+#include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "framework/message_box.h"

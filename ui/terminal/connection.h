@@ -19,11 +19,9 @@
 // the receive box, the files or the title: it tells the window through Events.
 #pragma once
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>

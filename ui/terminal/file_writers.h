@@ -6,6 +6,8 @@
 // Letting go of a file never waits either: a save stops where it is and removes the new
 // file it made (the file it was to replace stays as it was); a log writes what it still
 // holds and closes, on its own thread. waitForFileWrites() waits for those at the end.
+// The writers own their files and threads; they read a snapshot of the history (a save)
+// or the bytes handed to them (a log), and never touch a window.
 #pragma once
 
 #include <atomic>

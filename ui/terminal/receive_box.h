@@ -1,6 +1,6 @@
-// The receive box's text as the window keeps it: the end of the history in the view's form
-// (lines end in CR LF), within a bound of whole lines. No toolkit in here: the window makes
-// the same changes to its box.
+// The receive box's text as the receive pane keeps it: the end of the history in the view's
+// form (lines end in CR LF), within a bound of whole lines. No toolkit in here: the pane
+// makes the same changes to its box.
 #pragma once
 
 #include <cstddef>

@@ -1,16 +1,17 @@
-// What the receive box shows of the history: text in a chosen encoding or a hex dump,
-// with or without the arrival time at the start of each line. Rendered piece by piece as
-// bytes arrive, or anew from any offset; both give the same text. No toolkit in here.
+// How each view draws the history: text in a chosen encoding or a hex dump, with or
+// without the arrival time at the start of each line. Rendered piece by piece as bytes
+// arrive, or anew from any offset; both give the same text. It reads the history and
+// owns only its place in it; no toolkit, no box, no window in here.
 //
 // The text is in the box's form: lines end in CR LF. In the text view a CR, an LF and a
 // CR LF each end a line, zero bytes are dropped, a character split between two pieces
 // shows whole, and a line longer than kLongestLine characters goes on in a new line (the
-// box lays a line out whole on every change), with the same time stamp. The hex view shows 16 bytes a line: the
-// offset in the history, the bytes, and the printable ones beside them. In the text view
-// with time stamps (or when asked), the moments the link went away and came back show as
-// lines of their own. With the local echo, what was sent shows where it went out: in the
-// text view as it reads, marked "送信>" on lines of its own with time stamps and in the
-// hex view.
+// box lays a line out whole on every change), with the same time stamp. The hex view
+// shows 16 bytes a line: the offset in the history, the bytes, and the printable ones
+// beside them. In the text view with time stamps (or when asked), the moments the link
+// was lost and reconnected show as lines of their own. With the local echo, what was sent
+// shows where it went out: in the text view as it reads, marked "送信>" on lines of its
+// own with time stamps and in the hex view.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // The terminal's outgoing side: what the send box's text goes out as (its line breaks as
 // chosen, in the chosen encoding, or the bytes it spells in hex), and its send through the
-// link. No toolkit in here: the window shows the messages and keeps or clears the box.
+// link. No toolkit in here: the window shows the messages and keeps or clears the box;
+// the send options are the window's, changed from the send box's menu.
 #pragma once
 
 #include <functional>

@@ -29,8 +29,6 @@
 class terminalDialog : public framework::CDialog, private ui::Connection::Events {
   public:
     using enum ui::TerminalCommand;
-    static constexpr std::size_t kBoxLines = ui::ReceivePane::kBoxLines;
-    static constexpr std::size_t kBoxChars = ui::ReceivePane::kBoxChars;
 
     explicit terminalDialog(CDialog* parent = nullptr);
     ~terminalDialog() override;
@@ -55,7 +53,6 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     bool saving() const { return files_.saving(); }
     bool logging() const { return files_.logging(); }
     bool sendingFile() const { return fileSender_.running(); }
-    const ui::SendOptions& sendOptions() const { return sendOptions_; }
 
   protected:
     bool OnInitDialog() override;

@@ -92,8 +92,8 @@ TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheBoxKeepsItsBou
     EXPECT_TRUE(saved.read() == flood) << "the saved file holds every byte as it came";
     EXPECT_GT(ticks, 5);
     EXPECT_GT(mostChars, 0u);
-    EXPECT_LE(mostChars, terminalDialog::kBoxChars);
-    EXPECT_LE(mostLines, terminalDialog::kBoxLines);
+    EXPECT_LE(mostChars, ui::ReceivePane::kBoxChars);
+    EXPECT_LE(mostLines, ui::ReceivePane::kBoxLines);
     EXPECT_TRUE(messages.empty());
 }
 

@@ -29,7 +29,9 @@ void expectItems(const std::vector<framework::MenuItem>& items, const std::vecto
         if (!item) continue;
         EXPECT_EQ(item->checked, e.checked) << name << ", item " << e.id;
         EXPECT_EQ(item->enabled, e.enabled) << name << ", item " << e.id;
-        if (e.text) EXPECT_EQ(item->text, ui::text(e.text)) << name << ", item " << e.id;
+        if (e.text) {
+            EXPECT_EQ(item->text, ui::text(e.text)) << name << ", item " << e.id;
+        }
     }
 }
 
