@@ -6,6 +6,7 @@
 #                                                          (200 MB unless told), memory, the
 #                                                          window's operations, a save
 #        bench/run.sh --windows receive [MEGABYTES]        the same, the Windows program under Wine
+#        bench/run.sh find [MEGABYTES]                     finding in a history (1024 MB unless told)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --windows ]; then
@@ -22,6 +23,8 @@ fi
 . "$root/scripts/netns_lib.sh"
 enter_private_netns "$@"
 case "${1:-}" in
+    find)
+        "$root/build/find_bench" "${2:-1024}" ;;
     load)
         "$root/build/terminal_bench" "$root/build/vxnl48-devsim" load "${2:-60}" "${3:-1000000}" ;;
     receive)

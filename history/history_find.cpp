@@ -1,0 +1,188 @@
+#include "history/history_find.h"
+
+#include <array>
+#include <cstring>
+
+namespace history {
+
+namespace {
+
+// How common a byte is in what devices send (text, numbers, some binary): the rarer a byte
+// of the pattern, the fewer places need a closer look.
+int commonness(std::uint8_t b) {
+    if (b == ' ' || (b >= 'a' && b <= 'z')) return 255;
+    if (b >= '0' && b <= '9') return 200;
+    if (b == '\r' || b == '\n') return 190;
+    if (b >= 'A' && b <= 'Z') return 150;
+    if (b == '.' || b == ',' || b == ':' || b == '-' || b == '_' || b == '/' || b == '=') return 120;
+    if (b >= 0x80) return 110;
+    if (b == 0) return 100;
+    if (b > 0x20 && b < 0x7F) return 60;
+    return 30;
+}
+
+// Finds a pattern in spans of bytes. Where the pattern has a byte that is rare and does not
+// change with case, memchr (which the C library runs many bytes at a time) looks for that
+// byte and each place it finds is checked; where that byte turns out common, or there is
+// none, Boyer-Moore-Horspool over the bytes, with the ASCII letters folded when the case
+// does not count.
+class Matcher {
+  public:
+    explicit Matcher(const FindPattern& pattern) : m_(pattern.bytes.size()) {
+        for (int b = 0; b < 256; ++b)
+            fold_[b] = static_cast<std::uint8_t>(!pattern.caseSensitive && b >= 'A' && b <= 'Z' ? b + 32 : b);
+        for (char c : pattern.bytes) pattern_.push_back(fold_[static_cast<std::uint8_t>(c)]);
+        skip_.fill(m_);
+        for (std::size_t i = 0; i + 1 < m_; ++i) skip_[pattern_[i]] = m_ - 1 - i;
+        int rarest = 256;
+        for (std::size_t i = 0; i < m_; ++i) {
+            const std::uint8_t b = pattern_[i];
+            const bool caseFree = pattern.caseSensitive || b < 'a' || b > 'z';
+            if (caseFree && commonness(b) < rarest) rarest = commonness(b), rare_ = i;
+        }
+        useRare_ = rarest <= 255;
+    }
+
+    std::size_t size() const { return m_; }
+
+    // The first match in p[start, n), or npos.
+    std::size_t find(const std::uint8_t* p, std::size_t n, std::size_t start) {
+        if (m_ == 0 || n < m_ || start > n - m_) return npos;
+        if (useRare_) {
+            const std::uint8_t b = pattern_[rare_];
+            for (std::size_t i = start; i <= n - m_;) {
+                const void* hit = std::memchr(p + i + rare_, b, n - m_ + 1 - i);
+                if (!hit) return npos;
+                const std::size_t at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(hit) - p) - rare_;
+                if (matchesAt(p + at)) return at;
+                // A rare byte that is common here: past a few thousand looks, the other way.
+                ++looks_;
+                scanned_ += at + 1 - i;
+                if (looks_ > 4096 && looks_ * 16 > scanned_) {
+                    useRare_ = false;
+                    return find(p, n, at + 1);
+                }
+                i = at + 1;
+            }
+            return npos;
+        }
+        const std::uint8_t last = pattern_[m_ - 1];
+        for (std::size_t i = start; i + m_ <= n;) {
+            const std::uint8_t c = fold_[p[i + m_ - 1]];
+            if (c == last && matchesAt(p + i)) return i;
+            i += skip_[c];
+        }
+        return npos;
+    }
+
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
+
+  private:
+    bool matchesAt(const std::uint8_t* p) const {
+        for (std::size_t j = 0; j < m_; ++j)
+            if (fold_[p[j]] != pattern_[j]) return false;
+        return true;
+    }
+
+    std::size_t m_;
+    std::array<std::uint8_t, 256> fold_{};
+    std::basic_string<std::uint8_t> pattern_;
+    std::array<std::size_t, 256> skip_{};
+    std::size_t rare_ = 0;  // the position of the rarest byte that does not change with case
+    bool useRare_ = false;
+    std::uint64_t looks_ = 0, scanned_ = 0;  // places the rare byte was found, over how many bytes
+};
+
+// Calls f(offset) for every match that starts in [from, to), in order (overlapping ones
+// too), until f returns false. False when stopped (by f or by `stop`).
+template <class F>
+bool forEachMatch(const ReceiveHistory& h, Matcher& matcher, std::uint64_t from, std::uint64_t to,
+                  const std::atomic<bool>* stop, F&& f) {
+    const std::size_t m = matcher.size();
+    const std::uint64_t end = std::min<std::uint64_t>(h.size(), to + m - 1);  // the bytes a match may reach
+    if (m == 0 || from >= to || end < from + m) return true;
+    bool going = true;
+    std::uint64_t base = from;
+    // The last m-1 bytes before the span: matches that start there end in the span.
+    std::basic_string<std::uint8_t> carry, joined;
+    std::uint64_t carryStart = from;
+    auto report = [&](std::uint64_t offset) {
+        if (offset >= to || !f(offset)) going = false;
+        return going;
+    };
+    h.forEachSpan(from, end, [&](const std::uint8_t* p, std::size_t n) {
+        if (!going) return;
+        if (stop && stop->load(std::memory_order_relaxed)) {
+            going = false;
+            return;
+        }
+        if (!carry.empty()) {
+            joined.assign(carry);
+            joined.append(p, std::min(n, m - 1));
+            for (std::size_t i = matcher.find(joined.data(), joined.size(), 0); i != Matcher::npos && i < carry.size();
+                 i = matcher.find(joined.data(), joined.size(), i + 1))
+                if (!report(carryStart + i)) return;
+        }
+        for (std::size_t i = matcher.find(p, n, 0); i != Matcher::npos; i = matcher.find(p, n, i + 1))
+            if (!report(base + i)) return;
+        if (n >= m - 1) {
+            carry.assign(p + n - (m - 1), m - 1);
+        } else {  // a short first span
+            carry.append(p, n);
+            if (carry.size() > m - 1) carry.erase(0, carry.size() - (m - 1));
+        }
+        base += n;
+        carryStart = base - carry.size();
+    });
+    return going;
+}
+
+bool accepted(const AcceptMatch& accept, std::uint64_t offset) { return !accept || accept(offset); }
+
+}  // namespace
+
+std::optional<std::uint64_t> findForward(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t from,
+                                         const AcceptMatch& accept, const std::atomic<bool>* stop) {
+    Matcher matcher(pattern);
+    std::optional<std::uint64_t> found;
+    forEachMatch(h, matcher, from, h.size(), stop, [&](std::uint64_t offset) {
+        if (accepted(accept, offset)) found = offset;
+        return !found;
+    });
+    return found;
+}
+
+std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t before,
+                                          const AcceptMatch& accept, const std::atomic<bool>* stop) {
+    Matcher matcher(pattern);
+    before = std::min(before, h.size());
+    // Back a window at a time; in each, the last match found going forwards.
+    for (std::uint64_t window = ReceiveHistory::kBlockSize; before > 0; window = std::min<std::uint64_t>(window * 2, 16 << 20)) {
+        const std::uint64_t from = before > window ? before - window : 0;
+        std::optional<std::uint64_t> last;
+        if (!forEachMatch(h, matcher, from, before, stop, [&](std::uint64_t offset) {
+                if (accepted(accept, offset)) last = offset;
+                return true;
+            }))
+            return std::nullopt;  // stopped
+        if (last) return last;
+        before = from;
+    }
+    return std::nullopt;
+}
+
+std::uint64_t countMatches(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t to,
+                           const AcceptMatch& accept, const std::atomic<bool>* stop) {
+    Matcher matcher(pattern);
+    std::uint64_t count = 0, free = 0;  // where the next match may start
+    forEachMatch(h, matcher, 0, std::min(to, h.size()), stop, [&](std::uint64_t offset) {
+        if (offset >= free && accepted(accept, offset)) {
+            ++count;
+            free = offset + matcher.size();
+        }
+        return true;
+    });
+    return count;
+}
+
+}  // namespace history

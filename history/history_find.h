@@ -1,0 +1,42 @@
+// Finding bytes in a history: the next match after an offset or the last one before it,
+// and how many matches there are. A match across two chunks or two blocks is found like
+// any other. No toolkit in here; it reads a history (a snapshot, on another thread) and
+// never changes it.
+//
+// A pattern is bytes (text already in the view's encoding, or bytes spelt in hex), matched
+// exactly or with the ASCII letters in either case. `accept` says whether a match may start
+// at an offset (a character start in the view's encoding: in Shift_JIS an "A" can be the
+// second byte of another character). Matches are counted without overlap, from the start.
+// A search can be stopped from another thread through `stop`; it then returns what it had.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "history/receive_history.h"
+
+namespace history {
+
+struct FindPattern {
+    std::string bytes;
+    bool caseSensitive = true;
+};
+
+using AcceptMatch = std::function<bool(std::uint64_t offset)>;
+
+// The first match starting at or after `from`.
+std::optional<std::uint64_t> findForward(const ReceiveHistory& h, const FindPattern& pattern,
+                                         std::uint64_t from, const AcceptMatch& accept = {},
+                                         const std::atomic<bool>* stop = nullptr);
+// The last match starting before `before`.
+std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPattern& pattern,
+                                          std::uint64_t before, const AcceptMatch& accept = {},
+                                          const std::atomic<bool>* stop = nullptr);
+// How many matches start before `to` (counted from the start, without overlap).
+std::uint64_t countMatches(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t to,
+                           const AcceptMatch& accept = {}, const std::atomic<bool>* stop = nullptr);
+
+}  // namespace history

@@ -1,0 +1,106 @@
+// Finding bytes in a history: against a plain search of the same bytes, across chunks and
+// blocks, with and without case, where a match may not start, and stopped.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "history/history_find.h"
+
+namespace {
+
+using history::FindPattern;
+using history::ReceiveHistory;
+
+ReceiveHistory historyOf(const std::string& bytes, std::size_t chunk = 1000) {
+    ReceiveHistory h;
+    for (std::size_t i = 0; i < bytes.size(); i += chunk) h.append(bytes.substr(i, chunk), 0);
+    return h;
+}
+
+// The plain answers, on a string.
+bool sameByte(char a, char b, bool caseSensitive) {
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c + 32) : c; };
+    return caseSensitive ? a == b : lower(a) == lower(b);
+}
+bool matchesAt(const std::string& s, const FindPattern& p, std::size_t i) {
+    if (i + p.bytes.size() > s.size()) return false;
+    for (std::size_t j = 0; j < p.bytes.size(); ++j)
+        if (!sameByte(s[i + j], p.bytes[j], p.caseSensitive)) return false;
+    return true;
+}
+
+TEST(HistoryFind, AgreesWithAPlainSearchAcrossChunksAndBlocks) {
+    std::mt19937 random(7);
+    const std::string alphabet = "abAB\r\n";
+    std::string bytes(3 * ReceiveHistory::kBlockSize + 1234, 'a');
+    for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+    for (std::size_t chunk : {1u, 777u, 65536u}) {
+        const ReceiveHistory h = historyOf(bytes, chunk);
+        for (int round = 0; round < 60; ++round) {
+            FindPattern p;
+            const std::size_t length = 1 + random() % 6;
+            for (std::size_t j = 0; j < length; ++j) p.bytes.push_back(alphabet[random() % alphabet.size()]);
+            p.caseSensitive = random() % 2;
+            // Offsets near the blocks' edges, where a match can be split.
+            const std::uint64_t edges[] = {0, 1, ReceiveHistory::kBlockSize - 3, ReceiveHistory::kBlockSize,
+                                           2 * ReceiveHistory::kBlockSize - 1, std::uint64_t(random() % bytes.size()),
+                                           bytes.size() - 2, bytes.size()};
+            for (std::uint64_t from : edges) {
+                std::optional<std::uint64_t> next, previous;
+                for (std::size_t i = from; i < bytes.size() && !next; ++i)
+                    if (matchesAt(bytes, p, i)) next = i;
+                for (std::size_t i = from; i-- > 0 && !previous;)
+                    if (matchesAt(bytes, p, i)) previous = i;
+                std::uint64_t count = 0;
+                for (std::size_t i = 0; i < from; ++i)
+                    if (matchesAt(bytes, p, i)) ++count, i += p.bytes.size() - 1;
+                SCOPED_TRACE("chunk " + std::to_string(chunk) + ", pattern \"" + p.bytes + "\" case " +
+                             std::to_string(p.caseSensitive) + ", from " + std::to_string(from));
+                EXPECT_EQ(history::findForward(h, p, from), next);
+                EXPECT_EQ(history::findBackward(h, p, from), previous);
+                EXPECT_EQ(history::countMatches(h, p, from), count);
+            }
+        }
+    }
+}
+
+TEST(HistoryFind, CasesWhereAMatchMayNotStartAndNothingToFind) {
+    // In Shift_JIS 0x83 0x41 is one character: its second byte is not an "A".
+    const ReceiveHistory sjis = historyOf("\x83\x41 A \x83\x41");
+    const history::AcceptMatch characterStarts = [](std::uint64_t o) { return o != 1 && o != 6; };
+    struct Case {
+        const char* name;
+        const ReceiveHistory& h;
+        FindPattern pattern;
+        history::AcceptMatch accept;
+        std::optional<std::uint64_t> forward, backward;
+        std::uint64_t count;
+    } cases[] = {
+        {"every A", sjis, {"A", true}, {}, 1, 6, 3},
+        {"only characters", sjis, {"A", true}, characterStarts, 3, 3, 1},
+        {"either case", sjis, {"a", false}, characterStarts, 3, 3, 1},
+        {"case counts", sjis, {"a", true}, {}, std::nullopt, std::nullopt, 0},
+        {"longer than the history", sjis, {std::string(10, 'A'), true}, {}, std::nullopt, std::nullopt, 0},
+        {"empty pattern", sjis, {"", true}, {}, std::nullopt, std::nullopt, 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(history::findForward(c.h, c.pattern, 0, c.accept), c.forward) << c.name;
+        EXPECT_EQ(history::findBackward(c.h, c.pattern, c.h.size(), c.accept), c.backward) << c.name;
+        EXPECT_EQ(history::countMatches(c.h, c.pattern, c.h.size(), c.accept), c.count) << c.name;
+    }
+    const ReceiveHistory empty;
+    EXPECT_EQ(history::findForward(empty, {"x", true}, 0), std::nullopt);
+    EXPECT_EQ(history::findBackward(empty, {"x", true}, 0), std::nullopt);
+    EXPECT_EQ(history::countMatches(historyOf("aaaa"), {"aa", true}, 4), 2u) << "matches do not overlap";
+}
+
+TEST(HistoryFind, AStoppedSearchEndsWithoutAnAnswer) {
+    const ReceiveHistory h = historyOf(std::string(1 << 20, 'a') + "needle", 65536);
+    const std::atomic<bool> stop{true};
+    EXPECT_EQ(history::findForward(h, {"needle", true}, 0, {}, &stop), std::nullopt);
+    EXPECT_EQ(history::findBackward(h, {"needle", true}, h.size(), {}, &stop), std::nullopt);
+    EXPECT_EQ(history::countMatches(h, {"needle", true}, h.size(), {}, &stop), 0u);
+    EXPECT_EQ(history::findForward(h, {"needle", true}, 0), std::uint64_t(1 << 20));
+}
+
+}  // namespace
