@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <vector>
 
 namespace history {
 
@@ -86,7 +87,7 @@ class Matcher {
 
     std::size_t m_;
     std::array<std::uint8_t, 256> fold_{};
-    std::basic_string<std::uint8_t> pattern_;
+    std::vector<std::uint8_t> pattern_;
     std::array<std::size_t, 256> skip_{};
     std::size_t rare_ = 0;  // the position of the rarest byte that does not change with case
     bool useRare_ = false;
@@ -104,7 +105,7 @@ bool forEachMatch(const ReceiveHistory& h, Matcher& matcher, std::uint64_t from,
     bool going = true;
     std::uint64_t base = from;
     // The last m-1 bytes before the span: matches that start there end in the span.
-    std::basic_string<std::uint8_t> carry, joined;
+    std::vector<std::uint8_t> carry, joined;
     std::uint64_t carryStart = from;
     auto report = [&](std::uint64_t offset) {
         if (offset >= to || !f(offset)) going = false;
@@ -117,8 +118,8 @@ bool forEachMatch(const ReceiveHistory& h, Matcher& matcher, std::uint64_t from,
             return;
         }
         if (!carry.empty()) {
-            joined.assign(carry);
-            joined.append(p, std::min(n, m - 1));
+            joined.assign(carry.begin(), carry.end());
+            joined.insert(joined.end(), p, p + std::min(n, m - 1));
             for (std::size_t i = matcher.find(joined.data(), joined.size(), 0); i != Matcher::npos && i < carry.size();
                  i = matcher.find(joined.data(), joined.size(), i + 1))
                 if (!report(carryStart + i)) return;
@@ -126,10 +127,10 @@ bool forEachMatch(const ReceiveHistory& h, Matcher& matcher, std::uint64_t from,
         for (std::size_t i = matcher.find(p, n, 0); i != Matcher::npos; i = matcher.find(p, n, i + 1))
             if (!report(base + i)) return;
         if (n >= m - 1) {
-            carry.assign(p + n - (m - 1), m - 1);
+            carry.assign(p + n - (m - 1), p + n);
         } else {  // a short first span
-            carry.append(p, n);
-            if (carry.size() > m - 1) carry.erase(0, carry.size() - (m - 1));
+            carry.insert(carry.end(), p, p + n);
+            if (carry.size() > m - 1) carry.erase(carry.begin(), carry.end() - static_cast<std::ptrdiff_t>(m - 1));
         }
         base += n;
         carryStart = base - carry.size();
