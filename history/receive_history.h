@@ -29,6 +29,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace history {
@@ -66,6 +67,12 @@ class ReceiveHistory {
     bool empty() const { return size_ == 0; }
     std::uint8_t at(std::uint64_t offset) const {
         return blocks_[offset / kBlockSize][offset % kBlockSize];
+    }
+    // The bytes from `offset` (below size()) to the end of its block or of the history.
+    std::pair<const std::uint8_t*, std::size_t> spanAt(std::uint64_t offset) const {
+        const std::size_t inBlock = offset % kBlockSize;
+        return {blocks_[offset / kBlockSize].get() + inBlock,
+                static_cast<std::size_t>(std::min<std::uint64_t>(size_ - offset, kBlockSize - inBlock))};
     }
     // Calls f(const std::uint8_t*, std::size_t) for the bytes [from, to), block by block.
     template <class F>

@@ -301,16 +301,19 @@ void ReceiveRenderer::renderHex(const history::ReceiveHistory& h, std::uint64_t 
     }
 }
 
-// Up to 16 bytes: each in hex, a space more after the eighth, then the printable ones.
 void ReceiveRenderer::hexLine(const std::string& bytes, std::u16string& out) const {
+    appendHexRow(bytes, kHexLine, out);
+}
+
+void appendHexRow(const std::string& bytes, std::size_t perRow, std::u16string& out) {
     char buffer[8];
-    for (std::size_t j = 0; j < kHexLine; ++j) {
+    for (std::size_t j = 0; j < perRow; ++j) {
         if (j < bytes.size())
             std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<std::uint8_t>(bytes[j]));
         else
             std::snprintf(buffer, sizeof buffer, "   ");
         appendAscii(out, buffer);
-        if (j == 7) out.push_back(u' ');
+        if (j == 7 && perRow > 8) out.push_back(u' ');
     }
     out.push_back(u' ');
     for (char c : bytes) {

@@ -36,6 +36,9 @@ struct ReceiveViewSettings {
 
 // "[2026-12-14 18:11:24.123] ": local time to the millisecond.
 std::u16string timeStamp(history::Millis time);
+// A hex row of up to `perRow` bytes: each in hex (a space more after the eighth of more
+// than eight), then the printable ones.
+void appendHexRow(const std::string& bytes, std::size_t perRow, std::u16string& out);
 
 class ReceiveRenderer {
   public:

@@ -1,0 +1,190 @@
+// The history as rows: the same text as the renderer gives, in every view, whether the rows
+// are found as bytes arrive or at once; any row reached on its own; long lines cut at
+// character starts; the byte a row shows.
+#include "ui/terminal/receive_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+#include "platform/utf.h"
+
+using history::ReceiveHistory;
+using platform::TextEncoding;
+using ui::ReceiveRenderer;
+using ui::ReceiveRows;
+using ui::ReceiveViewKind;
+using ui::ReceiveViewSettings;
+
+namespace {
+
+constexpr history::Millis kStart = 1'765'000'000'000;
+
+std::u16string rendered(const ReceiveHistory& h, ReceiveViewSettings view) {
+    ReceiveRenderer r(view);
+    std::u16string text;
+    bool replaces = false;
+    r.render(h, h.size(), text, replaces);
+    return text;
+}
+
+// The rows joined as the box shows lines; a finished last row ends in a line break.
+std::u16string joined(const ReceiveHistory& h, const ReceiveRows& rows) {
+    std::u16string out;
+    for (const std::u16string& row : rows.text(h, 0, static_cast<std::size_t>(rows.count()))) out += row + u"\r\n";
+    if (rows.count() > 0) {
+        ui::RowStart last = rows.startOf(h, rows.count() - 1);
+        if (rows.next(h, last, nullptr) != ReceiveRows::Step::Complete) out.erase(out.size() - 2);
+    }
+    return out;
+}
+
+// Short lines (no row is cut for length) with every kind of break, zero bytes, characters
+// of several bytes, sends and the link's moments in the middle of lines and at their start.
+ReceiveHistory shortLines(std::vector<std::uint64_t>* arrivals = nullptr) {
+    const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea";  // 日本語
+    const std::string utf8 = "\xe6\x97\xa5\xe6\x9c\xac";  // 日本
+    std::string bytes = sjis + "\r\n" + utf8 + "\r" + std::string("a\0b", 3) + "\n\n\r\r\n" + "tail";
+    for (int i = 0; i < 100; ++i) bytes.push_back(static_cast<char>(i * 7));
+    bytes += "\r\nend";
+    const std::map<std::size_t, std::vector<std::string>> sends = {
+        {1, {"AT\r\n"}}, {12, {"x"}}, {16, {"\x93\xfa\r"}}, {20, {"one", "two\n\n"}}, {60, {std::string(20, 'y')}}};
+    const std::map<std::size_t, ReceiveHistory::Event> moments = {
+        {5, ReceiveHistory::Event::LinkLost}, {8, ReceiveHistory::Event::Reconnected},
+        {30, ReceiveHistory::Event::LinkLost}};
+    ReceiveHistory h;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const history::Millis t = kStart + static_cast<history::Millis>(i) * 10;
+        if (auto s = sends.find(i); s != sends.end())
+            for (const std::string& sent : s->second) h.markSent(sent, t);
+        if (auto m = moments.find(i); m != moments.end()) h.mark(m->second, t);
+        h.append(bytes.substr(i, 1), t);
+        if (arrivals) arrivals->push_back(h.size());
+    }
+    return h;
+}
+
+std::vector<ReceiveViewSettings> everyView() {
+    std::vector<ReceiveViewSettings> views;
+    for (auto kind : {ReceiveViewKind::Text, ReceiveViewKind::Hex})
+        for (auto encoding : {TextEncoding::Utf8, TextEncoding::ShiftJis, TextEncoding::Latin1})
+            for (bool stamps : {false, true})
+                for (bool echo : {false, true})
+                    for (bool markers : {false, true}) {
+                        ReceiveViewSettings v{kind, encoding, stamps};
+                        v.localEcho = echo;
+                        v.markers = markers;
+                        views.push_back(v);
+                    }
+    return views;
+}
+
+TEST(ReceiveRows, SayWhatTheRendererSaysInEveryViewHoweverTheyAreFound) {
+    const ReceiveHistory h = shortLines();
+    for (const ReceiveViewSettings& view : everyView()) {
+        SCOPED_TRACE(std::to_string(int(view.kind)) + " " + std::to_string(int(view.encoding)) + " stamps " +
+                     std::to_string(view.timeStamps) + " echo " + std::to_string(view.localEcho) + " markers " +
+                     std::to_string(view.markers));
+        ReceiveRows rows(view);
+        rows.update(h);
+        EXPECT_EQ(platform::utf16ToUtf8(joined(h, rows)), platform::utf16ToUtf8(rendered(h, view)));
+        // Any row on its own is the same row.
+        const auto all = rows.text(h, 0, static_cast<std::size_t>(rows.count()));
+        ASSERT_EQ(all.size(), rows.count());
+        for (std::uint64_t r = 0; r < rows.count(); ++r) EXPECT_EQ(rows.text(h, r, 1).at(0), all[r]) << "row " << r;
+    }
+    // Found as the bytes arrive, a byte at a time: the same rows.
+    std::vector<std::uint64_t> arrivals;
+    ReceiveHistory growing;
+    const ReceiveHistory whole = shortLines(&arrivals);
+    for (const ReceiveViewSettings& view : everyView()) {
+        ReceiveRows atOnce(view), asTheyCame(view);
+        atOnce.update(whole);
+        ReceiveHistory partial;
+        const std::string bytes = whole.bytes(0, whole.size());
+        std::size_t marker = 0;
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            for (; marker < whole.markers().size() && whole.markers()[marker].offset == i; ++marker) {
+                const auto& m = whole.markers()[marker];
+                if (m.sent)
+                    partial.markSent(*m.sent, m.time);
+                else
+                    partial.mark(m.event, m.time);
+            }
+            partial.append(bytes.substr(i, 1), kStart + static_cast<history::Millis>(i) * 10);
+            asTheyCame.update(partial);
+        }
+        EXPECT_EQ(asTheyCame.count(), atOnce.count());
+        EXPECT_EQ(asTheyCame.text(partial, 0, 1000), atOnce.text(whole, 0, 1000));
+    }
+}
+
+TEST(ReceiveRows, ALongLineGoesOnInRowsThatStartOnCharacters) {
+    struct Case {
+        const char* name;
+        TextEncoding encoding;
+        std::string character;  // repeated to make the line
+    } cases[] = {
+        {"ASCII", TextEncoding::Utf8, "x"},
+        {"UTF-8, three bytes", TextEncoding::Utf8, "\xe6\x97\xa5"},
+        {"Shift_JIS, two bytes after one", TextEncoding::ShiftJis, "a\x93\xfa"},
+        {"EUC-JP", TextEncoding::EucJp, "\xc6\xfc"},
+    };
+    for (const Case& c : cases) {
+        std::string line;
+        while (line.size() < 100'000) line += c.character;
+        ReceiveHistory h;
+        for (std::size_t i = 0; i < line.size(); i += 4096) h.append(line.substr(i, 4096), kStart);
+        h.append("\r\nnext", kStart);
+        ReceiveRows rows({ReceiveViewKind::Text, c.encoding, false});
+        rows.update(h);
+        const auto all = rows.text(h, 0, 1'000'000);
+        ASSERT_EQ(all.size(), rows.count()) << c.name;
+        EXPECT_EQ(all.back(), u"next") << c.name;
+        std::u16string together;
+        for (std::size_t r = 0; r + 1 < all.size(); ++r) {
+            EXPECT_LE(all[r].size(), ReceiveRows::kRowBytes) << c.name;
+            EXPECT_EQ(all[r].find(u'\uFFFD'), std::u16string::npos) << c.name << ": row " << r << " cuts a character";
+            together += all[r];
+        }
+        ReceiveRenderer whole({ReceiveViewKind::Text, c.encoding, false});
+        std::u16string expected;
+        bool replaces = false;
+        whole.render(h, line.size(), expected, replaces);
+        std::erase(expected, u'\r');
+        std::erase(expected, u'\n');
+        EXPECT_EQ(together, expected) << c.name;
+        EXPECT_LT(all.size(), line.size() / ReceiveRows::kRowBytes + 3) << c.name;
+    }
+}
+
+TEST(ReceiveRows, TheRowOfAByteAndHexRowsOfAnyWidth) {
+    ReceiveHistory h;
+    h.append(std::string("ab\r\ncd\r\n") + std::string(40, 'z'), kStart);
+    ReceiveRows text({ReceiveViewKind::Text, TextEncoding::Utf8, false});
+    text.update(h);
+    struct Case {
+        std::uint64_t offset, row;
+    } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {7, 2}, {8, 2}, {47, 2}};
+    for (const Case& c : cases) EXPECT_EQ(text.rowOf(h, c.offset), c.row) << "offset " << c.offset;
+
+    ReceiveRows hex({ReceiveViewKind::Hex, TextEncoding::Utf8, false}, 8);
+    hex.update(h);
+    ASSERT_EQ(hex.count(), 6u);
+    EXPECT_EQ(hex.text(h, 0, 1).at(0), u"00000000  61 62 0D 0A 63 64 0D 0A  ab..cd..");
+    EXPECT_EQ(hex.text(h, 5, 1).at(0), u"00000028  7A 7A 7A 7A 7A 7A 7A 7A  zzzzzzzz");
+    EXPECT_EQ(hex.rowOf(h, 17), 2u);
+
+    // The index stays small: every 64th row's start, about 1 % of the bytes in 64-byte lines.
+    ReceiveHistory lines;
+    const std::string line(62, 'x');
+    for (int i = 0; i < 16384; ++i) lines.append(line + "\r\n", kStart);
+    ReceiveRows many;
+    many.update(lines);
+    EXPECT_EQ(many.count(), 16384u);
+    EXPECT_LT(many.memoryUsed(), lines.size() / 50);
+    EXPECT_EQ(many.text(lines, 16383, 5), std::vector<std::u16string>{platform::utf8ToUtf16(line)});
+}
+
+}  // namespace

@@ -1,0 +1,277 @@
+#include "ui/terminal/receive_rows.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/locale_codec.h"
+#include "res/strings.h"
+#include "ui/text.h"
+
+namespace ui {
+
+namespace {
+
+using Marker = history::ReceiveHistory::Marker;
+using Event = history::ReceiveHistory::Event;
+
+// Decodes bytes in the view's encoding, zero bytes left out.
+void appendDecoded(platform::TextEncoding encoding, const std::uint8_t* p, std::size_t n, std::u16string& out) {
+    platform::LocaleDecoder decoder(encoding);
+    std::size_t run = 0;
+    for (std::size_t i = 0; i <= n; ++i) {
+        if (i < n && p[i] != 0) continue;
+        decoder.decode(p + run, i - run, out);
+        run = i + 1;
+    }
+    decoder.finish(out);
+}
+
+// Walks a row's bytes: where a CR or LF ends it, or where it has grown to kRowBytes and a
+// character starts.
+class RowWalk {
+  public:
+    explicit RowWalk(platform::ByteForm form) : form_(form) {}
+    enum Result { Go, LineBreak, Full };
+    Result at(std::uint8_t b, std::size_t rowBytes) {
+        const bool characterStart = form_ == platform::ByteForm::Single || untilCharacter_ == 0;
+        if (b == '\r' || b == '\n') return LineBreak;
+        if (rowBytes >= ReceiveRows::kRowBytes && characterStart) return Full;
+        if (form_ != platform::ByteForm::Single) {
+            untilCharacter_ = characterStart ? platform::characterLength(form_, b) - 1 : untilCharacter_ - 1;
+        }
+        return Go;
+    }
+
+  private:
+    platform::ByteForm form_;
+    std::size_t untilCharacter_ = 0;  // bytes of the character under way still to come
+};
+
+// The first character start at or after `at`, walking from `from` (a character start), at
+// most to `limit` and never past a CR or LF.
+std::uint64_t characterStartFrom(const history::ReceiveHistory& h, platform::ByteForm form, std::uint64_t from,
+                                 std::uint64_t at, std::uint64_t limit) {
+    auto breaks = [&](std::uint64_t o) { return h.at(o) == '\r' || h.at(o) == '\n'; };
+    if (form == platform::ByteForm::Single) return at;
+    if (form == platform::ByteForm::Utf8) {
+        while (at < limit && !breaks(at) && (h.at(at) & 0xC0) == 0x80) ++at;
+        return at;
+    }
+    std::uint64_t o = from;
+    while (o < at) o += breaks(o) ? 1 : platform::characterLength(form, h.at(o));
+    return std::min(o, limit);
+}
+
+}  // namespace
+
+ReceiveRows::ReceiveRows(ReceiveViewSettings settings, std::size_t hexBytes)
+    : settings_(settings), hexBytes_(std::clamp<std::size_t>(hexBytes, 1, ReceiveRenderer::kHexLine)) {}
+
+void ReceiveRows::reset() {
+    marks_.clear();
+    tail_ = {};
+    complete_ = 0;
+    unfinished_ = false;
+}
+
+void ReceiveRows::update(const history::ReceiveHistory& h) {
+    if (marks_.empty()) marks_.push_back(RowStart{});
+    for (;;) {
+        RowStart p = tail_;
+        const Step step = next(h, p, nullptr);
+        if (step != Step::Complete) {
+            unfinished_ = step == Step::Unfinished;
+            return;
+        }
+        tail_ = p;
+        if (++complete_ % kRowsPerMark == 0) marks_.push_back(tail_);
+    }
+}
+
+RowStart ReceiveRows::startOf(const history::ReceiveHistory& h, std::uint64_t row) const {
+    const std::size_t mark = static_cast<std::size_t>(std::min<std::uint64_t>(row / kRowsPerMark, marks_.size() - 1));
+    RowStart pos = marks_[mark];
+    for (std::uint64_t r = std::uint64_t(mark) * kRowsPerMark; r < row; ++r)
+        if (next(h, pos, nullptr) != Step::Complete) break;
+    return pos;
+}
+
+std::uint64_t ReceiveRows::rowOf(const history::ReceiveHistory& h, std::uint64_t offset) const {
+    if (marks_.empty()) return 0;
+    auto it = std::upper_bound(marks_.begin(), marks_.end(), offset,
+                               [](std::uint64_t o, const RowStart& s) { return o < s.offset; });
+    std::size_t mark = it == marks_.begin() ? 0 : static_cast<std::size_t>(it - marks_.begin()) - 1;
+    while (mark > 0 && marks_[mark - 1].offset == marks_[mark].offset) --mark;
+    std::uint64_t row = std::uint64_t(mark) * kRowsPerMark;
+    RowStart pos = marks_[mark];
+    for (;;) {
+        RowStart after = pos;
+        if (next(h, after, nullptr) != Step::Complete || after.offset > offset) return row;
+        pos = after;
+        ++row;
+    }
+}
+
+std::vector<std::u16string> ReceiveRows::text(const history::ReceiveHistory& h, std::uint64_t first,
+                                              std::size_t n) const {
+    std::vector<std::u16string> rows;
+    if (first >= count()) return rows;
+    RowStart pos = startOf(h, first);
+    for (std::size_t i = 0; i < n; ++i) {
+        std::u16string row;
+        const Step step = next(h, pos, &row);
+        if (step == Step::Empty) break;
+        rows.push_back(std::move(row));
+        if (step == Step::Unfinished) break;
+    }
+    return rows;
+}
+
+bool ReceiveRows::shows(const Marker& marker) const {
+    if (marker.event == Event::Sent) return settings_.localEcho && !marker.sent->empty();
+    return settings_.kind == ReceiveViewKind::Text && (settings_.timeStamps || settings_.markers);
+}
+
+ReceiveRows::Step ReceiveRows::next(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const {
+    return settings_.kind == ReceiveViewKind::Hex ? nextHex(h, pos, out) : nextText(h, pos, out);
+}
+
+ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const {
+    const auto& markers = h.markers();
+    const std::uint64_t size = h.size();
+    const platform::ByteForm form = platform::byteFormOf(settings_.encoding);
+    RowStart p = pos;
+    std::size_t rowBytes = 0;
+    bool content = false;  // bytes, or sent text, on the row
+    bool stamped = !settings_.timeStamps || !out;
+    auto stamp = [&](history::Millis time) {
+        if (!stamped) *out += timeStamp(time);
+        stamped = true;
+    };
+    auto received = [&](std::uint64_t from, std::uint64_t to) {
+        if (!out || from >= to) return;
+        const std::string bytes = h.bytes(from, to);
+        appendDecoded(settings_.encoding, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *out);
+    };
+    auto done = [&](const RowStart& nextStart) {
+        pos = nextStart;
+        return Step::Complete;
+    };
+    for (;;) {
+        while (p.marker < markers.size() && !shows(markers[p.marker])) ++p.marker;
+        const Marker* m = p.marker < markers.size() ? &markers[p.marker] : nullptr;
+        const std::uint64_t limit = m ? std::min(m->offset, size) : size;
+        std::uint64_t o = p.offset;
+        if (o < limit && p.skipLf) {
+            if (h.at(o) == '\n') ++o;
+            p.skipLf = false;
+        }
+        // The bytes received up to the next moment the view shows.
+        // The stamp: the arrival of the row's first byte shown (zero bytes are not), or of
+        // the line break of an empty row.
+        const std::uint64_t segment = o;
+        while (o < limit) {
+            auto [span, n] = h.spanAt(o);
+            n = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - o));
+            const std::size_t stop = std::min(n, kRowBytes - std::min(rowBytes, kRowBytes));
+            std::size_t i = 0;
+            while (i < stop && span[i] != '\r' && span[i] != '\n') ++i;
+            if (!stamped) {
+                std::size_t j = 0;
+                while (j < i && span[j] == 0) ++j;
+                if (j < i || i < stop) stamp(h.timeAt(o + j));
+            }
+            content = content || i > 0;
+            rowBytes += i;
+            if (i < stop) {  // a line break ends the row
+                received(segment, o + i);
+                return done({o + i + 1, p.marker, 0, span[i] == '\r'});
+            }
+            o += i;
+            if (rowBytes < kRowBytes || o >= limit) continue;
+            if (h.at(o) == '\r' || h.at(o) == '\n') continue;  // a full row that a line break ends
+            // Full: the row goes on in a new one at the next character start.
+            const std::uint64_t cut = characterStartFrom(h, form, segment, o, limit);
+            received(segment, cut);
+            return done({cut, p.marker, 0, false});
+        }
+        received(segment, limit);
+        p.offset = limit;
+        if (!m) return content ? Step::Unfinished : Step::Empty;
+        p.skipLf = false;
+        if (m->event != Event::Sent) {  // the link lost or reconnected: a row of its own
+            if (content) return done(p);
+            if (out) {
+                *out += timeStamp(m->time);
+                *out += ui::text(m->event == Event::LinkLost ? res::IDS_MARK_LOST : res::IDS_MARK_RECONNECTED);
+            }
+            return done({p.offset, p.marker + 1, 0, false});
+        }
+        // What was sent: with time stamps on marked rows of its own, else as it reads.
+        const std::string& sent = *m->sent;
+        const bool ownRows = settings_.timeStamps;
+        if (ownRows) {
+            if (content) return done(p);
+            if (out) {
+                *out += timeStamp(m->time);
+                *out += ui::text(res::IDS_SENT_MARK);
+            }
+            stamped = true;
+        }
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(sent.data());
+        std::size_t i = p.inMarker;
+        const std::size_t piece = i;
+        RowWalk sentWalk(form);
+        for (; i < sent.size(); ++i) {
+            const RowWalk::Result r = sentWalk.at(bytes[i], rowBytes);
+            if (r == RowWalk::Go) {
+                ++rowBytes;
+                content = true;
+                continue;
+            }
+            if (out) appendDecoded(settings_.encoding, bytes + piece, i - piece, *out);
+            std::size_t after = r == RowWalk::Full ? i : i + 1;
+            if (r == RowWalk::LineBreak && bytes[i] == '\r' && after < sent.size() && bytes[after] == '\n') ++after;
+            if (after >= sent.size()) return done({p.offset, p.marker + 1, 0, false});
+            return done({p.offset, p.marker, static_cast<std::uint32_t>(after), false});
+        }
+        if (out) appendDecoded(settings_.encoding, bytes + piece, sent.size() - piece, *out);
+        p.marker += 1;
+        p.inMarker = 0;
+        if (ownRows) return done(p);  // what is received next starts a row of its own
+    }
+}
+
+ReceiveRows::Step ReceiveRows::nextHex(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const {
+    const auto& markers = h.markers();
+    RowStart p = pos;
+    while (p.marker < markers.size() && !shows(markers[p.marker])) ++p.marker;
+    const Marker* m = p.marker < markers.size() ? &markers[p.marker] : nullptr;
+    if (m && m->offset <= p.offset) {  // what was sent, on marked rows
+        const std::string& sent = *m->sent;
+        if (out) {
+            if (settings_.timeStamps) *out += timeStamp(m->time);
+            *out += ui::text(res::IDS_SENT_MARK) + u"    ";  // as wide as an offset
+            appendHexRow(sent.substr(p.inMarker, hexBytes_), hexBytes_, *out);
+        }
+        const std::size_t after = p.inMarker + hexBytes_;
+        pos = after >= sent.size() ? RowStart{p.offset, p.marker + 1, 0, false}
+                                   : RowStart{p.offset, p.marker, static_cast<std::uint32_t>(after), false};
+        return Step::Complete;
+    }
+    const std::uint64_t limit = m ? m->offset : h.size();
+    const std::uint64_t end = std::min<std::uint64_t>(p.offset + hexBytes_, limit);
+    if (end <= p.offset) return Step::Empty;
+    if (out) {
+        if (settings_.timeStamps) *out += timeStamp(h.timeAt(p.offset));
+        char offset[32];
+        std::snprintf(offset, sizeof offset, "%08llX  ", static_cast<unsigned long long>(p.offset));
+        for (const char* c = offset; *c; ++c) out->push_back(static_cast<char16_t>(*c));
+        appendHexRow(h.bytes(p.offset, end), hexBytes_, *out);
+    }
+    if (end < p.offset + hexBytes_ && !(m && end == m->offset)) return Step::Unfinished;
+    pos = {end, p.marker, 0, false};
+    return Step::Complete;
+}
+
+}  // namespace ui

@@ -1,0 +1,79 @@
+// The history as rows, for a view over all of it: which rows there are, where each starts,
+// and what each says, in any of the views (text in an encoding, hex, time stamps, the local
+// echo, the moments the link was lost and reconnected). No toolkit in here; it reads the
+// history and never changes it.
+//
+// Rows are found from the bytes alone, so that they can be counted as fast as bytes arrive
+// and any row can be reached at once, however long the history: in the text view a CR, an
+// LF and a CR LF each end a row, and a line longer than kRowBytes bytes goes on in a new
+// row at the next character start; in the hex view a row holds up to `hexBytes` bytes.
+// A moment the view shows (lost, reconnected) is a row of its own; what was sent shows as
+// the renderer shows it (in the text view as it reads, or marked on rows of its own with
+// time stamps; in the hex view on marked rows). A row's time stamp is the arrival time of
+// its first byte. The index keeps where every kRowsPerMark-th row starts: a few bytes for
+// every 64 rows.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "history/receive_history.h"
+#include "ui/terminal/receive_renderer.h"
+
+namespace ui {
+
+// Where a row starts.
+struct RowStart {
+    std::uint64_t offset = 0;    // the next byte received
+    std::uint32_t marker = 0;    // the markers before this one are behind
+    std::uint32_t inMarker = 0;  // of that marker's sent bytes, those already shown
+    bool skipLf = false;         // a CR ended the row before: an LF next belongs to it
+    bool operator==(const RowStart&) const = default;
+};
+
+class ReceiveRows {
+  public:
+    static constexpr std::size_t kRowBytes = 1024;
+    static constexpr std::size_t kRowsPerMark = 64;
+
+    explicit ReceiveRows(ReceiveViewSettings settings = {}, std::size_t hexBytes = ReceiveRenderer::kHexLine);
+
+    const ReceiveViewSettings& settings() const { return settings_; }
+    // Takes in what the history gained since the last call (or since it was cleared: call
+    // reset() then).
+    void update(const history::ReceiveHistory& h);
+    void reset();
+    // The rows, the last perhaps unfinished (it grows as bytes arrive).
+    std::uint64_t count() const { return complete_ + (unfinished_ ? 1 : 0); }
+    // Where a row starts (row < count()).
+    RowStart startOf(const history::ReceiveHistory& h, std::uint64_t row) const;
+    // The row that shows the byte at `offset` (or the first row after it, when the byte
+    // shows on none: the LF of a CR LF, say).
+    std::uint64_t rowOf(const history::ReceiveHistory& h, std::uint64_t offset) const;
+    // The text of `n` rows from `first` on (fewer at the end).
+    std::vector<std::u16string> text(const history::ReceiveHistory& h, std::uint64_t first, std::size_t n) const;
+    // What the index holds in memory, in bytes.
+    std::size_t memoryUsed() const { return marks_.capacity() * sizeof(RowStart); }
+
+    enum class Step { Complete, Unfinished, Empty };
+    // From the start of a row to the start of the next (Complete), or to the end of what
+    // has arrived (Unfinished: `pos` stays; Empty: nothing at all is there). With `out`,
+    // the row's text is appended to it.
+    Step next(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const;
+
+  private:
+    bool shows(const history::ReceiveHistory::Marker& marker) const;
+    Step nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const;
+    Step nextHex(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const;
+
+    ReceiveViewSettings settings_;
+    std::size_t hexBytes_;
+    std::vector<RowStart> marks_;  // where rows 0, kRowsPerMark, 2 kRowsPerMark, ... start
+    RowStart tail_;                // where the first row not complete starts
+    std::uint64_t complete_ = 0;
+    bool unfinished_ = false;
+};
+
+}  // namespace ui
