@@ -1,0 +1,60 @@
+#include "ui/terminal/history_finder.h"
+
+#include <algorithm>
+
+namespace ui {
+
+HistoryFinder::~HistoryFinder() { stop(); }
+
+void HistoryFinder::stop() {
+    if (stop_) *stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    stop_.reset();
+}
+
+void HistoryFinder::start(std::shared_ptr<const history::ReceiveHistory> snapshot, Request request,
+                          history::AcceptMatch accept) {
+    stop();
+    {
+        std::lock_guard lock(mutex_);
+        result_.reset();
+    }
+    stop_ = std::make_shared<std::atomic<bool>>(false);
+    thread_ = std::thread([this, h = std::move(snapshot), request = std::move(request), accept = std::move(accept),
+                           stop = stop_] {
+        const history::FindPattern& p = request.pattern;
+        Result result;
+        if (request.forward) {
+            result.match = history::findForward(*h, p, request.from, accept, stop.get());
+            if (!result.match && !*stop && request.from > 0) {
+                result.match = history::findForward(*h, p, 0, accept, stop.get());
+                result.wentRound = result.match.has_value();
+            }
+        } else {
+            result.match = history::findBackward(*h, p, request.from, accept, stop.get());
+            if (!result.match && !*stop && request.from < h->size()) {
+                result.match = history::findBackward(*h, p, h->size(), accept, stop.get());
+                result.wentRound = result.match.has_value();
+            }
+        }
+        if (result.match) {
+            result.count = history::countMatches(*h, p, h->size(), accept, stop.get());
+            result.index = std::min(result.count, history::countMatches(*h, p, *result.match, accept, stop.get()) + 1);
+        }
+        if (*stop) return;
+        {
+            std::lock_guard lock(mutex_);
+            result_ = result;
+        }
+        done_();
+    });
+}
+
+std::optional<HistoryFinder::Result> HistoryFinder::take() {
+    std::lock_guard lock(mutex_);
+    std::optional<Result> result = std::move(result_);
+    result_.reset();
+    return result;
+}
+
+}  // namespace ui
