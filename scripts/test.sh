@@ -20,7 +20,7 @@ echo "== threaded parts with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=thread >/dev/null
 cmake --build build-tsan --target discovery_tests ui_tests link_tests terminal_tests history_tests
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/sanitizers/tsan.supp" \
-    ctest --output-on-failure -j2 --timeout 600 -R 'DeviceSearch|MainWindow|link_tests|terminal_tests|ReceiveHistory')
+    ctest --output-on-failure -j2 --timeout 600 -R 'DeviceSearch|MainWindow|link_tests|terminal_tests|ReceiveHistory|HistoryFinder')
 
 echo "== the Windows build, its tests under Wine"
 bash scripts/build-windows.sh
