@@ -7,6 +7,8 @@
 // behind it (framework/qt/, framework/win32/); the build picks one set.
 #pragma once
 
+#include "framework/row_view.h"
+
 #include <functional>
 #include <map>
 #include <memory>
@@ -252,6 +254,7 @@ class CDialog {
     friend class ListView;
     friend class ComboBox;
     friend class EditBox;
+    friend class RowView;
     friend class ModalRun;
     // Called by the toolkit at the start of a modal run, before the window is shown: runs
     // OnInitDialog (`focusChosen` is what it returned). False when the dialog ended there:
@@ -290,6 +293,7 @@ class CDialog {
 inline ListView::ListView(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
 inline ComboBox::ComboBox(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
 inline EditBox::EditBox(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
+inline RowView::RowView(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
 
 // The dialogs in a modal run, innermost last (for the user-interface thread).
 const std::vector<CDialog*>& modalDialogs();

@@ -13,7 +13,7 @@
 
 namespace res {
 
-enum class ControlKind { PushButton, Edit, Static, GroupBox, ListView, ComboBox };
+enum class ControlKind { PushButton, Edit, Static, GroupBox, ListView, ComboBox, RowView };
 
 // The styles that change what a control does; the names follow the usual dialog styles.
 enum ControlStyle : std::uint32_t {

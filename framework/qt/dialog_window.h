@@ -33,6 +33,8 @@ class DialogWindow : public QDialog {
         return qobject_cast<W*>(control(id));
     }
     void setReturnCommand(QWidget* box, int id);
+    // Carries out a command of the dialog (as a button or a menu would).
+    void command(int id) { dialog_.command(id); }
     void armTimer(int id, int ms);
     void disarmTimer(int id);
 

@@ -20,6 +20,7 @@
 
 #include "dialog_units.h"
 #include "dialog_window.h"
+#include "row_view_widget.h"
 #include "framework/toolkit.h"
 #include "framework/ui_thread.h"
 #include "res/vxnl48_icon.xpm"
@@ -117,6 +118,9 @@ QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString&
             w = t;
             break;
         }
+        case res::ControlKind::RowView:
+            w = new RowViewWidget(this);
+            break;
         case res::ControlKind::ComboBox: {
             auto* cb = new DropDownBox(this, [this, id] { dialog_.dropDownOpening(id); });
             cb->setEditable(c.style & res::kDropDown);

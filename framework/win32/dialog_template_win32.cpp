@@ -57,6 +57,9 @@ SystemControl systemControl(const res::ControlTemplate& c) {
             return {u"Button", common | BS_GROUPBOX};
         case res::ControlKind::ListView:
             return {u"SysListView32", common | LVS_REPORT | has(res::kShowSelAlways, LVS_SHOWSELALWAYS)};
+        case res::ControlKind::RowView:
+            registerRowViewClass();
+            return {u"VxRowView", common | WS_VSCROLL | WS_HSCROLL};
         case res::ControlKind::ComboBox:
             return {u"ComboBox", common | has(res::kDropDownList, CBS_DROPDOWNLIST) |
                                      has(res::kDropDown, CBS_DROPDOWN | CBS_AUTOHSCROLL) | has(res::kSort, CBS_SORT)};

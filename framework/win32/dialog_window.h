@@ -24,6 +24,9 @@ inline std::u16string fromWide(const wchar_t* s, std::size_t n) {
     return std::u16string(reinterpret_cast<const char16_t*>(s), n);
 }
 
+// The window class of a row view (framework/row_view.h), registered once.
+void registerRowViewClass();
+
 // The template in the form DialogBoxIndirectParamW reads (DLGTEMPLATEEX and its items).
 std::vector<std::uint8_t> win32DialogTemplate(const res::DialogTemplate& t);
 
@@ -33,6 +36,8 @@ class DialogWindow {
 
     int runModal(HWND owner);
     HWND hwnd() const { return hwnd_.load(); }
+    // Carries out a command of the dialog (as a button or a menu would).
+    void command(int id) { dialog_.command(id); }
     // Null while the window does not exist (before its modal run, after its end).
     HWND control(int id) const {
         dialog_.requireControl(id);

@@ -1,0 +1,297 @@
+#include "row_view_widget.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <limits>
+
+#include "dialog_window.h"
+
+namespace framework {
+
+namespace {
+
+constexpr std::uint64_t kLongestBar = 1u << 30;  // the scroll bar's steps, at most
+
+QString qrow(const std::u16string& s) { return QString::fromUtf16(s.data(), static_cast<qsizetype>(s.size())); }
+
+bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
+
+}  // namespace
+
+RowViewWidget::RowViewWidget(QWidget* parent) : QAbstractScrollArea(parent) {
+    font_ = QFont(QStringLiteral("IPAGothic"), font().pointSize());  // Japanese, of one width
+    font_.setStyleHint(QFont::Monospace);
+    font_.setFixedPitch(true);
+    viewport()->setFont(font_);
+    lineHeight_ = std::max(1, QFontMetrics(font_).lineSpacing());
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void RowViewWidget::setSource(const RowSource* source) {
+    source_ = source;
+    top_ = 0;
+    anchor_ = caret_ = {};
+    follow_ = true;
+    rowsChanged();
+}
+
+int RowViewWidget::rowsInSight() const { return std::max(1, viewport()->height() / lineHeight_); }
+
+std::uint64_t RowViewWidget::lastTop() const {
+    const std::uint64_t n = count();
+    const std::uint64_t sight = static_cast<std::uint64_t>(rowsInSight());
+    return n > sight ? n - sight : 0;
+}
+
+void RowViewWidget::rowsChanged() {
+    if (follow_)
+        top_ = lastTop();
+    else
+        top_ = std::min(top_, lastTop());
+    updateBars();
+    viewport()->update();
+}
+
+void RowViewWidget::scrollTo(std::uint64_t row) {
+    top_ = std::min(row, lastTop());
+    follow_ = top_ == lastTop();
+    updateBars();
+    viewport()->update();
+}
+
+void RowViewWidget::scrollToEnd() {
+    follow_ = true;
+    rowsChanged();
+}
+
+void RowViewWidget::updateBars() {
+    settingBars_ = true;
+    const std::uint64_t last = lastTop();
+    barScale_ = std::max<std::uint64_t>(1, (last + kLongestBar - 1) / kLongestBar);
+    QScrollBar* bar = verticalScrollBar();
+    bar->setRange(0, static_cast<int>(last / barScale_));
+    bar->setPageStep(std::max(1, rowsInSight() / static_cast<int>(std::min<std::uint64_t>(barScale_, 1u << 20))));
+    bar->setSingleStep(1);
+    bar->setValue(static_cast<int>(top_ / barScale_));
+    // As wide as the widest row in sight.
+    int widest = 0;
+    if (source_)
+        for (const std::u16string& row : source_->rows(top_, static_cast<std::size_t>(rowsInSight())))
+            widest = std::max(widest, QFontMetrics(font_).horizontalAdvance(qrow(row)));
+    QScrollBar* across = horizontalScrollBar();
+    across->setRange(0, std::max(0, widest + 4 - viewport()->width()));
+    across->setPageStep(viewport()->width());
+    across->setSingleStep(QFontMetrics(font_).averageCharWidth());
+    settingBars_ = false;
+}
+
+void RowViewWidget::scrollContentsBy(int, int) {
+    if (settingBars_) return;
+    const int value = verticalScrollBar()->value();
+    top_ = value >= verticalScrollBar()->maximum() ? lastTop()
+                                                    : std::min(lastTop(), std::uint64_t(value) * barScale_);
+    follow_ = top_ == lastTop();
+    viewport()->update();
+}
+
+void RowViewWidget::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    rowsChanged();
+}
+
+int RowViewWidget::columnX(const QString& row, std::size_t column) const {
+    return QFontMetrics(font_).horizontalAdvance(row.left(static_cast<qsizetype>(column)));
+}
+
+void RowViewWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(viewport());
+    painter.setFont(font_);
+    const QFontMetrics metrics(font_);
+    const int x0 = 2 - horizontalScrollBar()->value();
+    const auto [from, to] = selection();
+    const QPalette& p = palette();
+    if (!source_) return;
+    const auto rows = source_->rows(top_, static_cast<std::size_t>(rowsInSight() + 1));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::uint64_t row = top_ + i;
+        const int y = static_cast<int>(i) * lineHeight_;
+        const QString text = qrow(rows[i]);
+        if (from < to && row >= from.row && row <= to.row) {  // the part selected
+            const int left = row == from.row ? columnX(text, from.column) : 0;
+            const int right = row == to.row ? columnX(text, to.column) : metrics.horizontalAdvance(text) + metrics.averageCharWidth();
+            painter.fillRect(QRect(x0 + left, y, right - left, lineHeight_), p.brush(QPalette::Highlight));
+        }
+        painter.setPen(p.color(QPalette::Text));
+        painter.drawText(x0, y + metrics.ascent(), text);
+    }
+    if (hasFocus() && caret_.row >= top_ && caret_.row < top_ + rows.size()) {
+        const int x = x0 + columnX(qrow(rows[caret_.row - top_]), caret_.column);
+        painter.fillRect(QRect(x, static_cast<int>(caret_.row - top_) * lineHeight_, 1, lineHeight_), p.brush(QPalette::Text));
+    }
+}
+
+std::pair<RowPoint, RowPoint> RowViewWidget::selection() const { return std::minmax(anchor_, caret_); }
+
+void RowViewWidget::select(RowPoint from, RowPoint to) {
+    anchor_ = from;
+    caret_ = to;
+    viewport()->update();
+}
+
+void RowViewWidget::selectAll() {
+    const std::uint64_t n = count();
+    if (n == 0) return;
+    const auto last = source_->rows(n - 1, 1);
+    select({0, 0}, {n - 1, last.empty() ? 0 : last[0].size()});
+}
+
+bool RowViewWidget::selectedText(std::u16string& out, std::size_t limit) const {
+    return rowsText(source_, selection(), out, limit);
+}
+
+RowPoint RowViewWidget::pointAt(QPoint at) const {
+    const std::uint64_t n = count();
+    if (n == 0) return {};
+    const int line = std::max(0, at.y()) / lineHeight_;
+    const std::uint64_t row = std::min(n - 1, top_ + static_cast<std::uint64_t>(line));
+    const auto rows = source_->rows(row, 1);
+    const QString text = rows.empty() ? QString() : qrow(rows[0]);
+    const int x = at.x() - 2 + horizontalScrollBar()->value();
+    std::size_t column = 0;
+    const QFontMetrics metrics(font_);
+    while (column < static_cast<std::size_t>(text.size())) {
+        const int left = metrics.horizontalAdvance(text.left(static_cast<qsizetype>(column)));
+        const int right = metrics.horizontalAdvance(text.left(static_cast<qsizetype>(column + 1)));
+        if (x < (left + right) / 2) break;
+        ++column;
+    }
+    return {row, column};
+}
+
+void RowViewWidget::keepCaretInSight() {
+    const auto sight = static_cast<std::uint64_t>(rowsInSight());
+    if (caret_.row < top_)
+        scrollTo(caret_.row);
+    else if (caret_.row >= top_ + sight)
+        scrollTo(caret_.row - sight + 1);
+}
+
+void RowViewWidget::moveCaret(RowPoint to, bool extend) {
+    caret_ = to;
+    if (!extend) anchor_ = to;
+    keepCaretInSight();
+    viewport()->update();
+}
+
+void RowViewWidget::keyPressEvent(QKeyEvent* e) {
+    const std::uint64_t n = count();
+    const bool shift = e->modifiers() & Qt::ShiftModifier;
+    const bool control = e->modifiers() & Qt::ControlModifier;
+    const auto sight = static_cast<std::uint64_t>(rowsInSight());
+    auto rowLength = [this](std::uint64_t row) {
+        const auto rows = source_->rows(row, 1);
+        return rows.empty() ? std::size_t(0) : rows[0].size();
+    };
+    if (control && e->key() == Qt::Key_A) return selectAll();
+    if (control && e->key() == Qt::Key_C) {
+        if (copy_) copy_();
+        return;
+    }
+    if (n == 0) return QAbstractScrollArea::keyPressEvent(e);
+    RowPoint to = caret_;
+    switch (e->key()) {
+        case Qt::Key_Up: to.row = to.row > 0 ? to.row - 1 : 0; break;
+        case Qt::Key_Down: to.row = std::min(n - 1, to.row + 1); break;
+        case Qt::Key_PageUp: to.row = to.row > sight ? to.row - sight : 0; break;
+        case Qt::Key_PageDown: to.row = std::min(n - 1, to.row + sight); break;
+        case Qt::Key_Left: if (to.column > 0) --to.column; break;
+        case Qt::Key_Right: to.column = std::min(rowLength(to.row), to.column + 1); break;
+        case Qt::Key_Home: to = control ? RowPoint{0, 0} : RowPoint{to.row, 0}; break;
+        case Qt::Key_End:
+            if (control) {
+                to = {n - 1, rowLength(n - 1)};
+                moveCaret(to, shift);
+                scrollToEnd();
+                return;
+            }
+            to.column = rowLength(to.row);
+            break;
+        default: return QAbstractScrollArea::keyPressEvent(e);
+    }
+    to.column = std::min(to.column, rowLength(to.row));
+    moveCaret(to, shift);
+}
+
+void RowViewWidget::mousePressEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return QAbstractScrollArea::mousePressEvent(e);
+    setFocus(Qt::MouseFocusReason);
+    caret_ = pointAt(e->position().toPoint());
+    if (!(e->modifiers() & Qt::ShiftModifier)) anchor_ = caret_;
+    viewport()->update();
+}
+
+void RowViewWidget::mouseMoveEvent(QMouseEvent* e) {
+    if (!(e->buttons() & Qt::LeftButton)) return;
+    const QPoint at = e->position().toPoint();
+    // Beyond the top or the bottom, the view scrolls as the selection goes on.
+    if (at.y() < 0 && top_ > 0) scrollTo(top_ - 1);
+    if (at.y() > viewport()->height()) scrollTo(top_ + 1);
+    caret_ = pointAt(at);
+    viewport()->update();
+}
+
+void RowViewWidget::mouseDoubleClickEvent(QMouseEvent* e) {
+    const RowPoint at = pointAt(e->position().toPoint());
+    const auto rows = source_ ? source_->rows(at.row, 1) : std::vector<std::u16string>{};
+    if (rows.empty()) return;
+    const QString text = qrow(rows[0]);
+    std::size_t a = std::min(at.column, static_cast<std::size_t>(text.size())), b = a;
+    while (a > 0 && isWordCharacter(text[static_cast<qsizetype>(a - 1)])) --a;
+    while (b < static_cast<std::size_t>(text.size()) && isWordCharacter(text[static_cast<qsizetype>(b)])) ++b;
+    select({at.row, a}, {at.row, b});
+}
+
+}  // namespace framework
+
+namespace framework {
+
+// The handle.
+namespace {
+RowViewWidget* widget(DialogWindow* window, int id) { return dynamic_cast<RowViewWidget*>(window->control(id)); }
+}  // namespace
+
+void RowView::setSource(const RowSource* source) { widget(window_, id_)->setSource(source); }
+void RowView::rowsChanged() { widget(window_, id_)->rowsChanged(); }
+std::uint64_t RowView::topRow() const { return widget(window_, id_)->topRow(); }
+int RowView::rowsInSight() const { return widget(window_, id_)->rowsInSight(); }
+bool RowView::followsEnd() const { return widget(window_, id_)->followsEnd(); }
+void RowView::scrollTo(std::uint64_t row) { widget(window_, id_)->scrollTo(row); }
+void RowView::scrollToEnd() { widget(window_, id_)->scrollToEnd(); }
+std::pair<RowPoint, RowPoint> RowView::selection() const { return widget(window_, id_)->selection(); }
+void RowView::select(RowPoint from, RowPoint to) { widget(window_, id_)->select(from, to); }
+void RowView::selectAll() { widget(window_, id_)->selectAll(); }
+bool RowView::selectedText(std::u16string& out, std::size_t limit) const {
+    return widget(window_, id_)->selectedText(out, limit);
+}
+bool RowView::copy(std::size_t limit) {
+    std::u16string text;
+    if (!widget(window_, id_)->selectedText(text, limit)) return false;
+    QString q = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
+    QGuiApplication::clipboard()->setText(q.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+    return true;
+}
+void RowView::setCopyCommand(int id) {
+    DialogWindow* window = window_;
+    widget(window_, id_)->setCopyCommand([window, id] { window->command(id); });
+}
+
+}  // namespace framework

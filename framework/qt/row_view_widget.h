@@ -1,0 +1,59 @@
+// The Qt side of a row view (framework/row_view.h): a scroll area that draws the rows in
+// sight from its source.
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <QFont>
+
+#include "framework/row_view.h"
+
+namespace framework {
+
+class RowViewWidget : public QAbstractScrollArea {
+  public:
+    explicit RowViewWidget(QWidget* parent);
+
+    void setSource(const RowSource* source);
+    void rowsChanged();
+    std::uint64_t topRow() const { return top_; }
+    int rowsInSight() const;
+    bool followsEnd() const { return follow_; }
+    void scrollTo(std::uint64_t row);
+    void scrollToEnd();
+    std::pair<RowPoint, RowPoint> selection() const;
+    void select(RowPoint from, RowPoint to);
+    void selectAll();
+    bool selectedText(std::u16string& out, std::size_t limit) const;
+    // Ctrl+C goes to the dialog as this command, when set.
+    void setCopyCommand(std::function<void()> copy) { copy_ = std::move(copy); }
+
+  protected:
+    void paintEvent(QPaintEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void scrollContentsBy(int dx, int dy) override;
+
+  private:
+    std::uint64_t count() const { return source_ ? source_->rowCount() : 0; }
+    std::uint64_t lastTop() const;
+    void updateBars();
+    RowPoint pointAt(QPoint at) const;
+    void moveCaret(RowPoint to, bool extend);
+    void keepCaretInSight();
+    int columnX(const QString& row, std::size_t column) const;
+
+    const RowSource* source_ = nullptr;
+    QFont font_;
+    int lineHeight_ = 1;
+    std::uint64_t top_ = 0;
+    std::uint64_t barScale_ = 1;  // rows a step of the scroll bar
+    bool follow_ = true;
+    bool settingBars_ = false;
+    RowPoint anchor_, caret_;
+    std::function<void()> copy_;
+};
+
+}  // namespace framework

@@ -1,0 +1,77 @@
+// A view of rows of text that the program draws itself: any number of rows, of which only
+// those in sight are asked for and drawn, in a face of one width. The rows come from a
+// RowSource of the program's; the view keeps the row at its top, whether it follows the end
+// as rows are added, and a selection from one place in a row to another.
+//
+// Keys: Up, Down, PgUp, PgDn, Home, End, Ctrl+Home, Ctrl+End (with Shift they select),
+// Ctrl+A, Ctrl+C. Mouse: the wheel, the scroll bar, a drag to select, a double-click for a
+// word, Shift+click to reach further. The view follows the end while its last row is in
+// sight; scrolled back, it stays where it is as rows are added.
+#pragma once
+
+#include <compare>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace framework {
+
+class CDialog;
+class DialogWindow;
+
+class RowSource {
+  public:
+    virtual ~RowSource() = default;
+    virtual std::uint64_t rowCount() const = 0;
+    // The text of `count` rows from `first` on (fewer at the end).
+    virtual std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const = 0;
+};
+
+// A place in the rows: before the character at `column` (in UTF-16 units) of `row`.
+struct RowPoint {
+    std::uint64_t row = 0;
+    std::size_t column = 0;
+    auto operator<=>(const RowPoint&) const = default;
+};
+
+// The text from one place to another of a source's rows, rows joined with CR LF; false (and
+// nothing) when it would be more than `limit` characters. Both toolkits copy with it.
+bool rowsText(const RowSource* source, std::pair<RowPoint, RowPoint> range, std::u16string& out,
+              std::size_t limit);
+
+class RowView {
+  public:
+    RowView(const CDialog& dialog, int id);
+    // The rows the view shows; the source outlives the view's use of it.
+    void setSource(const RowSource* source);
+    // The source's rows changed (more at the end, or all anew): the view draws again, and
+    // at the end when it follows it.
+    void rowsChanged();
+    std::uint64_t topRow() const;
+    int rowsInSight() const;
+    bool followsEnd() const;
+    // Puts `row` at the top (as near as the rows allow); the view follows the end again when
+    // that brings the last row into sight.
+    void scrollTo(std::uint64_t row);
+    void scrollToEnd();
+    // The selection, its start before its end; empty when they are the same place.
+    std::pair<RowPoint, RowPoint> selection() const;
+    void select(RowPoint from, RowPoint to);
+    void selectAll();
+    // The selected text, rows joined with CR LF; false (and nothing) when it would be more
+    // than `limit` characters.
+    bool selectedText(std::u16string& out, std::size_t limit) const;
+    // Puts the selected text on the clipboard; false (and nothing) when it would be more
+    // than `limit` characters.
+    bool copy(std::size_t limit);
+    // Ctrl+C in the view carries out this command of the dialog (which copies).
+    void setCopyCommand(int id);
+
+  private:
+    DialogWindow* window_;
+    int id_;
+};
+
+}  // namespace framework

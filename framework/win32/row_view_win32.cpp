@@ -1,0 +1,450 @@
+// The Win32 side of a row view (framework/row_view.h): a window class of our own that
+// draws the rows in sight from its source, with its own scroll bars, keys, mouse and
+// selection.
+#include <windows.h>
+// after windows.h
+#include <windowsx.h>
+
+#include <algorithm>
+#include <cwctype>
+#include <functional>
+
+#include "dialog_window.h"
+#include "framework/row_view.h"
+
+namespace framework {
+
+namespace {
+
+constexpr const wchar_t* kClassName = L"VxRowView";
+constexpr std::uint64_t kLongestBar = 1u << 30;  // the scroll bar's steps, at most
+
+struct State {
+    HWND hwnd = nullptr;
+    const RowSource* source = nullptr;
+    HFONT font = nullptr;
+    int lineHeight = 16, charWidth = 8;
+    std::uint64_t top = 0, barScale = 1;
+    int xOffset = 0;  // pixels scrolled across
+    bool follow = true;
+    RowPoint anchor, caret;
+    bool dragging = false;
+    std::function<void()> copy;
+
+    std::uint64_t count() const { return source ? source->rowCount() : 0; }
+    int inSight() const {
+        RECT r;
+        ::GetClientRect(hwnd, &r);
+        return std::max(1, static_cast<int>(r.bottom - r.top) / lineHeight);
+    }
+    int width() const {
+        RECT r;
+        ::GetClientRect(hwnd, &r);
+        return static_cast<int>(r.right - r.left);
+    }
+    std::uint64_t lastTop() const {
+        const std::uint64_t n = count(), sight = static_cast<std::uint64_t>(inSight());
+        return n > sight ? n - sight : 0;
+    }
+    std::vector<std::u16string> rows(std::uint64_t first, std::size_t n) const {
+        return source ? source->rows(first, n) : std::vector<std::u16string>{};
+    }
+    std::size_t rowLength(std::uint64_t row) const {
+        const auto r = rows(row, 1);
+        return r.empty() ? 0 : r[0].size();
+    }
+};
+
+State* stateOf(HWND h) { return reinterpret_cast<State*>(::GetWindowLongPtrW(h, GWLP_USERDATA)); }
+
+int textWidth(HDC dc, const std::u16string& text, std::size_t columns) {
+    SIZE size{};
+    ::GetTextExtentPoint32W(dc, reinterpret_cast<const wchar_t*>(text.data()),
+                            static_cast<int>(std::min(columns, text.size())), &size);
+    return static_cast<int>(size.cx);
+}
+
+void updateBars(State& s) {
+    const std::uint64_t last = s.lastTop();
+    s.barScale = std::max<std::uint64_t>(1, (last + kLongestBar - 1) / kLongestBar);
+    SCROLLINFO v{};
+    v.cbSize = sizeof v;
+    v.fMask = SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL;
+    const std::uint64_t sight = static_cast<std::uint64_t>(s.inSight());
+    v.nMin = 0;
+    v.nMax = static_cast<int>((last + sight) / s.barScale) - 1;
+    v.nPage = static_cast<UINT>(std::max<std::uint64_t>(1, sight / s.barScale));
+    v.nPos = static_cast<int>(s.top / s.barScale);
+    ::SetScrollInfo(s.hwnd, SB_VERT, &v, TRUE);
+    // As wide as the widest row in sight.
+    int widest = 0;
+    HDC dc = ::GetDC(s.hwnd);
+    HGDIOBJ old = ::SelectObject(dc, s.font);
+    for (const std::u16string& row : s.rows(s.top, static_cast<std::size_t>(s.inSight())))
+        widest = std::max(widest, textWidth(dc, row, row.size()));
+    ::SelectObject(dc, old);
+    ::ReleaseDC(s.hwnd, dc);
+    SCROLLINFO h{};
+    h.cbSize = sizeof h;
+    h.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
+    h.nMin = 0;
+    h.nMax = widest + 4;
+    h.nPage = static_cast<UINT>(s.width());
+    s.xOffset = std::clamp(s.xOffset, 0, std::max(0, widest + 4 - s.width()));
+    h.nPos = s.xOffset;
+    ::SetScrollInfo(s.hwnd, SB_HORZ, &h, TRUE);
+}
+
+void changed(State& s) {
+    s.top = s.follow ? s.lastTop() : std::min(s.top, s.lastTop());
+    updateBars(s);
+    ::InvalidateRect(s.hwnd, nullptr, TRUE);
+}
+
+void scrollRowsTo(State& s, std::uint64_t row) {
+    s.top = std::min(row, s.lastTop());
+    s.follow = s.top == s.lastTop();
+    updateBars(s);
+    ::InvalidateRect(s.hwnd, nullptr, TRUE);
+}
+
+RowPoint pointAt(State& s, int x, int y) {
+    const std::uint64_t n = s.count();
+    if (n == 0) return {};
+    const std::uint64_t row = std::min(n - 1, s.top + static_cast<std::uint64_t>(std::max(0, y) / s.lineHeight));
+    const auto rows = s.rows(row, 1);
+    if (rows.empty()) return {row, 0};
+    const std::u16string& text = rows[0];
+    HDC dc = ::GetDC(s.hwnd);
+    HGDIOBJ old = ::SelectObject(dc, s.font);
+    const int at = x - 2 + s.xOffset;
+    std::size_t column = 0;
+    while (column < text.size()) {
+        const int left = textWidth(dc, text, column), right = textWidth(dc, text, column + 1);
+        if (at < (left + right) / 2) break;
+        ++column;
+    }
+    ::SelectObject(dc, old);
+    ::ReleaseDC(s.hwnd, dc);
+    return {row, column};
+}
+
+void moveCaret(State& s, RowPoint to, bool extend) {
+    s.caret = to;
+    if (!extend) s.anchor = to;
+    const auto sight = static_cast<std::uint64_t>(s.inSight());
+    if (s.caret.row < s.top)
+        scrollRowsTo(s, s.caret.row);
+    else if (s.caret.row >= s.top + sight)
+        scrollRowsTo(s, s.caret.row - sight + 1);
+    ::InvalidateRect(s.hwnd, nullptr, TRUE);
+}
+
+void paint(State& s) {
+    PAINTSTRUCT ps;
+    HDC dc = ::BeginPaint(s.hwnd, &ps);
+    HGDIOBJ old = ::SelectObject(dc, s.font);
+    RECT client;
+    ::GetClientRect(s.hwnd, &client);
+    ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
+    const auto [from, to] = std::minmax(s.anchor, s.caret);
+    const int x0 = 2 - s.xOffset;
+    const auto rows = s.rows(s.top, static_cast<std::size_t>(s.inSight() + 1));
+    ::SetBkMode(dc, TRANSPARENT);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const std::uint64_t row = s.top + i;
+        const int y = static_cast<int>(i) * s.lineHeight;
+        const std::u16string& text = rows[i];
+        if (from < to && row >= from.row && row <= to.row) {
+            const int left = row == from.row ? textWidth(dc, text, from.column) : 0;
+            const int right = row == to.row ? textWidth(dc, text, to.column) : textWidth(dc, text, text.size()) + s.charWidth;
+            RECT r{x0 + left, y, x0 + right, y + s.lineHeight};
+            ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+        }
+        ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+        ::TextOutW(dc, x0, y, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()));
+    }
+    ::SelectObject(dc, old);
+    ::EndPaint(s.hwnd, &ps);
+    if (::GetFocus() == s.hwnd && s.caret.row >= s.top && s.caret.row < s.top + rows.size()) {
+        HDC cdc = ::GetDC(s.hwnd);
+        HGDIOBJ cold = ::SelectObject(cdc, s.font);
+        const int x = x0 + textWidth(cdc, rows[s.caret.row - s.top], s.caret.column);
+        ::SelectObject(cdc, cold);
+        ::ReleaseDC(s.hwnd, cdc);
+        ::DestroyCaret();
+        ::CreateCaret(s.hwnd, nullptr, 1, s.lineHeight);
+        ::SetCaretPos(x, static_cast<int>(s.caret.row - s.top) * s.lineHeight);
+        ::ShowCaret(s.hwnd);
+    }
+}
+
+void setFont(State& s, HFONT dialogFont) {
+    LOGFONTW f{};
+    ::GetObjectW(dialogFont ? dialogFont : ::GetStockObject(DEFAULT_GUI_FONT), sizeof f, &f);
+    f.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
+    f.lfCharSet = SHIFTJIS_CHARSET;
+    wcscpy(f.lfFaceName, L"MS Gothic");  // Japanese, of one width
+    if (s.font) ::DeleteObject(s.font);
+    s.font = ::CreateFontIndirectW(&f);
+    HDC dc = ::GetDC(s.hwnd);
+    HGDIOBJ old = ::SelectObject(dc, s.font);
+    TEXTMETRICW tm{};
+    ::GetTextMetricsW(dc, &tm);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(s.hwnd, dc);
+    s.lineHeight = std::max<int>(1, tm.tmHeight + tm.tmExternalLeading);
+    s.charWidth = std::max<int>(1, tm.tmAveCharWidth);
+}
+
+void selectEverything(State& s) {
+    const std::uint64_t n = s.count();
+    if (n == 0) return;
+    s.anchor = {0, 0};
+    s.caret = {n - 1, s.rowLength(n - 1)};
+    ::InvalidateRect(s.hwnd, nullptr, TRUE);
+}
+
+bool isWordCharacter(char16_t c) { return std::iswalnum(static_cast<wint_t>(c)) || c == u'_'; }
+
+void onKey(State& s, WPARAM key) {
+    const bool shift = ::GetKeyState(VK_SHIFT) < 0, control = ::GetKeyState(VK_CONTROL) < 0;
+    const std::uint64_t n = s.count();
+    if (control && key == 'A') return selectEverything(s);
+    if (control && key == 'C') {
+        if (s.copy) s.copy();
+        return;
+    }
+    if (n == 0) return;
+    const auto sight = static_cast<std::uint64_t>(s.inSight());
+    RowPoint to = s.caret;
+    switch (key) {
+        case VK_UP: to.row = to.row > 0 ? to.row - 1 : 0; break;
+        case VK_DOWN: to.row = std::min(n - 1, to.row + 1); break;
+        case VK_PRIOR: to.row = to.row > sight ? to.row - sight : 0; break;
+        case VK_NEXT: to.row = std::min(n - 1, to.row + sight); break;
+        case VK_LEFT: if (to.column > 0) --to.column; break;
+        case VK_RIGHT: to.column = std::min(s.rowLength(to.row), to.column + 1); break;
+        case VK_HOME: to = control ? RowPoint{0, 0} : RowPoint{to.row, 0}; break;
+        case VK_END:
+            if (control) {
+                moveCaret(s, {n - 1, s.rowLength(n - 1)}, shift);
+                s.follow = true;
+                changed(s);
+                return;
+            }
+            to.column = s.rowLength(to.row);
+            break;
+        default: return;
+    }
+    to.column = std::min(to.column, s.rowLength(to.row));
+    moveCaret(s, to, shift);
+}
+
+void onScroll(State& s, int bar, int request) {
+    SCROLLINFO si{};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    ::GetScrollInfo(s.hwnd, bar, &si);
+    if (bar == SB_HORZ) {
+        int x = s.xOffset;
+        switch (request) {
+            case SB_LINELEFT: x -= s.charWidth; break;
+            case SB_LINERIGHT: x += s.charWidth; break;
+            case SB_PAGELEFT: x -= s.width(); break;
+            case SB_PAGERIGHT: x += s.width(); break;
+            case SB_THUMBTRACK:
+            case SB_THUMBPOSITION: x = si.nTrackPos; break;
+            default: return;
+        }
+        s.xOffset = std::clamp(x, 0, std::max(0, si.nMax - static_cast<int>(si.nPage)));
+        updateBars(s);
+        ::InvalidateRect(s.hwnd, nullptr, TRUE);
+        return;
+    }
+    const auto sight = static_cast<std::uint64_t>(s.inSight());
+    std::uint64_t top = s.top;
+    switch (request) {
+        case SB_LINEUP: top = top > 0 ? top - 1 : 0; break;
+        case SB_LINEDOWN: top += 1; break;
+        case SB_PAGEUP: top = top > sight ? top - sight : 0; break;
+        case SB_PAGEDOWN: top += sight; break;
+        case SB_TOP: top = 0; break;
+        case SB_BOTTOM: top = s.lastTop(); break;
+        case SB_THUMBTRACK:
+        case SB_THUMBPOSITION:
+            top = si.nTrackPos >= si.nMax - static_cast<int>(si.nPage) + 1 ? s.lastTop()
+                                                                          : std::uint64_t(si.nTrackPos) * s.barScale;
+            break;
+        default: return;
+    }
+    scrollRowsTo(s, top);
+}
+
+LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
+    State* s = stateOf(h);
+    switch (message) {
+        case WM_NCCREATE: {
+            auto* created = new State;
+            created->hwnd = h;
+            ::SetWindowLongPtrW(h, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
+            setFont(*created, nullptr);
+            break;
+        }
+        case WM_NCDESTROY:
+            if (s) {
+                if (s->font) ::DeleteObject(s->font);
+                delete s;
+                ::SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+            }
+            break;
+        case WM_SETFONT:
+            setFont(*s, reinterpret_cast<HFONT>(wp));
+            changed(*s);
+            return 0;
+        case WM_GETDLGCODE:
+            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_PAINT:
+            paint(*s);
+            return 0;
+        case WM_SIZE:
+            changed(*s);
+            return 0;
+        case WM_VSCROLL:
+            onScroll(*s, SB_VERT, LOWORD(wp));
+            return 0;
+        case WM_HSCROLL:
+            onScroll(*s, SB_HORZ, LOWORD(wp));
+            return 0;
+        case WM_MOUSEWHEEL: {
+            const int lines = -GET_WHEEL_DELTA_WPARAM(wp) * 3 / WHEEL_DELTA;
+            const std::int64_t top = static_cast<std::int64_t>(s->top) + lines;
+            scrollRowsTo(*s, static_cast<std::uint64_t>(std::max<std::int64_t>(0, top)));
+            return 0;
+        }
+        case WM_KEYDOWN:
+            onKey(*s, wp);
+            return 0;
+        case WM_SETFOCUS:
+        case WM_KILLFOCUS:
+            if (message == WM_KILLFOCUS) ::DestroyCaret();
+            ::InvalidateRect(h, nullptr, TRUE);
+            return 0;
+        case WM_LBUTTONDOWN:
+            ::SetFocus(h);
+            ::SetCapture(h);
+            s->dragging = true;
+            s->caret = pointAt(*s, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+            if (!(wp & MK_SHIFT)) s->anchor = s->caret;
+            ::InvalidateRect(h, nullptr, TRUE);
+            return 0;
+        case WM_MOUSEMOVE:
+            if (s->dragging) {
+                const int y = GET_Y_LPARAM(lp);
+                RECT r;
+                ::GetClientRect(h, &r);
+                if (y < 0 && s->top > 0) scrollRowsTo(*s, s->top - 1);
+                if (y > r.bottom) scrollRowsTo(*s, s->top + 1);
+                s->caret = pointAt(*s, GET_X_LPARAM(lp), y);
+                ::InvalidateRect(h, nullptr, TRUE);
+            }
+            return 0;
+        case WM_LBUTTONUP:
+            s->dragging = false;
+            ::ReleaseCapture();
+            return 0;
+        case WM_LBUTTONDBLCLK: {
+            const RowPoint at = pointAt(*s, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
+            const auto rows = s->rows(at.row, 1);
+            if (rows.empty()) return 0;
+            const std::u16string& text = rows[0];
+            std::size_t a = std::min(at.column, text.size()), b = a;
+            while (a > 0 && isWordCharacter(text[a - 1])) --a;
+            while (b < text.size() && isWordCharacter(text[b])) ++b;
+            s->anchor = {at.row, a};
+            s->caret = {at.row, b};
+            ::InvalidateRect(h, nullptr, TRUE);
+            return 0;
+        }
+        default:
+            break;
+    }
+    return ::DefWindowProcW(h, message, wp, lp);
+}
+
+State& state(DialogWindow* window, int id) { return *stateOf(window->control(id)); }
+
+}  // namespace
+
+void registerRowViewClass() {
+    static const bool registered = [] {
+        WNDCLASSEXW c{};
+        c.cbSize = sizeof c;
+        c.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
+        c.lpfnWndProc = procedure;
+        c.hInstance = ::GetModuleHandleW(nullptr);
+        c.hCursor = ::LoadCursorW(nullptr, MAKEINTRESOURCEW(32513));  // IDC_IBEAM
+        c.lpszClassName = kClassName;
+        return ::RegisterClassExW(&c) != 0;
+    }();
+    (void)registered;
+}
+
+void RowView::setSource(const RowSource* source) {
+    State& s = state(window_, id_);
+    s.source = source;
+    s.top = 0;
+    s.anchor = s.caret = {};
+    s.follow = true;
+    changed(s);
+}
+void RowView::rowsChanged() { changed(state(window_, id_)); }
+std::uint64_t RowView::topRow() const { return state(window_, id_).top; }
+int RowView::rowsInSight() const { return state(window_, id_).inSight(); }
+bool RowView::followsEnd() const { return state(window_, id_).follow; }
+void RowView::scrollTo(std::uint64_t row) { scrollRowsTo(state(window_, id_), row); }
+void RowView::scrollToEnd() {
+    State& s = state(window_, id_);
+    s.follow = true;
+    changed(s);
+}
+std::pair<RowPoint, RowPoint> RowView::selection() const {
+    const State& s = state(window_, id_);
+    return std::minmax(s.anchor, s.caret);
+}
+void RowView::select(RowPoint from, RowPoint to) {
+    State& s = state(window_, id_);
+    s.anchor = from;
+    s.caret = to;
+    ::InvalidateRect(s.hwnd, nullptr, TRUE);
+}
+void RowView::selectAll() { selectEverything(state(window_, id_)); }
+
+bool RowView::selectedText(std::u16string& out, std::size_t limit) const {
+    const State& s = state(window_, id_);
+    return rowsText(s.source, std::minmax(s.anchor, s.caret), out, limit);
+}
+
+bool RowView::copy(std::size_t limit) {
+    std::u16string text;
+    if (!selectedText(text, limit)) return false;
+    HWND h = window_->control(id_);
+    if (!::OpenClipboard(h)) return true;
+    ::EmptyClipboard();
+    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t))) {
+        auto* p = static_cast<char16_t*>(::GlobalLock(memory));
+        std::copy(text.begin(), text.end(), p);
+        p[text.size()] = 0;
+        ::GlobalUnlock(memory);
+        if (!::SetClipboardData(CF_UNICODETEXT, memory)) ::GlobalFree(memory);
+    }
+    ::CloseClipboard();
+    return true;
+}
+
+void RowView::setCopyCommand(int id) {
+    DialogWindow* window = window_;
+    state(window_, id_).copy = [window, id] { window->command(id); };
+}
+
+}  // namespace framework
