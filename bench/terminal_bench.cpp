@@ -169,7 +169,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
         *watch = drive::every(50, [=, &window, &filled, &cleared, &exact, &elapsed] {
             if (window.receivedHistory().size() < want.size()) return;
             // The box shows the end of the history a little after the window has it.
-            const std::u16string shown = framework::EditBox(window, res::IDC_RECEIVE_BOX).text();
+            const std::u16string shown = window.textInSight();
             if (!shown.ends_with(tail)) return;
             watch->cancel();
             elapsed = secondsSince(start);
@@ -215,7 +215,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
         auto watch = std::make_shared<drive::Watch>();
         *watch = drive::every(50, [=, &window, &stream, &serialTail, &serialExact, &serialSeconds] {
             if (window.receivedHistory().size() < stream.size() && secondsSince(start) < 120) return;
-            const std::u16string shown = framework::EditBox(window, res::IDC_RECEIVE_BOX).text();
+            const std::u16string shown = window.textInSight();
             if (!shown.ends_with(serialTail) && secondsSince(start) < 120) return;
             watch->cancel();
             serialSeconds = secondsSince(start);

@@ -84,7 +84,7 @@ const DialogTemplate kTerminalTemplate = {
     {
         {IDC_DISCONNECT, K::PushButton, "切断", 237, 144, 63, 13, kTabStop},
         {IDC_SEND, K::PushButton, "送信", 236, 35, 63, 13, kTabStop},
-        {IDC_RECEIVE_BOX, K::Edit, "", 18, 108, 199, 49, kTerminalEdit},
+        {IDC_RECEIVE_BOX, K::RowView, "", 18, 108, 199, 49, kBorder | kVScroll | kTabStop},
         {IDC_SEND_BOX, K::Edit, "", 18, 35, 199, 49, kTerminalEdit | kWantReturn},
         {IDC_CLEAR_RECEIVED, K::PushButton, "受信データのクリア", 237, 108, 63, 13, kTabStop},
         {IDC_SEND_LABEL, K::Static, "送信データ", 17, 21, 36, 9, 0},

@@ -89,6 +89,7 @@ enum StringId : int {
     IDS_FILE_IN_USE = 1059,
     IDS_FILE_SHRANK = 1060,
     IDS_OUTPUT_FAILED = 1061,
+    IDS_SELECTION_TOO_LARGE = 1062,
 };
 
 struct StringEntry {

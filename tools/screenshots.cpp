@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
              save(*terminal, "terminal-hex-send");
              drive::clickLater(*terminal, res::IDC_SEND);
          }},
-        {[&] { return framework::EditBox(*terminal, res::IDC_RECEIVE_BOX).text().find(u"Hello") != std::u16string::npos; },
+        {[&] { return static_cast<terminalDialog*>(terminal)->textInSight().find(u"Hello") != std::u16string::npos; },
          [&] { save(*terminal, "terminal-hex-sent"); }},
     };
     auto terminalSteps = [&](int button, const char* picture, const char16_t* text) {
@@ -95,7 +95,7 @@ int main(int argc, char** argv) {
                  framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(text);
                  drive::clickLater(*terminal, res::IDC_SEND);
              }},
-            {[&] { return !framework::EditBox(*terminal, res::IDC_RECEIVE_BOX).text().empty(); },
+            {[&] { return !static_cast<terminalDialog*>(terminal)->textInSight().empty(); },
              [&, picture] {
                  framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(u"...");
                  save(*terminal, picture);
@@ -152,7 +152,7 @@ int main(int argc, char** argv) {
              drive::clickLater(*terminal, res::IDC_SEND);
          }},
         {[&] {
-             const std::u16string shown = framework::EditBox(*terminal, res::IDC_RECEIVE_BOX).text();
+             const std::u16string shown = static_cast<terminalDialog*>(terminal)->textInSight();
              return shown.find(u"送信> echo me") != std::u16string::npos &&
                     shown.find(u"] echo me") != std::u16string::npos;  // and the device's echo
          },

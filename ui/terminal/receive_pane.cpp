@@ -3,7 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
-#include "ui/terminal/receive_box.h"
+#include "framework/message_box.h"
+#include "res/strings.h"
 #include "ui/terminal/terminal_ids.h"
 
 namespace ui {
@@ -20,6 +21,34 @@ history::Millis nowMs() {
 
 }  // namespace
 
+framework::RowView ReceivePane::box() const { return {window_, res::IDC_RECEIVE_BOX}; }
+
+void ReceivePane::attach(int copyCommand) {
+    box().setSource(this);
+    box().setCopyCommand(copyCommand);
+}
+
+std::u16string ReceivePane::shownText() const {
+    std::u16string out;
+    const auto all = rows_.text(history_, 0, static_cast<std::size_t>(rows_.count()));
+    for (const std::u16string& row : all) out += row + u"\r\n";
+    if (!all.empty()) {
+        RowStart last = rows_.startOf(history_, rows_.count() - 1);
+        if (rows_.next(history_, last, nullptr) != ReceiveRows::Step::Complete) out.erase(out.size() - 2);
+    }
+    return out;
+}
+
+std::u16string ReceivePane::textInSight() const {
+    const framework::RowView b = box();
+    std::u16string out;
+    for (const std::u16string& row : rows_.text(history_, b.topRow(), static_cast<std::size_t>(b.rowsInSight()))) {
+        if (!out.empty()) out += u"\r\n";
+        out += row;
+    }
+    return out;
+}
+
 void ReceivePane::append(std::string_view bytes, std::int64_t arrived) {
     history_.append(bytes, arrived);
     if (!showScheduled_) {
@@ -34,7 +63,7 @@ void ReceivePane::mark(history::ReceiveHistory::Event event) {
 }
 
 void ReceivePane::markSent(std::string bytes) {
-    // What went out shows in the receive box, where it went out among the bytes received.
+    // What went out shows in the receive view, where it went out among the bytes received.
     history_.markSent(std::move(bytes), nowMs());
     showPending();
 }
@@ -43,58 +72,36 @@ void ReceivePane::showPending() {
     window_.KillTimer(kShowTimer);
     showScheduled_ = false;
     const auto start = std::chrono::steady_clock::now();
-    // Far behind (a flood, a view just chosen): only the end of the history is shown.
-    if (renderer_.position() < renderer_.tailStart(history_, kBoxLines, kBoxChars))
-        showAll();
-    else
-        showNew();
+    rows_.update(history_);
+    box().rowsChanged();
+    // Where showing costs much (a flood), the window shows less often, so that it spends
+    // no more than about a quarter of its time on it.
     const auto spent =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     showIntervalMs_ = std::clamp(static_cast<int>(spent.count()) * 3, kShowIntervalMs, kLongestShowIntervalMs);
 }
 
-void ReceivePane::showNew() {
-    framework::EditBox box(window_, res::IDC_RECEIVE_BOX);
-    std::u16string text;
-    bool replacesLastLine = false;
-    renderer_.render(history_, history_.size(), text, replacesLastLine);
-    if (replacesLastLine) box.removeLastLine();
-    applyRendering(shown_, text, replacesLastLine);
-    box.append(text);  // the caret follows to the end, even when nothing was added
-    const auto [cut, cutBreaks] = excessFront(shown_, kBoxLines, kBoxChars);
-    if (cut == 0) return;
-    box.removeAtStart(static_cast<int>(cut), static_cast<int>(cutBreaks));
-    shown_.erase(0, cut);
-    box.moveCaretToEnd();
-}
-
-void ReceivePane::showAll() {
-    renderer_.restartAt(renderer_.tailStart(history_, kBoxLines, kBoxChars));
-    std::u16string text;
-    bool replacesLastLine = false;
-    renderer_.render(history_, history_.size(), text, replacesLastLine);
-    shown_ = std::move(text);
-    shown_.erase(0, excessFront(shown_, kBoxLines, kBoxChars).first);
-    framework::EditBox box(window_, res::IDC_RECEIVE_BOX);
-    box.setText(shown_);
-    box.moveCaretToEnd();
-}
-
 void ReceivePane::setView(ReceiveViewSettings view) {
-    renderer_ = ReceiveRenderer(view);
-    framework::EditBox(window_, res::IDC_RECEIVE_BOX).setFixedPitch(view.kind == ReceiveViewKind::Hex);
-    showAll();
+    framework::RowView b = box();
+    const bool following = b.followsEnd();
+    const std::uint64_t topByte = rows_.count() > 0 ? rows_.startOf(history_, b.topRow()).offset : 0;
+    rows_ = ReceiveRows(view);
+    rows_.update(history_);
+    b.rowsChanged();
+    if (!following) b.scrollTo(rows_.rowOf(history_, topByte));
 }
 
 void ReceivePane::clear() {
     history_.clear();
-    renderer_.restartAt(0);
-    shown_.clear();
-    framework::EditBox(window_, res::IDC_RECEIVE_BOX).setText(u"");
+    rows_.reset();
+    box().scrollToEnd();
 }
 
-void ReceivePane::copy() { framework::EditBox(window_, res::IDC_RECEIVE_BOX).copy(); }
-void ReceivePane::selectAll() { framework::EditBox(window_, res::IDC_RECEIVE_BOX).selectAll(); }
-void ReceivePane::moveCaretToEnd() { framework::EditBox(window_, res::IDC_RECEIVE_BOX).moveCaretToEnd(); }
+void ReceivePane::copy() {
+    if (!box().copy(kLongestCopy)) framework::AfxMessageBox(res::IDS_SELECTION_TOO_LARGE);
+}
+
+void ReceivePane::selectAll() { box().selectAll(); }
+void ReceivePane::followEnd() { box().scrollToEnd(); }
 
 }  // namespace ui

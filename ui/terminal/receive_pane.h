@@ -1,17 +1,16 @@
 // The terminal's receive pane: the history of what arrived, the view it is shown in, and
-// the receive box, which shows the end of the history within a bound.
+// the receive view, which reaches all of the history.
 //
 // Every byte received is kept once in the history, with the moments the link was lost and
-// reconnected and, with the local echo, what was sent. The box shows the end of it, at
-// most kBoxLines lines and kBoxChars characters of the view (older text leaves the box,
-// never the history). Arrivals are shown together (kShowTimer), a few times a second at
-// most under a stream: where showing costs much, the pane shows less often, so that the
-// window spends about a quarter of its time on the box at most. How each view draws the
-// history is the renderer's (receive_renderer.h); how the box's text is bounded,
-// receive_box.h.
+// reconnected and, with the local echo, what was sent. The history is shown as rows
+// (receive_rows.h: which rows there are and what each says, in the chosen view); the
+// receive view (framework/row_view.h) draws only the rows in sight. Arrivals are taken
+// into the rows together (kShowTimer), a few times a second at most under a stream. At
+// the end, the view follows what arrives; scrolled back, it stays where it is. A change of
+// view keeps the same byte at the top.
 //
-// The pane owns the history, the renderer, the box's text and the showing's pace. It never
-// touches the link, the files or the title.
+// The pane owns the history, the rows and the showing's pace. It never touches the link,
+// the files or the title.
 #pragma once
 
 #include <cstddef>
@@ -21,21 +20,27 @@
 
 #include "framework/cdialog.h"
 #include "history/receive_history.h"
-#include "ui/terminal/receive_renderer.h"
+#include "ui/terminal/receive_rows.h"
 
 namespace ui {
 
-class ReceivePane {
+class ReceivePane : private framework::RowSource {
   public:
-    static constexpr std::size_t kBoxLines = 1000;
-    static constexpr std::size_t kBoxChars = 80'000;
+    // The most a copy takes (characters); a larger selection is better saved to a file.
+    static constexpr std::size_t kLongestCopy = 64u << 20;
 
     explicit ReceivePane(framework::CDialog& window) : window_(window) {}
 
+    // Once the window exists: the view shows the pane's rows; Ctrl+C in it is `copyCommand`.
+    void attach(int copyCommand);
+
     const history::ReceiveHistory& history() const { return history_; }
-    const ReceiveViewSettings& view() const { return renderer_.settings(); }
-    // What the box holds, as the pane put it there.
-    const std::u16string& shownText() const { return shown_; }
+    const ReceiveViewSettings& view() const { return rows_.settings(); }
+    const ReceiveRows& rows() const { return rows_; }
+    // Every row, joined as lines (for tests).
+    std::u16string shownText() const;
+    // The rows in sight, joined as lines.
+    std::u16string textInSight() const;
 
     // Bytes received, shown with the next showing.
     void append(std::string_view bytes, std::int64_t arrived);
@@ -43,25 +48,27 @@ class ReceivePane {
     void mark(history::ReceiveHistory::Event event);
     // What was sent, with the local echo, shown at once.
     void markSent(std::string bytes);
-    // The view anew, from the end of the history.
+    // The view anew, with the same byte at the top.
     void setView(ReceiveViewSettings view);
-    // 受信データのクリア: the history and the box start again.
+    // 受信データのクリア: the history and the rows start again.
     void clear();
     // kShowTimer: what arrived since the last showing.
     void showPending();
 
     void copy();
     void selectAll();
-    void moveCaretToEnd();
+    void followEnd();
 
   private:
-    void showAll();  // the end of the history anew
-    void showNew();  // what arrived since the last showing
+    std::uint64_t rowCount() const override { return rows_.count(); }
+    std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const override {
+        return rows_.text(history_, first, count);
+    }
+    framework::RowView box() const;
 
     framework::CDialog& window_;
     history::ReceiveHistory history_;
-    ReceiveRenderer renderer_;
-    std::u16string shown_;  // the box's text
+    ReceiveRows rows_;
     bool showScheduled_ = false;
     int showIntervalMs_ = 20;  // from one arrival to its showing
 };

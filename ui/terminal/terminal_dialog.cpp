@@ -116,6 +116,7 @@ terminalDialog::~terminalDialog() { end(); }
 
 bool terminalDialog::OnInitDialog() {
     CDialog::OnInitDialog();
+    pane_.attach(ID_COPY);
     // Text goes into the send box without input-method composition.
     framework::EditBox(*this, res::IDC_SEND_BOX).setInputMethodEnabled(false);
 
@@ -186,7 +187,7 @@ void terminalDialog::onSend(bool addLineBreak) {
     }
     sendText.clear();
     UpdateData(false);
-    pane_.moveCaretToEnd();
+    pane_.followEnd();
 }
 
 void terminalDialog::showTitle() {

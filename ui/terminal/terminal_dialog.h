@@ -49,7 +49,9 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     std::optional<platform::SerialSettings> lineHeld() const { return connection_.lineHeld(); }
     const history::ReceiveHistory& receivedHistory() const { return pane_.history(); }
     const ui::ReceiveViewSettings& view() const { return pane_.view(); }
-    const std::u16string& receiveText() const { return pane_.shownText(); }
+    std::u16string receiveText() const { return pane_.shownText(); }
+    std::u16string textInSight() const { return pane_.textInSight(); }
+    std::uint64_t rowCount() const { return pane_.rows().count(); }
     bool saving() const { return files_.saving(); }
     bool logging() const { return files_.logging(); }
     bool sendingFile() const { return fileSender_.running(); }

@@ -21,7 +21,7 @@ TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
         when([&t] { return received(t) == u"abc\r\nde"; },
              [&t, &peer] {
                  EXPECT_EQ(terminal(t).receiveText(), u"abc\r\nde");
-                 EXPECT_EQ(EditBox(t, res::IDC_RECEIVE_BOX).caret(), 7);  // the caret at the end
+                 EXPECT_TRUE(framework::RowView(t, res::IDC_RECEIVE_BOX).followsEnd());
                  click(t, res::IDC_CLEAR_RECEIVED);
                  EXPECT_TRUE(received(t).empty());
                  peer.peer.send("x");  // the next chunk starts a new text

@@ -12,11 +12,11 @@ TEST_F(TerminalWindow, ZeroBytesAreDroppedAndEveryOtherByteShows) {
         peer.send(std::string("ab\0cd\0\0ef", 10));
         when([&t] { return received(t) == u"abcdef"; },
              [&] {
-                 EditBox(t, res::IDC_RECEIVE_BOX).setCaret(0);  // the user put the caret at the start
                  peer.send(std::string(3, '\0'));  // a chunk that adds nothing
-                 when([&t] { return EditBox(t, res::IDC_RECEIVE_BOX).caret() == 6; },
+                 when([&t] { return terminal(t).receivedHistory().size() == 13; },
                       [&t] {
                           EXPECT_EQ(received(t), u"abcdef");
+                          EXPECT_EQ(terminal(t).textInSight(), u"abcdef");
                           click(t, res::IDC_DISCONNECT);
                       });
              });
@@ -56,7 +56,7 @@ TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
     EXPECT_TRUE(terminalShown);
 }
 
-TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheBoxKeepsItsBound) {
+TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheViewFollowsItsEnd) {
     const std::string flood = binaryWithoutLineBreaks(kFloodBytes);
     LoopbackPeer peer(links::kTcpPort);
     std::thread sender([&] {
@@ -64,14 +64,13 @@ TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheBoxKeepsItsBou
     });
     TempFile saved("vxnl48-saved");
     chosenPath = saved.path();
-    std::size_t mostChars = 0, mostLines = 0;
-    int ticks = 0;
+    int ticks = 0, behind = 0;
+    std::uint64_t rows = 0;
     framework::testing::Watch bound;
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         bound = framework::testing::every(5, [&] {
-            const std::u16string shown = received(t);
-            mostChars = std::max(mostChars, shown.size());
-            mostLines = std::max(mostLines, lineCount(shown));
+            const framework::RowView view(t, res::IDC_RECEIVE_BOX);
+            if (!view.followsEnd()) ++behind;
             ++ticks;
         });
         when([&t] { return terminal(t).receivedHistory().size() >= kFloodBytes; },
@@ -82,8 +81,19 @@ TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheBoxKeepsItsBou
                  // Sending after a long history still sends exactly.
                  EditBox(t, res::IDC_SEND_BOX).setText(u"after\r\nall");
                  click(t, res::IDC_SEND);
-                 when([&t] { return !terminal(t).saving() && terminal(t).sendPending() == 0; },
-                      [&t] { click(t, res::IDC_DISCONNECT); });
+                 // Rows of 1024 bytes, a few more where a character goes on: every byte is in
+                 // a row the view reaches, and the last row is in sight.
+                 when([&t] {
+                     return !terminal(t).saving() && terminal(t).sendPending() == 0 &&
+                            terminal(t).rowCount() >= kFloodBytes / (ui::ReceiveRows::kRowBytes + 4);
+                 },
+                      [&t, &rows] {
+                          const framework::RowView view(t, res::IDC_RECEIVE_BOX);
+                          rows = terminal(t).rowCount();
+                          EXPECT_GE(view.topRow() + static_cast<std::uint64_t>(view.rowsInSight()), rows)
+                              << "the last row in sight";
+                          click(t, res::IDC_DISCONNECT);
+                      });
              });
     });
     bound.cancel();  // also when the window ended otherwise
@@ -91,9 +101,8 @@ TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheBoxKeepsItsBou
     EXPECT_EQ(peer.readFor(300), "after\r\nall");
     EXPECT_TRUE(saved.read() == flood) << "the saved file holds every byte as it came";
     EXPECT_GT(ticks, 5);
-    EXPECT_GT(mostChars, 0u);
-    EXPECT_LE(mostChars, ui::ReceivePane::kBoxChars);
-    EXPECT_LE(mostLines, ui::ReceivePane::kBoxLines);
+    EXPECT_EQ(behind, 0) << "the view followed the end of the stream";
+    EXPECT_GE(rows, kFloodBytes / (ui::ReceiveRows::kRowBytes + 4));
     EXPECT_TRUE(messages.empty());
 }
 

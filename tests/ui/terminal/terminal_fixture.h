@@ -58,9 +58,10 @@ using testing_support::CapturedMessages;
 using testing_support::ScopedHook;
 using testing_support::ScriptedNetwork;
 
-inline std::u16string received(CDialog& t) { return EditBox(t, res::IDC_RECEIVE_BOX).text(); }
-inline std::u16string toSend(CDialog& t) { return EditBox(t, res::IDC_SEND_BOX).text(); }
 inline terminalDialog& terminal(CDialog& t) { return static_cast<terminalDialog&>(t); }
+// What the receive view shows of the whole history, rows as lines.
+inline std::u16string received(CDialog& t) { return terminal(t).receiveText(); }
+inline std::u16string toSend(CDialog& t) { return EditBox(t, res::IDC_SEND_BOX).text(); }
 
 class TerminalWindow : public ::testing::Test {
   protected:
