@@ -78,5 +78,7 @@ CDialog::Rect controlRect(CDialog& dialog, int id);
 std::string savePicture(CDialog& dialog, const std::string& pathWithoutExtension);
 // The same of the whole screen (a pop-up menu is a window of its own).
 std::string saveScreenPicture(const std::string& pathWithoutExtension);
+// The text the clipboard holds (line breaks as CR LF).
+std::u16string clipboardText();
 
 }  // namespace framework::testing

@@ -1,4 +1,6 @@
 // The test driver on Qt: polling timers, QTest clicks and keys, grabbed pictures.
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QComboBox>
@@ -126,6 +128,11 @@ std::string saveScreenPicture(const std::string& pathWithoutExtension) {
     const std::string path = pathWithoutExtension + ".png";
     QScreen* screen = QGuiApplication::primaryScreen();
     return screen && screen->grabWindow(0).save(QString::fromStdString(path)) ? path : std::string();
+}
+
+std::u16string clipboardText() {
+    const QString text = QGuiApplication::clipboard()->text().replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
+    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
 }
 
 }  // namespace framework::testing

@@ -36,3 +36,32 @@ TEST(Framework, AClippedStaticTextGetsTheRoomItNeedsWithinTheDialog) {
         EXPECT_EQ(framework::widenedStaticText(c.text, c.needed, c.centred, 200), c.widened)
             << c.name;
 }
+
+TEST(Framework, TheTextOfRowsFromOnePlaceToAnotherAndItsLimit) {
+    struct Rows : framework::RowSource {
+        std::uint64_t rowCount() const override { return 3; }
+        std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const override {
+            const std::vector<std::u16string> all{u"abc", u"", u"defg"};
+            std::vector<std::u16string> out;
+            for (std::uint64_t r = first; r < all.size() && out.size() < count; ++r) out.push_back(all[r]);
+            return out;
+        }
+    } source;
+    struct Case {
+        framework::RowPoint from, to;
+        std::size_t limit;
+        bool fits;
+        std::u16string text;
+    } cases[] = {
+        {{0, 1}, {0, 3}, 100, true, u"bc"},
+        {{0, 1}, {2, 2}, 100, true, u"bc\r\n\r\nde"},
+        {{0, 0}, {2, 99}, 100, true, u"abc\r\n\r\ndefg"},
+        {{1, 0}, {1, 0}, 100, true, u""},
+        {{0, 0}, {2, 4}, 8, false, u""},
+    };
+    for (const Case& c : cases) {
+        std::u16string out = u"old";
+        EXPECT_EQ(framework::rowsText(&source, {c.from, c.to}, out, c.limit), c.fits);
+        EXPECT_EQ(out, c.text);
+    }
+}

@@ -241,3 +241,54 @@ TEST_F(TerminalWindow, HexAndTimeStampViewsShowTheHistoryExactly) {
 }
 
 }  // namespace terminal_tests
+
+namespace terminal_tests {
+
+// The view reaches the whole history: scrolled back to the first line it holds still while
+// lines arrive, a selection over 1 MB of rows copies exactly, and back at the end it follows
+// again.
+TEST_F(TerminalWindow, TheViewReachesTheWholeHistoryHoldsStillScrolledBackAndCopiesExactly) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    constexpr int kLines = 100'000;
+    std::string lines;
+    for (int i = 0; i < kLines; ++i) lines += "line " + std::to_string(1'000'000 + i) + "\r\n";  // 14 bytes
+    std::u16string copied, expected;
+    std::uint64_t topWhileArriving = 1;
+    bool followedWhileBack = true, followsAgain = false;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        peer.send(lines);
+        when([&t] { return terminal(t).rowCount() == std::uint64_t(kLines); },
+             [&] {
+                 framework::RowView view(t, res::IDC_RECEIVE_BOX);
+                 view.scrollTo(0);
+                 peer.send("more\r\n");
+                 when([&t] { return terminal(t).rowCount() == std::uint64_t(kLines) + 1; },
+                      [&] {
+                          framework::RowView view(t, res::IDC_RECEIVE_BOX);
+                          topWhileArriving = view.topRow();
+                          followedWhileBack = view.followsEnd();
+                          view.select({0, 0}, {kLines - 1, 12});
+                          t.command(terminalDialog::ID_COPY);
+                          copied = framework::testing::clipboardText();
+                          view.scrollToEnd();
+                          peer.send("last\r\n");
+                          when([&t] { return terminal(t).textInSight().ends_with(u"more\r\nlast"); },
+                               [&] {
+                                   followsAgain = framework::RowView(t, res::IDC_RECEIVE_BOX).followsEnd();
+                                   click(t, res::IDC_DISCONNECT);
+                               });
+                      });
+             });
+    });
+    EXPECT_EQ(topWhileArriving, 0u) << "the view stays where the user put it";
+    EXPECT_FALSE(followedWhileBack);
+    const std::u16string all = platform::utf8ToUtf16(lines);
+    EXPECT_EQ(copied.size(), all.size() - 2);
+    EXPECT_TRUE(copied == all.substr(0, all.size() - 2)) << "the copy holds every row selected, exactly";
+    EXPECT_TRUE(followsAgain);
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace terminal_tests
