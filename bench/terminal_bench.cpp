@@ -45,10 +45,11 @@ double secondsSince(Clock::time_point t) {
     return std::chrono::duration<double>(Clock::now() - t).count();
 }
 
-std::u16string inTheBox(const std::string& text) {
-    std::string crlf;
-    for (char c : text) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
-    return platform::utf8ToUtf16(crlf);
+// The last line of a stream as the view's last row shows it.
+std::u16string lastRow(const std::string& text) {
+    std::string line = text.substr(0, text.find_last_not_of("\r\n") + 1);
+    line = line.substr(line.find_last_of("\r\n") + 1);
+    return platform::utf8ToUtf16(line);
 }
 
 pid_t spawn(const std::vector<std::string>& args) {
@@ -163,12 +164,12 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     bench::withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
         auto& window = static_cast<terminalDialog&>(terminal);
         const std::string want = expectedStream(bytes);
-        const std::u16string tail = inTheBox(want.substr(want.size() - 640));
+        const std::u16string tail = lastRow(want);
         const auto start = Clock::now();
         auto watch = std::make_shared<drive::Watch>();
         *watch = drive::every(50, [=, &window, &filled, &cleared, &exact, &elapsed] {
             if (window.receivedHistory().size() < want.size()) return;
-            // The box shows the end of the history a little after the window has it.
+            // The view shows the end of the history a little after the window has it.
             const std::u16string shown = window.textInSight();
             if (!shown.ends_with(tail)) return;
             watch->cancel();
@@ -198,7 +199,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     std::thread writer;
     bool serialExact = false;
     double serialSeconds = 0;
-    const std::u16string serialTail = inTheBox(stream.substr(stream.size() - 640));
+    const std::u16string serialTail = lastRow(stream);
     bench::withTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& terminal) {
         auto& window = static_cast<terminalDialog&>(terminal);
         const auto start = Clock::now();
