@@ -3,6 +3,8 @@
 // RowSource of the program's; the view keeps the row at its top, whether it follows the end
 // as rows are added, and a selection from one place in a row to another.
 //
+// On Windows the view's window text is the rows in sight, for tools that read the screen.
+//
 // Keys: Up, Down, PgUp, PgDn, Home, End, Ctrl+Home, Ctrl+End (with Shift they select),
 // Ctrl+A, Ctrl+C. Mouse: the wheel, the scroll bar, a drag to select, a double-click for a
 // word, Shift+click to reach further. The view follows the end while its last row is in

@@ -205,6 +205,17 @@ void selectEverything(State& s) {
     ::InvalidateRect(s.hwnd, nullptr, TRUE);
 }
 
+// What the view shows, rows joined with CR LF: its window text, for whoever reads it from
+// outside (tools that read the screen, tests of the program).
+std::u16string textInSight(const State& s) {
+    std::u16string out;
+    for (const std::u16string& row : s.rows(s.top, static_cast<std::size_t>(s.inSight()))) {
+        if (!out.empty()) out += u"\r\n";
+        out += row;
+    }
+    return out;
+}
+
 bool isWordCharacter(char16_t c) { return std::iswalnum(static_cast<wint_t>(c)) || c == u'_'; }
 
 void onKey(State& s, WPARAM key) {
@@ -302,6 +313,17 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
             setFont(*s, reinterpret_cast<HFONT>(wp));
             changed(*s);
             return 0;
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(textInSight(*s).size());
+        case WM_GETTEXT: {
+            if (wp == 0) return 0;
+            const std::u16string text = textInSight(*s);
+            const std::size_t n = std::min<std::size_t>(text.size(), wp - 1);
+            auto* out = reinterpret_cast<char16_t*>(lp);
+            std::copy_n(text.begin(), n, out);
+            out[n] = 0;
+            return static_cast<LRESULT>(n);
+        }
         case WM_GETDLGCODE:
             return DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_PAINT:

@@ -83,8 +83,10 @@ void exchange(const std::wstring& title, const std::wstring& text) {
     ASSERT_NE(terminal, nullptr) << "no terminal window";
     ::SendMessageW(::GetDlgItem(terminal, 1009), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
     click(terminal, 1002);  // send
+    // The receive view's window text is its rows in sight: the echoed line.
     HWND received = ::GetDlgItem(terminal, 1007);
-    EXPECT_TRUE(waitUntil([&] { return windowText(received) == text; }, 10000))
+    const std::wstring line = text.substr(0, text.find_last_not_of(L"\r\n") + 1);
+    EXPECT_TRUE(waitUntil([&] { return windowText(received) == line; }, 10000))
         << "the echo did not show";
     click(terminal, 1001);  // disconnect
     EXPECT_TRUE(waitUntil([&] { return !::IsWindow(terminal); }, 5000));
