@@ -85,7 +85,9 @@ void ReceivePane::setView(ReceiveViewSettings view) {
     framework::RowView b = box();
     const bool following = b.followsEnd();
     const std::uint64_t topByte = rows_.count() > 0 ? rows_.startOf(history_, b.topRow()).offset : 0;
-    rows_ = ReceiveRows(view);
+    // The view before keeps its rows: switching back only adds what arrived meanwhile.
+    std::swap(rows_, previous_);
+    if (!(rows_.settings() == view)) rows_ = ReceiveRows(view);
     rows_.update(history_);
     b.rowsChanged();
     if (!following) b.scrollTo(rows_.rowOf(history_, topByte));
@@ -94,6 +96,7 @@ void ReceivePane::setView(ReceiveViewSettings view) {
 void ReceivePane::clear() {
     history_.clear();
     rows_.reset();
+    previous_.reset();
     box().scrollToEnd();
 }
 

@@ -69,6 +69,7 @@ class ReceivePane : private framework::RowSource {
     framework::CDialog& window_;
     history::ReceiveHistory history_;
     ReceiveRows rows_;
+    ReceiveRows previous_;  // the rows of the view before, taken up again when it returns
     bool showScheduled_ = false;
     int showIntervalMs_ = 20;  // from one arrival to its showing
 };

@@ -76,6 +76,22 @@ void ReceiveRows::reset() {
 
 void ReceiveRows::update(const history::ReceiveHistory& h) {
     if (marks_.empty()) marks_.push_back(RowStart{});
+    if (settings_.kind == ReceiveViewKind::Hex) {
+        // Whole hex rows up to the next moment the view shows are counted, not walked.
+        const auto& markers = h.markers();
+        std::uint32_t marker = tail_.marker;
+        while (marker < markers.size() && !shows(markers[marker])) ++marker;
+        const std::uint64_t limit = marker < markers.size() ? markers[marker].offset : h.size();
+        if (tail_.inMarker == 0 && tail_.offset < limit) {
+            const std::uint64_t rows = (limit - tail_.offset) / hexBytes_, first = complete_, base = tail_.offset;
+            for (std::uint64_t r = (first / kRowsPerMark + 1) * kRowsPerMark; r <= first + rows; r += kRowsPerMark)
+                marks_.push_back({base + (r - first) * hexBytes_, marker, 0, false});
+            if (rows > 0) {
+                complete_ += rows;
+                tail_ = {base + rows * hexBytes_, marker, 0, false};
+            }
+        }
+    }
     for (;;) {
         RowStart p = tail_;
         const Step step = next(h, p, nullptr);
@@ -176,20 +192,21 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
             const std::size_t stop = std::min(n, kRowBytes - std::min(rowBytes, kRowBytes));
             std::size_t i = 0;
             while (i < stop && span[i] != '\r' && span[i] != '\n') ++i;
+            // A line break ends the row, also right after a full row.
+            const bool lineBreak = i < n && (span[i] == '\r' || span[i] == '\n');
             if (!stamped) {
                 std::size_t j = 0;
                 while (j < i && span[j] == 0) ++j;
-                if (j < i || i < stop) stamp(h.timeAt(o + j));
+                if (j < i || lineBreak) stamp(h.timeAt(o + j));
             }
             content = content || i > 0;
             rowBytes += i;
-            if (i < stop) {  // a line break ends the row
+            if (lineBreak) {
                 received(segment, o + i);
                 return done({o + i + 1, p.marker, 0, span[i] == '\r'});
             }
             o += i;
             if (rowBytes < kRowBytes || o >= limit) continue;
-            if (h.at(o) == '\r' || h.at(o) == '\n') continue;  // a full row that a line break ends
             // Full: the row goes on in a new one at the next character start.
             const std::uint64_t cut = characterStartFrom(h, form, segment, o, limit);
             received(segment, cut);

@@ -169,6 +169,18 @@ TEST(ReceiveRows, TheRowOfAByteAndHexRowsOfAnyWidth) {
     } cases[] = {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 1}, {7, 2}, {8, 2}, {47, 2}};
     for (const Case& c : cases) EXPECT_EQ(text.rowOf(h, c.offset), c.row) << "offset " << c.offset;
 
+    // A row exactly full, then its line break, in one chunk and in two.
+    for (std::size_t split : {std::size_t(0), ReceiveRows::kRowBytes}) {
+        const std::string full = std::string(ReceiveRows::kRowBytes, 'x') + "\r\nnext";
+        ReceiveHistory exact;
+        exact.append(full.substr(0, split), kStart);
+        exact.append(full.substr(split), kStart);
+        ReceiveRows rows({ReceiveViewKind::Text, TextEncoding::Utf8, false});
+        rows.update(exact);
+        EXPECT_EQ(rows.text(exact, 0, 5),
+                  (std::vector<std::u16string>{std::u16string(ReceiveRows::kRowBytes, u'x'), u"next"}));
+    }
+
     ReceiveRows hex({ReceiveViewKind::Hex, TextEncoding::Utf8, false}, 8);
     hex.update(h);
     ASSERT_EQ(hex.count(), 6u);
