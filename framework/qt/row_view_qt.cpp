@@ -7,7 +7,6 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
-#include <limits>
 
 #include "dialog_window.h"
 
@@ -79,7 +78,7 @@ void RowViewWidget::updateBars() {
     barScale_ = std::max<std::uint64_t>(1, (last + kLongestBar - 1) / kLongestBar);
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, static_cast<int>(last / barScale_));
-    bar->setPageStep(std::max(1, rowsInSight() / static_cast<int>(std::min<std::uint64_t>(barScale_, 1u << 20))));
+    bar->setPageStep(static_cast<int>(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rowsInSight()) / barScale_)));
     bar->setSingleStep(1);
     bar->setValue(static_cast<int>(top_ / barScale_));
     // As wide as the widest row in sight.
