@@ -82,9 +82,19 @@ void CDialog::command(int id) {
         OnCancel();
 }
 
+bool CDialog::keyPressed(Key key, unsigned modifiers) {
+    auto it = keys_.find({key, modifiers});
+    return it != keys_.end() && it->second();
+}
+
 void CDialog::selectionChanged(int id) {
     auto it = selectionChanges_.find(id);
     if (it != selectionChanges_.end()) it->second();
+}
+
+void CDialog::textChanged(int id) {
+    auto it = textChanges_.find(id);
+    if (it != textChanges_.end()) it->second();
 }
 
 void CDialog::dropDownOpening(int id) {

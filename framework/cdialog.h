@@ -36,6 +36,10 @@ constexpr int WM_APP = 0x8000;
 class CDialog;
 class DialogWindow;  // the toolkit's window of a dialog
 
+// Keys a dialog can take wherever the focus is in it (onKey), and that tests press.
+enum class Key { Return, Escape, F, F3, A, C, Up, Down, PageUp, PageDown, Home, End };
+enum KeyModifier : unsigned { kCtrl = 1, kShift = 2 };
+
 // Moves member strings to and from edit controls: to the controls when saving is false,
 // to the members when it is true.
 class DataExchange {
@@ -184,6 +188,17 @@ class CDialog {
 
     void EnableItem(int id, bool enable);
     bool IsItemEnabled(int id) const;
+    // Shows or hides a control; a hidden control takes no input and no room in tab order.
+    void ShowItem(int id, bool show);
+    bool IsItemVisible(int id) const;
+    // The text of a static text or a button.
+    void SetItemText(int id, std::u16string_view text);
+    std::u16string GetItemText(int id) const;
+    // A check box's state (a click on it changes it, then runs its command).
+    bool IsDlgButtonChecked(int id) const;
+    void CheckDlgButton(int id, bool checked);
+    // Gives a control the keyboard focus (an edit box's text is then selected, as Tab does).
+    void GotoDlgCtrl(int id);
     void SetWindowText(std::u16string_view text);
     std::u16string GetWindowText() const;
     bool IsWindowVisible() const;
@@ -203,6 +218,10 @@ class CDialog {
 
     // Runs a control's command as a click or the keyboard would.
     void command(int id);
+    // For the toolkit: a key pressed anywhere in the window, before the control with the
+    // focus or the dialog's own Enter and Escape take it; true when a handler took it.
+    bool keyPressed(Key key, unsigned modifiers);
+    bool takesKey(Key key, unsigned modifiers) const { return keys_.count({key, modifiers}) > 0; }
 
     DialogWindow& window() const { return *window_; }
 
@@ -231,6 +250,8 @@ class CDialog {
     void onSelectionChange(int id, std::function<void()> handler) {
         selectionChanges_[id] = std::move(handler);
     }
+    // Runs when an edit box's text changes (by the user or the program).
+    void onTextChange(int id, std::function<void()> handler) { textChanges_[id] = std::move(handler); }
     // Runs when a drop-down list is about to open (by the mouse or the keyboard), before it
     // shows its items: the handler may fill it anew.
     void onDropDown(int id, std::function<void()> handler) { dropDowns_[id] = std::move(handler); }
@@ -238,6 +259,12 @@ class CDialog {
         messages_[message] = std::move(handler);
     }
     void onTimer(int id, std::function<void()> handler) { timers_[id] = std::move(handler); }
+    // A key (with kCtrl and kShift) anywhere in the window: the handler runs and returns
+    // whether it took the key; when it did not, the key does what it does without it
+    // (Escape cancels, Enter runs the default command, others go to the control).
+    void onKey(Key key, unsigned modifiers, std::function<bool()> handler) {
+        keys_[{key, modifiers}] = std::move(handler);
+    }
     // Makes the window resizable (and maximisable), never smaller than its template: a
     // control given edges keeps its distance to those edges of the window; the others
     // keep their place from the top left.
@@ -269,6 +296,7 @@ class CDialog {
     // reported and the program ends, on every toolkit (tests see it fail).
     void requireControl(int id) const;
     void selectionChanged(int id);
+    void textChanged(int id);
     void dropDownOpening(int id);
     void message(int message);
     void timer(int id);
@@ -283,11 +311,13 @@ class CDialog {
     std::unique_ptr<DialogWindow> window_;
     std::map<int, std::function<void()>> commands_;
     std::map<int, std::function<void()>> selectionChanges_;
+    std::map<int, std::function<void()>> textChanges_;
     std::map<int, std::function<void()>> dropDowns_;
     std::map<int, std::function<void()>> messages_;
     std::map<int, std::function<void()>> timers_;
     std::map<int, std::function<std::vector<MenuItem>()>> contextMenus_;
     std::map<int, unsigned> anchors_;
+    std::map<std::pair<Key, unsigned>, std::function<bool()>> keys_;
 };
 
 inline ListView::ListView(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}

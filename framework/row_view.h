@@ -8,7 +8,7 @@
 // Keys: Up, Down, PgUp, PgDn, Home, End, Ctrl+Home, Ctrl+End (with Shift they select),
 // Ctrl+A, Ctrl+C. Mouse: the wheel, the scroll bar, a drag to select, a double-click for a
 // word, Shift+click to reach further. The view follows the end while its last row is in
-// sight; scrolled back, it stays where it is as rows are added.
+// sight; scrolled back, it stays where it is as rows are added, and says so.
 #pragma once
 
 #include <compare>
@@ -23,19 +23,28 @@ namespace framework {
 class CDialog;
 class DialogWindow;
 
+// A place in the rows: before the character at `column` (in UTF-16 units) of `row`.
+struct RowPoint {
+    std::uint64_t row = 0;
+    std::size_t column = 0;
+    auto operator<=>(const RowPoint&) const = default;
+};
+
+// A part of a row the view marks (what a find matched): its columns from `from` to `to`.
+struct RowMark {
+    std::uint64_t row = 0;
+    std::size_t from = 0, to = 0;
+    bool operator==(const RowMark&) const = default;
+};
+
 class RowSource {
   public:
     virtual ~RowSource() = default;
     virtual std::uint64_t rowCount() const = 0;
     // The text of `count` rows from `first` on (fewer at the end).
     virtual std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const = 0;
-};
-
-// A place in the rows: before the character at `column` (in UTF-16 units) of `row`.
-struct RowPoint {
-    std::uint64_t row = 0;
-    std::size_t column = 0;
-    auto operator<=>(const RowPoint&) const = default;
+    // The parts of those rows to mark; none unless the source has some.
+    virtual std::vector<RowMark> marks(std::uint64_t /*first*/, std::size_t /*count*/) const { return {}; }
 };
 
 // The text from one place to another of a source's rows, rows joined with CR LF; false (and
@@ -70,6 +79,14 @@ class RowView {
     bool copy(std::size_t limit);
     // Ctrl+C in the view carries out this command of the dialog (which copies).
     void setCopyCommand(int id);
+    // A change of the view's size carries out this command of the dialog.
+    void setResizeCommand(int id);
+    // How many characters of the view's face fit across it.
+    int columnsInSight() const;
+    // A short note drawn over the view's bottom right corner while it is scrolled back and
+    // rows have been added since it last followed the end ("more arrived").
+    void setArrivalNote(std::u16string note);
+    bool showsArrivalNote() const;
 
   private:
     DialogWindow* window_;

@@ -52,10 +52,11 @@ void click(CDialog& dialog, int id);
 // The same click, delivered later through the event queue, so that it can open a modal
 // run without holding the caller.
 void clickLater(CDialog& dialog, int id);
-enum class Key { Return, Escape };
-// A key pressed while the control (or, with id 0, the dialog) has the focus. It is
-// delivered as the keyboard delivers it: its effect may come after the call returns.
-void pressKey(CDialog& dialog, int id, Key key);
+using framework::Key;
+// A key pressed (with kCtrl and kShift held) while the control (or, with id 0, the
+// control that has it in the dialog) has the focus. It is delivered as the keyboard
+// delivers it: its effect may come after the call returns.
+void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers = 0);
 // Characters typed into a control with the focus; '\n' is the Return key.
 void typeText(CDialog& dialog, int id, std::u16string_view text);
 // Opens a control's pop-up menu as the user does: with the right button, or from the

@@ -172,6 +172,21 @@ std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPat
     return std::nullopt;
 }
 
+std::vector<std::uint64_t> matchesIn(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t from,
+                                     std::uint64_t to, const AcceptMatch& accept) {
+    Matcher matcher(pattern);
+    std::vector<std::uint64_t> found;
+    std::uint64_t free = from;
+    forEachMatch(h, matcher, from, std::min(to, h.size()), nullptr, [&](std::uint64_t offset) {
+        if (offset >= free && accepted(accept, offset)) {
+            found.push_back(offset);
+            free = offset + matcher.size();
+        }
+        return true;
+    });
+    return found;
+}
+
 std::uint64_t countMatches(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t to,
                            const AcceptMatch& accept, const std::atomic<bool>* stop) {
     Matcher matcher(pattern);

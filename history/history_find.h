@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "history/receive_history.h"
 
@@ -35,6 +36,9 @@ std::optional<std::uint64_t> findForward(const ReceiveHistory& h, const FindPatt
 std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPattern& pattern,
                                           std::uint64_t before, const AcceptMatch& accept = {},
                                           const std::atomic<bool>* stop = nullptr);
+// The matches that start in [from, to), without overlap (taken from `from` on).
+std::vector<std::uint64_t> matchesIn(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t from,
+                                     std::uint64_t to, const AcceptMatch& accept = {});
 // How many matches start before `to` (counted from the start, without overlap).
 std::uint64_t countMatches(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t to,
                            const AcceptMatch& accept = {}, const std::atomic<bool>* stop = nullptr);

@@ -89,6 +89,13 @@ const DialogTemplate kTerminalTemplate = {
         {IDC_CLEAR_RECEIVED, K::PushButton, "受信データのクリア", 237, 108, 63, 13, kTabStop},
         {IDC_SEND_LABEL, K::Static, "送信データ", 17, 21, 36, 9, 0},
         {IDC_RECEIVE_LABEL, K::Static, "受信データ", 17, 94, 36, 10, 0},
+        {IDC_FIND_TEXT, K::Edit, "", 18, 159, 96, 12, kBorder | kAutoHScroll | kTabStop | kHidden},
+        {IDC_FIND_PREVIOUS, K::PushButton, "前へ", 117, 159, 30, 12, kTabStop | kHidden},
+        {IDC_FIND_NEXT, K::PushButton, "次へ", 149, 159, 30, 12, kTabStop | kHidden},
+        {IDC_FIND_COUNT, K::Static, "", 183, 161, 117, 9, kHidden},
+        {IDC_FIND_CASE, K::CheckBox, "大文字と小文字を区別", 18, 172, 100, 10, kTabStop | kHidden},
+        {IDC_FIND_HEX, K::CheckBox, "16進", 121, 172, 36, 10, kTabStop | kHidden},
+        {IDC_FIND_FILTER, K::CheckBox, "絞り込み", 160, 172, 50, 10, kTabStop | kHidden},
     }};
 
 constexpr std::uint32_t kList = kDropDownList | kVScroll | kTabStop;

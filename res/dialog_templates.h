@@ -13,7 +13,7 @@
 
 namespace res {
 
-enum class ControlKind { PushButton, Edit, Static, GroupBox, ListView, ComboBox, RowView };
+enum class ControlKind { PushButton, Edit, Static, GroupBox, ListView, ComboBox, RowView, CheckBox };
 
 // The styles that change what a control does; the names follow the usual dialog styles.
 enum ControlStyle : std::uint32_t {
@@ -33,6 +33,7 @@ enum ControlStyle : std::uint32_t {
     kAutoHScroll = 1u << 13,    // ES_AUTOHSCROLL
     kAutoVScroll = 1u << 14,    // ES_AUTOVSCROLL
     kDropDown = 1u << 15,       // CBS_DROPDOWN: a list with a box to type into
+    kHidden = 1u << 16,         // not WS_VISIBLE: shown by the program when it is wanted
 };
 
 struct ControlTemplate {
@@ -87,6 +88,14 @@ enum TerminalControl : int {
     IDC_CLEAR_RECEIVED = 1039,
     IDC_SEND_LABEL = 1069,
     IDC_RECEIVE_LABEL = 1070,
+    // The find bar under the receive view (hidden until asked for).
+    IDC_FIND_TEXT = 1110,
+    IDC_FIND_PREVIOUS = 1111,
+    IDC_FIND_NEXT = 1112,
+    IDC_FIND_COUNT = 1113,
+    IDC_FIND_CASE = 1114,
+    IDC_FIND_HEX = 1115,
+    IDC_FIND_FILTER = 1116,
 };
 enum LineSettingsControl : int {
     IDC_SPEED_BOX = 1101,

@@ -90,6 +90,12 @@ enum StringId : int {
     IDS_FILE_SHRANK = 1060,
     IDS_OUTPUT_FAILED = 1061,
     IDS_SELECTION_TOO_LARGE = 1062,
+    // The receive view's find bar.
+    IDS_FIND = 1063,
+    IDS_NOT_FOUND = 1064,
+    IDS_FIND_NOT_HEX = 1065,
+    IDS_MORE_ARRIVED = 1066,
+    IDS_FINDING = 1067,
 };
 
 struct StringEntry {

@@ -16,3 +16,5 @@ constexpr int WM_TERM_LOG_FAILED = framework::WM_APP + 6;
 // To the terminal window: its link was lost; a new TCP link was opened (or not).
 constexpr int WM_TERM_LINK_LOST = framework::WM_APP + 7;
 constexpr int WM_TERM_RECONNECTED = framework::WM_APP + 8;
+// To the terminal window, from its finder: a find has a result.
+constexpr int WM_TERM_FOUND = framework::WM_APP + 9;

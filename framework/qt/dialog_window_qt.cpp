@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFontMetrics>
@@ -82,6 +83,7 @@ QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString&
                 w = e;
             } else {
                 auto* e = new QLineEdit(this);
+                connect(e, &QLineEdit::textChanged, this, [this, id] { dialog_.textChanged(id); });
                 e->setReadOnly(c.style & res::kReadOnly);
                 if (c.style & res::kPassword) e->setEchoMode(QLineEdit::Password);
                 if (c.style & res::kCenter) e->setAlignment(Qt::AlignCenter);
@@ -121,6 +123,12 @@ QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString&
         case res::ControlKind::RowView:
             w = new RowViewWidget(this);
             break;
+        case res::ControlKind::CheckBox: {
+            auto* b = new QCheckBox(text, this);
+            connect(b, &QCheckBox::clicked, this, [this, id] { dialog_.command(id); });
+            w = b;
+            break;
+        }
         case res::ControlKind::ComboBox: {
             auto* cb = new DropDownBox(this, [this, id] { dialog_.dropDownOpening(id); });
             cb->setEditable(c.style & res::kDropDown);
@@ -171,8 +179,10 @@ void DialogWindow::buildControls() {
                     [this, id = c.id, w](QPoint at) { popUpMenu(id, w->mapToGlobal(at)); });
             w->installEventFilter(this);  // Shift+F10
         }
+        w->installEventFilter(this);  // the dialog's keys (onKey) come first
         w->setFocusPolicy((c.style & res::kTabStop) ? Qt::StrongFocus : Qt::NoFocus);
         if (c.kind == res::ControlKind::GroupBox) w->lower();
+        if (c.style & res::kHidden) w->hide();
         if (c.id != -1) controls_[c.id] = w;
         if (c.id != -1 && dialog_.resizable()) templateRects_[c.id] = r;
         w->setObjectName(controlName(c.id));
@@ -240,7 +250,33 @@ void DialogWindow::resizeEvent(QResizeEvent* e) {
     }
 }
 
+namespace {
+
+// A key of the dialog's (onKey) as Qt names it; false for the keys it has no name for.
+bool dialogKey(const QKeyEvent* e, Key& key, unsigned& modifiers) {
+    static const std::pair<int, Key> keys[] = {
+        {Qt::Key_Return, Key::Return}, {Qt::Key_Enter, Key::Return},  {Qt::Key_Escape, Key::Escape},
+        {Qt::Key_F, Key::F},           {Qt::Key_F3, Key::F3},         {Qt::Key_A, Key::A},
+        {Qt::Key_C, Key::C},           {Qt::Key_Up, Key::Up},         {Qt::Key_Down, Key::Down},
+        {Qt::Key_PageUp, Key::PageUp}, {Qt::Key_PageDown, Key::PageDown}, {Qt::Key_Home, Key::Home},
+        {Qt::Key_End, Key::End}};
+    if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier)) return false;
+    modifiers = ((e->modifiers() & Qt::ControlModifier) ? kCtrl : 0u) | ((e->modifiers() & Qt::ShiftModifier) ? kShift : 0u);
+    for (const auto& [qt, k] : keys)
+        if (e->key() == qt) {
+            key = k;
+            return true;
+        }
+    return false;
+}
+
+}  // namespace
+
 void DialogWindow::keyPressEvent(QKeyEvent* e) {
+    Key key{};
+    unsigned modifiers = 0;
+    // A key a control passed on was offered to the dialog already, in the filter.
+    if (e != offered_ && dialogKey(e, key, modifiers) && dialog_.keyPressed(key, modifiers)) return;
     if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
         return QDialog::keyPressEvent(e);
     switch (e->key()) {
@@ -300,6 +336,12 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* e) {
     if (e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
         auto* w = qobject_cast<QWidget*>(watched);
+        Key dk{};
+        unsigned modifiers = 0;
+        if (dialogKey(key, dk, modifiers) && dialog_.takesKey(dk, modifiers)) {
+            offered_ = key;
+            if (dialog_.keyPressed(dk, modifiers)) return true;
+        }
         if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier && w &&
             w->contextMenuPolicy() == Qt::CustomContextMenu) {
             const auto* box = qobject_cast<QPlainTextEdit*>(w);
@@ -354,6 +396,37 @@ void CDialog::EnableItem(int id, bool enable) {
 bool CDialog::IsItemEnabled(int id) const {
     QWidget* w = window_->control(id);
     return w && w->isEnabled();
+}
+
+void CDialog::ShowItem(int id, bool show) { window_->control(id)->setVisible(show); }
+bool CDialog::IsItemVisible(int id) const { return window_->control(id)->isVisible(); }
+
+void CDialog::SetItemText(int id, std::u16string_view text) {
+    QWidget* w = window_->control(id);
+    if (auto* label = qobject_cast<QLabel*>(w)) label->setText(qtext(text));
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) button->setText(qtext(text));
+}
+
+std::u16string CDialog::GetItemText(int id) const {
+    QWidget* w = window_->control(id);
+    if (auto* label = qobject_cast<QLabel*>(w)) return label->text().toStdU16String();
+    if (auto* button = qobject_cast<QAbstractButton*>(w)) return button->text().toStdU16String();
+    return {};
+}
+
+bool CDialog::IsDlgButtonChecked(int id) const {
+    auto* b = window_->item<QAbstractButton>(id);
+    return b && b->isChecked();
+}
+
+void CDialog::CheckDlgButton(int id, bool checked) {
+    if (auto* b = window_->item<QAbstractButton>(id)) b->setChecked(checked);
+}
+
+void CDialog::GotoDlgCtrl(int id) {
+    QWidget* w = window_->control(id);
+    w->setFocus(Qt::TabFocusReason);
+    if (auto* line = qobject_cast<QLineEdit*>(w)) line->selectAll();
 }
 
 void CDialog::SetWindowText(std::u16string_view text) { window_->setWindowTitle(qtext(text)); }

@@ -53,7 +53,7 @@ std::uint64_t RowViewWidget::lastTop() const {
 
 void RowViewWidget::rowsChanged() {
     if (follow_)
-        top_ = lastTop();
+        top_ = lastTop(), seen_ = count();
     else
         top_ = std::min(top_, lastTop());
     updateBars();
@@ -105,7 +105,14 @@ void RowViewWidget::scrollContentsBy(int, int) {
 void RowViewWidget::resizeEvent(QResizeEvent* e) {
     QAbstractScrollArea::resizeEvent(e);
     rowsChanged();
+    if (resized_) resized_();
 }
+
+int RowViewWidget::columnsInSight() const {
+    return std::max(1, (viewport()->width() - 4) / std::max(1, QFontMetrics(font_).horizontalAdvance(QLatin1Char('0'))));
+}
+
+void RowViewWidget::setArrivalNote(std::u16string note) { note_ = qrow(note); }
 
 int RowViewWidget::columnX(const QString& row, std::size_t column) const {
     return QFontMetrics(font_).horizontalAdvance(row.left(static_cast<qsizetype>(column)));
@@ -120,10 +127,16 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
     const QPalette& p = palette();
     if (!source_) return;
     const auto rows = source_->rows(top_, static_cast<std::size_t>(rowsInSight() + 1));
+    const auto marks = source_->marks(top_, rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::uint64_t row = top_ + i;
         const int y = static_cast<int>(i) * lineHeight_;
         const QString text = qrow(rows[i]);
+        for (const RowMark& m : marks)
+            if (m.row == row) {
+                const int left = columnX(text, m.from), right = columnX(text, m.to);
+                painter.fillRect(QRect(x0 + left, y, std::max(right - left, 2), lineHeight_), QColor(255, 225, 80));
+            }
         if (from < to && row >= from.row && row <= to.row) {  // the part selected
             const int left = row == from.row ? columnX(text, from.column) : 0;
             const int right = row == to.row ? columnX(text, to.column) : metrics.horizontalAdvance(text) + metrics.averageCharWidth();
@@ -135,6 +148,13 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
     if (hasFocus() && caret_.row >= top_ && caret_.row < top_ + rows.size()) {
         const int x = x0 + columnX(qrow(rows[caret_.row - top_]), caret_.column);
         painter.fillRect(QRect(x, static_cast<int>(caret_.row - top_) * lineHeight_, 1, lineHeight_), p.brush(QPalette::Text));
+    }
+    if (showsArrivalNote()) {  // over the bottom right corner
+        const int w = metrics.horizontalAdvance(note_) + 8;
+        const QRect r(viewport()->width() - w, viewport()->height() - lineHeight_ - 2, w, lineHeight_ + 2);
+        painter.fillRect(r, p.brush(QPalette::Highlight));
+        painter.setPen(p.color(QPalette::HighlightedText));
+        painter.drawText(r, Qt::AlignCenter, note_);
     }
 }
 
@@ -292,5 +312,12 @@ void RowView::setCopyCommand(int id) {
     DialogWindow* window = window_;
     widget(window_, id_)->setCopyCommand([window, id] { window->command(id); });
 }
+void RowView::setResizeCommand(int id) {
+    DialogWindow* window = window_;
+    widget(window_, id_)->setResizeCommand([window, id] { window->command(id); });
+}
+int RowView::columnsInSight() const { return widget(window_, id_)->columnsInSight(); }
+void RowView::setArrivalNote(std::u16string note) { widget(window_, id_)->setArrivalNote(std::move(note)); }
+bool RowView::showsArrivalNote() const { return widget(window_, id_)->showsArrivalNote(); }
 
 }  // namespace framework

@@ -26,6 +26,10 @@ class RowViewWidget : public QAbstractScrollArea {
     bool selectedText(std::u16string& out, std::size_t limit) const;
     // Ctrl+C goes to the dialog as this command, when set.
     void setCopyCommand(std::function<void()> copy) { copy_ = std::move(copy); }
+    void setResizeCommand(std::function<void()> resized) { resized_ = std::move(resized); }
+    int columnsInSight() const;
+    void setArrivalNote(std::u16string note);
+    bool showsArrivalNote() const { return !follow_ && count() > seen_ && !note_.isEmpty(); }
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -53,7 +57,9 @@ class RowViewWidget : public QAbstractScrollArea {
     bool follow_ = true;
     bool settingBars_ = false;
     RowPoint anchor_, caret_;
-    std::function<void()> copy_;
+    std::function<void()> copy_, resized_;
+    QString note_;
+    std::uint64_t seen_ = 0;  // the rows there were when the view last followed the end
 };
 
 }  // namespace framework

@@ -64,10 +64,19 @@ CDialog* foregroundDialog() {
     return nullptr;
 }
 
-void pressKey(CDialog& dialog, int id, Key key) {
+void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers) {
+    static const std::pair<Key, Qt::Key> keys[] = {
+        {Key::Return, Qt::Key_Return}, {Key::Escape, Qt::Key_Escape}, {Key::F, Qt::Key_F},
+        {Key::F3, Qt::Key_F3},         {Key::A, Qt::Key_A},           {Key::C, Qt::Key_C},
+        {Key::Up, Qt::Key_Up},         {Key::Down, Qt::Key_Down},     {Key::PageUp, Qt::Key_PageUp},
+        {Key::PageDown, Qt::Key_PageDown}, {Key::Home, Qt::Key_Home}, {Key::End, Qt::Key_End}};
     QWidget* w = widget(dialog, id);
     if (id != 0) w->setFocus();
-    QTest::keyClick(w, key == Key::Return ? Qt::Key_Return : Qt::Key_Escape);
+    Qt::KeyboardModifiers held;
+    if (modifiers & kCtrl) held |= Qt::ControlModifier;
+    if (modifiers & kShift) held |= Qt::ShiftModifier;
+    for (const auto& [k, qt] : keys)
+        if (k == key) QTest::keyClick(w, qt, held);
 }
 
 void typeText(CDialog& dialog, int id, std::u16string_view text) {

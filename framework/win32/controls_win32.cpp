@@ -195,6 +195,11 @@ namespace {
 // Enter (the character CR) runs the command as a click would, at once, before the keys
 // typed after it; Ctrl+Enter (the character LF) still breaks the line.
 LRESULT CALLBACK returnRunsCommand(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR id) {
+    if (message == WM_GETDLGCODE && lp) {  // a box of one line takes Enter too
+        const auto* m = reinterpret_cast<const MSG*>(lp);
+        if (m->message == WM_KEYDOWN && m->wParam == VK_RETURN)
+            return ::DefSubclassProc(h, message, wp, lp) | DLGC_WANTMESSAGE;
+    }
     if (message == WM_CHAR && wp == L'\r') {
         ::SendMessageW(::GetParent(h), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), 0);
         return 0;

@@ -40,7 +40,7 @@ struct SystemControl {
 SystemControl systemControl(const res::ControlTemplate& c) {
     const std::uint32_t s = c.style;
     auto has = [s](std::uint32_t flag, std::uint32_t style) { return (s & flag) ? style : 0u; };
-    std::uint32_t common = WS_CHILD | WS_VISIBLE | has(res::kTabStop, WS_TABSTOP) |
+    std::uint32_t common = WS_CHILD | ((s & res::kHidden) ? 0u : WS_VISIBLE) | has(res::kTabStop, WS_TABSTOP) |
                            has(res::kBorder, WS_BORDER) | has(res::kVScroll, WS_VSCROLL);
     switch (c.kind) {
         case res::ControlKind::PushButton:
@@ -60,6 +60,8 @@ SystemControl systemControl(const res::ControlTemplate& c) {
         case res::ControlKind::RowView:
             registerRowViewClass();
             return {u"VxRowView", common | WS_VSCROLL | WS_HSCROLL};
+        case res::ControlKind::CheckBox:
+            return {u"Button", common | BS_AUTOCHECKBOX};
         case res::ControlKind::ComboBox:
             return {u"ComboBox", common | has(res::kDropDownList, CBS_DROPDOWNLIST) |
                                      has(res::kDropDown, CBS_DROPDOWN | CBS_AUTOHSCROLL) | has(res::kSort, CBS_SORT)};

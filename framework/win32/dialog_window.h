@@ -24,6 +24,10 @@ inline std::u16string fromWide(const wchar_t* s, std::size_t n) {
     return std::u16string(reinterpret_cast<const char16_t*>(s), n);
 }
 
+// The key of the dialog's (onKey) that a virtual-key code is; false for the others.
+bool win32Key(UINT vk, Key& key);
+UINT virtualKey(Key key);
+
 // The window class of a row view (framework/row_view.h), registered once.
 void registerRowViewClass();
 

@@ -12,6 +12,28 @@
 namespace framework {
 
 namespace {
+constexpr std::pair<Key, UINT> kKeys[] = {
+    {Key::Return, VK_RETURN}, {Key::Escape, VK_ESCAPE}, {Key::F, 'F'},        {Key::F3, VK_F3},
+    {Key::A, 'A'},            {Key::C, 'C'},            {Key::Up, VK_UP},     {Key::Down, VK_DOWN},
+    {Key::PageUp, VK_PRIOR},  {Key::PageDown, VK_NEXT}, {Key::Home, VK_HOME}, {Key::End, VK_END}};
+}  // namespace
+
+bool win32Key(UINT vk, Key& key) {
+    for (const auto& [k, v] : kKeys)
+        if (v == vk) {
+            key = k;
+            return true;
+        }
+    return false;
+}
+
+UINT virtualKey(Key key) {
+    for (const auto& [k, v] : kKeys)
+        if (k == key) return v;
+    return 0;
+}
+
+namespace {
 
 // Centres a window over its owner, or over the work area when it has none, within the
 // work area.
@@ -65,6 +87,29 @@ LRESULT CALLBACK dialogKeysToDialog(HWND h, UINT message, WPARAM wp, LPARAM lp, 
             result &= ~(DLGC_WANTMESSAGE | DLGC_WANTALLKEYS);
     }
     return result;
+}
+
+// The dialog's own keys (onKey) in every control, before the control takes them: a key
+// the dialog took is not the control's (nor is the character it would type).
+bool gTookKeyChar = false;  // the key taken types a character: WM_CHAR of it is dropped
+LRESULT CALLBACK dialogKeys(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
+    if (message == WM_CHAR && gTookKeyChar) {
+        gTookKeyChar = false;
+        return 0;
+    }
+    if (message == WM_KEYDOWN) {
+        auto* dialog = reinterpret_cast<CDialog*>(ref);
+        Key key{};
+        if (win32Key(static_cast<UINT>(wp), key)) {
+            const unsigned modifiers =
+                (::GetKeyState(VK_CONTROL) < 0 ? kCtrl : 0u) | (::GetKeyState(VK_SHIFT) < 0 ? kShift : 0u);
+            if (dialog->takesKey(key, modifiers) && dialog->keyPressed(key, modifiers)) {
+                gTookKeyChar = (modifiers & kCtrl) || key == Key::Return || key == Key::Escape;
+                return 0;
+            }
+        }
+    }
+    return ::DefSubclassProc(h, message, wp, lp);
 }
 
 HMENU makeMenu(const std::vector<MenuItem>& items) {
@@ -141,6 +186,7 @@ BOOL DialogWindow::initialise() {
         }
         if (dialog_.hasContextMenu(c.id))
             ::SetWindowSubclass(item, programMenu, 2, reinterpret_cast<DWORD_PTR>(&dialog_));
+        ::SetWindowSubclass(item, dialogKeys, 5, reinterpret_cast<DWORD_PTR>(&dialog_));
         if (c.kind == res::ControlKind::Static) widenStaticText(h, item, c.style & res::kCenter);
         if (c.kind == res::ControlKind::ListView)
             ::SendMessageW(item, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
@@ -210,9 +256,13 @@ INT_PTR DialogWindow::handle(UINT message, WPARAM wp, LPARAM lp) {
             }
             return FALSE;
         case WM_COMMAND:
-            // A click, or Enter and Escape as the dialog manager turns them into commands.
+            // A click, or Enter and Escape as the dialog manager turns them into commands
+            // (Escape where no Cancel button is: IDCANCEL from no control).
+            if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == IDCANCEL && lp == 0 && dialog_.keyPressed(Key::Escape, 0))
+                return TRUE;
             if (HIWORD(wp) == BN_CLICKED) dialog_.command(LOWORD(wp));
             if (HIWORD(wp) == CBN_DROPDOWN) dialog_.dropDownOpening(LOWORD(wp));
+            if (HIWORD(wp) == EN_CHANGE) dialog_.textChanged(LOWORD(wp));
             return TRUE;
         case WM_NOTIFY: {
             const auto* n = reinterpret_cast<const NMHDR*>(lp);
@@ -267,6 +317,43 @@ void CDialog::EnableItem(int id, bool enable) {
 bool CDialog::IsItemEnabled(int id) const {
     HWND c = window_->control(id);
     return c && ::IsWindowEnabled(c);
+}
+
+void CDialog::ShowItem(int id, bool show) {
+    if (HWND c = window_->control(id)) {
+        if (!show && ::GetFocus() == c) ::SendMessageW(window_->hwnd(), WM_NEXTDLGCTL, 0, FALSE);
+        ::ShowWindow(c, show ? SW_SHOWNA : SW_HIDE);
+    }
+}
+
+bool CDialog::IsItemVisible(int id) const {
+    HWND c = window_->control(id);
+    return c && ::IsWindowVisible(c);
+}
+
+void CDialog::SetItemText(int id, std::u16string_view text) {
+    if (HWND c = window_->control(id)) ::SetWindowTextW(c, wide(std::u16string(text)));
+}
+
+std::u16string CDialog::GetItemText(int id) const {
+    HWND c = window_->control(id);
+    if (!c) return {};
+    std::wstring buffer(::GetWindowTextLengthW(c) + 1, L'\0');
+    const int n = ::GetWindowTextW(c, buffer.data(), static_cast<int>(buffer.size()));
+    return fromWide(buffer.data(), n);
+}
+
+bool CDialog::IsDlgButtonChecked(int id) const {
+    HWND c = window_->control(id);
+    return c && ::SendMessageW(c, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void CDialog::CheckDlgButton(int id, bool checked) {
+    if (HWND c = window_->control(id)) ::SendMessageW(c, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
+
+void CDialog::GotoDlgCtrl(int id) {
+    if (HWND c = window_->control(id)) ::SendMessageW(window_->hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
 }
 
 void CDialog::SetWindowText(std::u16string_view text) {

@@ -29,9 +29,12 @@ struct State {
     bool follow = true;
     RowPoint anchor, caret;
     bool dragging = false;
-    std::function<void()> copy;
+    std::function<void()> copy, resized;
+    std::u16string note;
+    std::uint64_t seen = 0;  // the rows there were when the view last followed the end
 
     std::uint64_t count() const { return source ? source->rowCount() : 0; }
+    bool showsNote() const { return !follow && count() > seen && !note.empty(); }
     int inSight() const {
         RECT r;
         ::GetClientRect(hwnd, &r);
@@ -97,6 +100,7 @@ void updateBars(State& s) {
 
 void changed(State& s) {
     s.top = s.follow ? s.lastTop() : std::min(s.top, s.lastTop());
+    if (s.follow) s.seen = s.count();
     updateBars(s);
     ::InvalidateRect(s.hwnd, nullptr, TRUE);
 }
@@ -150,11 +154,19 @@ void paint(State& s) {
     const auto [from, to] = std::minmax(s.anchor, s.caret);
     const int x0 = 2 - s.xOffset;
     const auto rows = s.rows(s.top, static_cast<std::size_t>(s.inSight() + 1));
+    const auto marks = s.source ? s.source->marks(s.top, rows.size()) : std::vector<RowMark>{};
+    HBRUSH markBrush = ::CreateSolidBrush(RGB(255, 225, 80));
     ::SetBkMode(dc, TRANSPARENT);
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::uint64_t row = s.top + i;
         const int y = static_cast<int>(i) * s.lineHeight;
         const std::u16string& text = rows[i];
+        for (const RowMark& m : marks)
+            if (m.row == row) {
+                const int left = textWidth(dc, text, m.from), right = textWidth(dc, text, m.to);
+                RECT r{x0 + left, y, x0 + std::max(right, left + 2), y + s.lineHeight};
+                ::FillRect(dc, &r, markBrush);
+            }
         if (from < to && row >= from.row && row <= to.row) {
             const int left = row == from.row ? textWidth(dc, text, from.column) : 0;
             const int right = row == to.row ? textWidth(dc, text, to.column) : textWidth(dc, text, text.size()) + s.charWidth;
@@ -163,6 +175,15 @@ void paint(State& s) {
         }
         ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
         ::TextOutW(dc, x0, y, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()));
+    }
+    ::DeleteObject(markBrush);
+    if (s.showsNote()) {  // over the bottom right corner
+        const int w = textWidth(dc, s.note, s.note.size()) + 8;
+        RECT r{client.right - w, client.bottom - s.lineHeight - 2, client.right, client.bottom};
+        ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+        ::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
+        ::DrawTextW(dc, reinterpret_cast<const wchar_t*>(s.note.c_str()), static_cast<int>(s.note.size()), &r,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     ::SelectObject(dc, old);
     ::EndPaint(s.hwnd, &ps);
@@ -331,6 +352,7 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_SIZE:
             changed(*s);
+            if (s->resized) s->resized();
             return 0;
         case WM_VSCROLL:
             onScroll(*s, SB_VERT, LOWORD(wp));
@@ -468,5 +490,18 @@ void RowView::setCopyCommand(int id) {
     DialogWindow* window = window_;
     state(window_, id_).copy = [window, id] { window->command(id); };
 }
+
+void RowView::setResizeCommand(int id) {
+    DialogWindow* window = window_;
+    state(window_, id_).resized = [window, id] { window->command(id); };
+}
+
+int RowView::columnsInSight() const {
+    const State& s = state(window_, id_);
+    return std::max(1, (s.width() - 4) / s.charWidth);
+}
+
+void RowView::setArrivalNote(std::u16string note) { state(window_, id_).note = std::move(note); }
+bool RowView::showsArrivalNote() const { return state(window_, id_).showsNote(); }
 
 }  // namespace framework

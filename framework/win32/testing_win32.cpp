@@ -110,11 +110,26 @@ CDialog* foregroundDialog() {
     return nullptr;
 }
 
-void pressKey(CDialog& dialog, int id, Key key) {
+void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers) {
     HWND h = target(dialog, id);
     if (id != 0) ::SetFocus(h);
     else if (HWND focus = ::GetFocus(); focus && ::IsChild(h, focus)) h = focus;
-    postKey(h, key == Key::Return ? VK_RETURN : VK_ESCAPE);
+    if (modifiers == 0) return postKey(h, virtualKey(key));
+    // Posted keys do not change the keyboard's state: Ctrl and Shift are held in it until
+    // the keys have been taken (a watch runs only when no posted message waits).
+    BYTE keys[256];
+    ::GetKeyboardState(keys);
+    if (modifiers & kCtrl) keys[VK_CONTROL] = keys[VK_LCONTROL] = 0x80;
+    if (modifiers & kShift) keys[VK_SHIFT] = keys[VK_LSHIFT] = 0x80;
+    ::SetKeyboardState(keys);
+    postKey(h, virtualKey(key));
+    when([] { return true; },
+         [] {
+             BYTE up[256];
+             ::GetKeyboardState(up);
+             for (int vk : {VK_CONTROL, VK_LCONTROL, VK_SHIFT, VK_LSHIFT}) up[vk] = 0;
+             ::SetKeyboardState(up);
+         });
 }
 
 void typeText(CDialog& dialog, int id, std::u16string_view text) {

@@ -37,16 +37,22 @@ void HistoryFinder::start(std::shared_ptr<const history::ReceiveHistory> snapsho
                 result.wentRound = result.match.has_value();
             }
         }
+        auto tell = [&] {
+            if (*stop) return false;
+            {
+                std::lock_guard lock(mutex_);
+                result_ = result;
+            }
+            done_();
+            return true;
+        };
         if (result.match) {
+            if (!tell()) return;
             result.count = history::countMatches(*h, p, h->size(), accept, stop.get());
             result.index = std::min(result.count, history::countMatches(*h, p, *result.match, accept, stop.get()) + 1);
         }
-        if (*stop) return;
-        {
-            std::lock_guard lock(mutex_);
-            result_ = result;
-        }
-        done_();
+        result.counted = true;
+        tell();
     });
 }
 

@@ -1,6 +1,7 @@
 // Finding in the receive history off the window's thread: the next (or the previous) match
 // from an offset, going round the end when there is none that way, and then how many
-// matches there are and which of them it is ("12 / 340"). No toolkit in here.
+// matches there are and which of them it is ("12 / 340"). The match is told as soon as it
+// is found, and told again once counted. No toolkit in here.
 //
 // A find reads a snapshot of the history, so that bytes keep arriving meanwhile. Starting a
 // find drops the one that runs (it stops within a block of the history). The finder tells
@@ -34,6 +35,7 @@ class HistoryFinder {
         std::uint64_t index = 0;             // of the match, from 1
         std::uint64_t count = 0;
         bool wentRound = false;  // found only after going round the end
+        bool counted = false;    // index and count are known (none: they are 0)
     };
 
     explicit HistoryFinder(std::function<void()> done) : done_(std::move(done)) {}
@@ -46,7 +48,7 @@ class HistoryFinder {
                history::AcceptMatch accept = {});
     // Stops a find that runs; its result never comes.
     void stop();
-    // The result of the last find that ended, once.
+    // The latest result of the last find, once (the match, then the match counted).
     std::optional<Result> take();
 
   private:

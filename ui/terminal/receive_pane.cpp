@@ -6,6 +6,7 @@
 #include "framework/message_box.h"
 #include "res/strings.h"
 #include "ui/terminal/terminal_ids.h"
+#include "ui/text.h"
 
 namespace ui {
 
@@ -13,6 +14,9 @@ namespace {
 
 constexpr int kShowIntervalMs = 20;
 constexpr int kLongestShowIntervalMs = 250;
+constexpr auto kFilterSlice = std::chrono::milliseconds(8);  // the filter's time at a go
+constexpr std::uint64_t kFilterPiece = 1u << 20;              // bytes looked at between clocks
+constexpr std::size_t kMostMarksInSight = 1000;
 
 history::Millis nowMs() {
     using namespace std::chrono;
@@ -23,18 +27,68 @@ history::Millis nowMs() {
 
 framework::RowView ReceivePane::box() const { return {window_, res::IDC_RECEIVE_BOX}; }
 
-void ReceivePane::attach(int copyCommand) {
+void ReceivePane::attach(int copyCommand, int resizeCommand) {
     box().setSource(this);
     box().setCopyCommand(copyCommand);
+    box().setResizeCommand(resizeCommand);
+    box().setArrivalNote(ui::text(res::IDS_MORE_ARRIVED));
 }
 
 std::u16string ReceivePane::shownText() const {
     std::u16string out;
-    const auto all = rows_.text(history_, 0, static_cast<std::size_t>(rows_.count()));
+    const auto all = rows(0, static_cast<std::size_t>(rowCount()));
     for (const std::u16string& row : all) out += row + u"\r\n";
-    if (!all.empty()) {
+    if (!all.empty() && !filter_) {
         RowStart last = rows_.startOf(history_, rows_.count() - 1);
         if (rows_.next(history_, last, nullptr) != ReceiveRows::Step::Complete) out.erase(out.size() - 2);
+    }
+    return out;
+}
+
+std::uint64_t ReceivePane::rowCount() const { return filter_ ? filter_->rows.size() : rows_.count(); }
+
+std::uint64_t ReceivePane::rowOfView(std::uint64_t shown) const {
+    if (!filter_) return shown;
+    return shown < filter_->rows.size() ? filter_->rows[shown] : rows_.count();
+}
+
+std::optional<std::uint64_t> ReceivePane::viewRow(std::uint64_t row) const {
+    if (!filter_) return row;
+    const auto& r = filter_->rows;
+    auto it = std::lower_bound(r.begin(), r.end(), row);
+    if (it == r.end() || *it != row) return std::nullopt;
+    return static_cast<std::uint64_t>(it - r.begin());
+}
+
+std::vector<std::u16string> ReceivePane::rows(std::uint64_t first, std::size_t count) const {
+    if (!filter_) return rows_.text(history_, first, count);
+    std::vector<std::u16string> out;
+    for (std::uint64_t i = first; i < filter_->rows.size() && out.size() < count; ++i) {
+        auto one = rows_.text(history_, filter_->rows[i], 1);
+        out.push_back(one.empty() ? std::u16string() : std::move(one[0]));
+    }
+    return out;
+}
+
+std::vector<framework::RowMark> ReceivePane::marks(std::uint64_t first, std::size_t count) const {
+    std::vector<framework::RowMark> out;
+    if (!marked_ || marked_->bytes.empty() || count == 0) return out;
+    // The bytes of the rows in sight, and the matches that start in them.
+    const std::uint64_t from = rows_.startOf(history_, rowOfView(first)).offset;
+    const std::uint64_t lastRow = rowOfView(first + count - 1) + 1;
+    const std::uint64_t to = lastRow < rows_.count() ? rows_.startOf(history_, lastRow).offset : history_.size();
+    const std::size_t length = marked_->bytes.size();
+    for (std::uint64_t m : history::matchesIn(history_, *marked_, from, to, matchStarts(history_))) {
+        if (out.size() >= kMostMarksInSight) break;
+        const ReceiveRows::Point a = rows_.pointOf(history_, m), b = rows_.pointOf(history_, m + length);
+        // A match across rows is marked on each, to the end of one and from the start of the next.
+        for (std::uint64_t row = a.row; row <= b.row; ++row) {
+            const std::optional<std::uint64_t> shown = viewRow(row);
+            if (!shown || *shown < first || *shown >= first + count) continue;
+            const std::size_t left = row == a.row ? a.column : 0;
+            const std::size_t right = row == b.row ? b.column : std::size_t(-1);
+            if (right > left) out.push_back({*shown, left, right});
+        }
     }
     return out;
 }
@@ -42,7 +96,7 @@ std::u16string ReceivePane::shownText() const {
 std::u16string ReceivePane::textInSight() const {
     const framework::RowView b = box();
     std::u16string out;
-    for (const std::u16string& row : rows_.text(history_, b.topRow(), static_cast<std::size_t>(b.rowsInSight()))) {
+    for (const std::u16string& row : rows(b.topRow(), static_cast<std::size_t>(b.rowsInSight()))) {
         if (!out.empty()) out += u"\r\n";
         out += row;
     }
@@ -73,6 +127,7 @@ void ReceivePane::showPending() {
     showScheduled_ = false;
     const auto start = std::chrono::steady_clock::now();
     rows_.update(history_);
+    if (filter_) filterMore();
     box().rowsChanged();
     // Where showing costs much (a flood), the window shows less often, so that it spends
     // no more than about a quarter of its time on it.
@@ -81,23 +136,127 @@ void ReceivePane::showPending() {
     showIntervalMs_ = std::clamp(static_cast<int>(spent.count()) * 3, kShowIntervalMs, kLongestShowIntervalMs);
 }
 
-void ReceivePane::setView(ReceiveViewSettings view) {
+void ReceivePane::setView(ReceiveViewSettings view) { rebuild(view, hexBytesForWidth(view)); }
+
+void ReceivePane::fitHexRows() {
+    const std::size_t n = hexBytesForWidth(rows_.settings());
+    if (rows_.settings().kind == ReceiveViewKind::Hex && n != rows_.hexBytes()) rebuild(rows_.settings(), n);
+}
+
+// The most bytes of 16, 8, 4, 2 and 1 whose row shows whole in the view's width.
+std::size_t ReceivePane::hexBytesForWidth(const ReceiveViewSettings& view) const {
+    const int columns = box().columnsInSight();
+    const std::size_t stamp = view.timeStamps ? timeStamp(0).size() : 0;
+    std::size_t n = ReceiveRenderer::kHexLine;
+    // A row: the stamp, the offset and two spaces, "XX " a byte (and a space after the
+    // eighth), a space, a character a byte.
+    while (n > 1 && stamp + 10 + 3 * n + (n > 8 ? 1 : 0) + 1 + n > static_cast<std::size_t>(columns)) n /= 2;
+    return n;
+}
+
+std::uint64_t ReceivePane::topByte() const {
+    return rows_.count() > 0 ? rows_.startOf(history_, rowOfView(box().topRow())).offset : 0;
+}
+
+void ReceivePane::rebuild(ReceiveViewSettings view, std::size_t hexBytes) {
     framework::RowView b = box();
     const bool following = b.followsEnd();
-    const std::uint64_t topByte = rows_.count() > 0 ? rows_.startOf(history_, b.topRow()).offset : 0;
+    const std::uint64_t top = topByte();
     // The view before keeps its rows: switching back only adds what arrived meanwhile.
     std::swap(rows_, previous_);
-    if (!(rows_.settings() == view)) rows_ = ReceiveRows(view);
+    if (!(rows_.settings() == view) || rows_.hexBytes() != hexBytes) rows_ = ReceiveRows(view, hexBytes);
     rows_.update(history_);
+    if (filter_) setFilter(filter_->pattern);  // the rows are others now
     b.rowsChanged();
-    if (!following) b.scrollTo(rows_.rowOf(history_, topByte));
+    if (following) return;
+    const std::optional<std::uint64_t> shown = viewRow(rows_.rowOf(history_, top));
+    b.scrollTo(shown ? *shown : 0);
 }
 
 void ReceivePane::clear() {
     history_.clear();
     rows_.reset();
     previous_.reset();
+    if (filter_) *filter_ = Filter{filter_->pattern, {}, 0};
     box().scrollToEnd();
+}
+
+history::AcceptMatch ReceivePane::matchStarts(const history::ReceiveHistory& h) const {
+    return rows_.settings().kind == ReceiveViewKind::Hex ? history::AcceptMatch{}
+                                                         : characterStarts(h, rows_.settings().encoding);
+}
+
+void ReceivePane::setMarked(std::optional<history::FindPattern> pattern) {
+    marked_ = std::move(pattern);
+    box().rowsChanged();
+}
+
+void ReceivePane::setFilter(std::optional<history::FindPattern> pattern) {
+    framework::RowView b = box();
+    const bool following = b.followsEnd();
+    const std::uint64_t top = rowOfView(b.topRow());
+    window_.KillTimer(kFilterTimer);
+    if (pattern && !pattern->bytes.empty())
+        filter_ = Filter{std::move(*pattern), {}, 0};
+    else
+        filter_.reset();
+    if (filter_) filterMore();
+    b.rowsChanged();
+    if (following) return;
+    // The same row at the top, or the first shown after it.
+    std::uint64_t shown = top;
+    if (filter_) {
+        const auto& r = filter_->rows;
+        shown = static_cast<std::uint64_t>(std::lower_bound(r.begin(), r.end(), top) - r.begin());
+    }
+    b.scrollTo(shown);
+}
+
+void ReceivePane::filterMore() {
+    if (!filter_) return;
+    Filter& f = *filter_;
+    const std::size_t length = f.pattern.bytes.size();
+    const history::AcceptMatch accept = matchStarts(history_);
+    const auto start = std::chrono::steady_clock::now();
+    // Matches may start up to the last bytes that could begin one: what arrives later may
+    // complete a match there.
+    const std::uint64_t end = history_.size() >= length ? history_.size() - length + 1 : 0;
+    RowStart pos{};
+    std::uint64_t row = 0;
+    bool walking = false;
+    while (f.scanned < end && std::chrono::steady_clock::now() - start < kFilterSlice) {
+        const std::uint64_t to = std::min(end, f.scanned + kFilterPiece);
+        for (std::uint64_t m : history::matchesIn(history_, f.pattern, f.scanned, to, accept)) {
+            // The match's row: walked to from the row before when near, else looked up.
+            if (walking && m - pos.offset < 64 * 1024) {
+                for (RowStart after = pos; rows_.next(history_, after, nullptr) == ReceiveRows::Step::Complete &&
+                                           after.offset <= m;
+                     after = pos) {
+                    pos = after;
+                    ++row;
+                }
+            } else {
+                row = rows_.rowOf(history_, m);
+                pos = rows_.startOf(history_, row);
+                walking = true;
+            }
+            if (f.rows.empty() || f.rows.back() < row) f.rows.push_back(row);
+        }
+        f.scanned = to;
+    }
+    if (f.scanned < end) window_.SetTimer(kFilterTimer, 1);
+    else window_.KillTimer(kFilterTimer);
+    box().rowsChanged();
+}
+
+void ReceivePane::selectBytes(std::uint64_t offset, std::size_t length) {
+    framework::RowView b = box();
+    const ReceiveRows::Point a = rows_.pointOf(history_, offset), z = rows_.pointOf(history_, offset + length);
+    const std::optional<std::uint64_t> from = viewRow(a.row), to = viewRow(z.row);
+    if (!from) return;  // the filter has not come to it yet
+    b.select({*from, a.column}, to ? framework::RowPoint{*to, z.column} : framework::RowPoint{*from, std::size_t(-1)});
+    const auto sight = static_cast<std::uint64_t>(b.rowsInSight());
+    if (*from < b.topRow() || *from >= b.topRow() + sight) b.scrollTo(*from > sight / 2 ? *from - sight / 2 : 0);
 }
 
 void ReceivePane::copy() {

@@ -9,14 +9,21 @@
 // the end, the view follows what arrives; scrolled back, it stays where it is. A change of
 // view keeps the same byte at the top.
 //
+// What a find matches is marked in the rows in sight; a filter shows only the rows that
+// hold a match, found a piece at a time (kFilterTimer) so that the window never waits on
+// it, and kept up as rows arrive. The hex view shows as many bytes a row as its width
+// takes whole (16, 8, 4, 2 or 1).
+//
 // The pane owns the history, the rows and the showing's pace. It never touches the link,
 // the files or the title.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "framework/cdialog.h"
 #include "history/receive_history.h"
@@ -31,16 +38,18 @@ class ReceivePane : private framework::RowSource {
 
     explicit ReceivePane(framework::CDialog& window) : window_(window) {}
 
-    // Once the window exists: the view shows the pane's rows; Ctrl+C in it is `copyCommand`.
-    void attach(int copyCommand);
+    // Once the window exists: the view shows the pane's rows; Ctrl+C in it is
+    // `copyCommand`, a change of its size `resizeCommand` (which calls fitHexRows).
+    void attach(int copyCommand, int resizeCommand);
 
     const history::ReceiveHistory& history() const { return history_; }
     const ReceiveViewSettings& view() const { return rows_.settings(); }
     const ReceiveRows& rows() const { return rows_; }
-    // Every row, joined as lines (for tests).
+    // Every row the view has, joined as lines (for tests).
     std::u16string shownText() const;
     // The rows in sight, joined as lines.
     std::u16string textInSight() const;
+    std::uint64_t rowCount() const override;
 
     // Bytes received, shown with the next showing.
     void append(std::string_view bytes, std::int64_t arrived);
@@ -58,18 +67,46 @@ class ReceivePane : private framework::RowSource {
     void copy();
     void selectAll();
     void followEnd();
+    // The hex view's bytes a row, anew for the view's width.
+    void fitHexRows();
+
+    // What the view marks (none: nothing).
+    void setMarked(std::optional<history::FindPattern> pattern);
+    // Only the rows that hold a match (none: every row, with the same row at the top).
+    void setFilter(std::optional<history::FindPattern> pattern);
+    bool filtering() const { return filter_.has_value(); }
+    // kFilterTimer: the filter looks further.
+    void filterMore();
+    // Selects `length` bytes from `offset` on and brings them into sight.
+    void selectBytes(std::uint64_t offset, std::size_t length);
+    // The first byte of the row at the top of the view.
+    std::uint64_t topByte() const;
+    // Where a match may start in the view's encoding (none in the hex view: anywhere).
+    history::AcceptMatch matchStarts(const history::ReceiveHistory& h) const;
 
   private:
-    std::uint64_t rowCount() const override { return rows_.count(); }
-    std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const override {
-        return rows_.text(history_, first, count);
-    }
+    struct Filter {
+        history::FindPattern pattern;
+        std::vector<std::uint64_t> rows;  // the rows that hold a match, in order
+        std::uint64_t scanned = 0;        // the matches starting before it are in `rows`
+    };
+
+    std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const override;
+    std::vector<framework::RowMark> marks(std::uint64_t first, std::size_t count) const override;
     framework::RowView box() const;
+    // A row of rows_ from a row of the view, and back (none: the view does not show it).
+    std::uint64_t rowOfView(std::uint64_t shown) const;
+    std::optional<std::uint64_t> viewRow(std::uint64_t row) const;
+    std::size_t hexBytesForWidth(const ReceiveViewSettings& view) const;
+    // The rows anew for a view, with the same byte at the top.
+    void rebuild(ReceiveViewSettings view, std::size_t hexBytes);
 
     framework::CDialog& window_;
     history::ReceiveHistory history_;
     ReceiveRows rows_;
     ReceiveRows previous_;  // the rows of the view before, taken up again when it returns
+    std::optional<history::FindPattern> marked_;
+    std::optional<Filter> filter_;
     bool showScheduled_ = false;
     int showIntervalMs_ = 20;  // from one arrival to its showing
 };

@@ -64,6 +64,25 @@ std::uint64_t characterStartFrom(const history::ReceiveHistory& h, platform::Byt
 
 }  // namespace
 
+history::AcceptMatch characterStarts(const history::ReceiveHistory& h, platform::TextEncoding encoding) {
+    const platform::ByteForm form = platform::byteFormOf(encoding);
+    switch (form) {
+        case platform::ByteForm::Single:
+            return {};
+        case platform::ByteForm::Utf8:
+            return [&h](std::uint64_t o) { return (h.at(o) & 0xC0) != 0x80; };
+        default:
+            // A byte below 0x40 is a character of its own: from the last one before, the
+            // characters are walked up to the offset (from at most 4 KiB back).
+            return [&h, form](std::uint64_t o) {
+                std::uint64_t from = o;
+                while (from > 0 && o - from < 4096 && h.at(from - 1) >= 0x40) --from;
+                while (from < o) from += platform::characterLength(form, h.at(from));
+                return from == o;
+            };
+    }
+}
+
 ReceiveRows::ReceiveRows(ReceiveViewSettings settings, std::size_t hexBytes)
     : settings_(settings), hexBytes_(std::clamp<std::size_t>(hexBytes, 1, ReceiveRenderer::kHexLine)) {}
 
@@ -152,7 +171,35 @@ ReceiveRows::Step ReceiveRows::next(const history::ReceiveHistory& h, RowStart& 
     return settings_.kind == ReceiveViewKind::Hex ? nextHex(h, pos, out) : nextText(h, pos, out);
 }
 
-ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const {
+ReceiveRows::Point ReceiveRows::pointOf(const history::ReceiveHistory& h, std::uint64_t offset) const {
+    Point point{rowOf(h, offset), 0};
+    if (point.row >= count()) return point;
+    RowStart pos = startOf(h, point.row);
+    std::u16string row;
+    std::vector<Segment> segments;
+    if (settings_.kind == ReceiveViewKind::Hex)
+        nextHex(h, pos, &row, &segments);
+    else
+        nextText(h, pos, &row, &segments);
+    point.column = row.size();
+    for (const Segment& s : segments) {
+        if (offset < s.from || offset >= s.to) continue;
+        if (settings_.kind == ReceiveViewKind::Hex) {
+            const std::size_t i = static_cast<std::size_t>(offset - s.from);
+            point.column = s.column + 3 * i + (i >= 8 && hexBytes_ > 8 ? 1 : 0);
+        } else {
+            std::u16string before;
+            const std::string bytes = h.bytes(s.from, offset);
+            appendDecoded(settings_.encoding, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), before);
+            point.column = s.column + before.size();
+        }
+        break;
+    }
+    return point;
+}
+
+ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,
+                                        std::vector<Segment>* segments) const {
     const auto& markers = h.markers();
     const std::uint64_t size = h.size();
     const platform::ByteForm form = platform::byteFormOf(settings_.encoding);
@@ -166,6 +213,7 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
     };
     auto received = [&](std::uint64_t from, std::uint64_t to) {
         if (!out || from >= to) return;
+        if (segments) segments->push_back({from, to, out->size()});
         const std::string bytes = h.bytes(from, to);
         appendDecoded(settings_.encoding, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *out);
     };
@@ -259,7 +307,8 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
     }
 }
 
-ReceiveRows::Step ReceiveRows::nextHex(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const {
+ReceiveRows::Step ReceiveRows::nextHex(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,
+                                       std::vector<Segment>* segments) const {
     const auto& markers = h.markers();
     RowStart p = pos;
     while (p.marker < markers.size() && !shows(markers[p.marker])) ++p.marker;
@@ -284,6 +333,7 @@ ReceiveRows::Step ReceiveRows::nextHex(const history::ReceiveHistory& h, RowStar
         char offset[32];
         std::snprintf(offset, sizeof offset, "%08llX  ", static_cast<unsigned long long>(p.offset));
         for (const char* c = offset; *c; ++c) out->push_back(static_cast<char16_t>(*c));
+        if (segments) segments->push_back({p.offset, end, out->size()});
         appendHexRow(h.bytes(p.offset, end), hexBytes_, *out);
     }
     if (end < p.offset + hexBytes_ && !(m && end == m->offset)) return Step::Unfinished;

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "history/history_find.h"
 #include "history/receive_history.h"
 #include "ui/terminal/receive_renderer.h"
 
@@ -32,6 +33,11 @@ struct RowStart {
     bool skipLf = false;         // a CR ended the row before: an LF next belongs to it
     bool operator==(const RowStart&) const = default;
 };
+
+// Where a character starts in the history's bytes in an encoding: what a find may match
+// from (in Shift_JIS a byte that reads as "A" may be the second of a character). None for
+// encodings where every byte starts one. The history must outlive it.
+history::AcceptMatch characterStarts(const history::ReceiveHistory& h, platform::TextEncoding encoding);
 
 class ReceiveRows {
   public:
@@ -54,6 +60,14 @@ class ReceiveRows {
     std::uint64_t rowOf(const history::ReceiveHistory& h, std::uint64_t offset) const;
     // The text of `n` rows from `first` on (fewer at the end).
     std::vector<std::u16string> text(const history::ReceiveHistory& h, std::uint64_t first, std::size_t n) const;
+    // Where the byte at `offset` shows: its row, and the column (UTF-16 units) in that row's
+    // text where it starts (past the row's end for a byte it does not show, a line break).
+    struct Point {
+        std::uint64_t row = 0;
+        std::size_t column = 0;
+    };
+    Point pointOf(const history::ReceiveHistory& h, std::uint64_t offset) const;
+    std::size_t hexBytes() const { return hexBytes_; }
     // What the index holds in memory, in bytes.
     std::size_t memoryUsed() const { return marks_.capacity() * sizeof(RowStart); }
 
@@ -64,9 +78,16 @@ class ReceiveRows {
     Step next(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const;
 
   private:
+    // Received bytes from `from` to `to` shown from `column` of a row's text on.
+    struct Segment {
+        std::uint64_t from, to;
+        std::size_t column;
+    };
     bool shows(const history::ReceiveHistory::Marker& marker) const;
-    Step nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const;
-    Step nextHex(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const;
+    Step nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,
+                  std::vector<Segment>* segments = nullptr) const;
+    Step nextHex(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,
+                 std::vector<Segment>* segments = nullptr) const;
 
     ReceiveViewSettings settings_;
     std::size_t hexBytes_;

@@ -43,9 +43,16 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     anchor(res::IDC_RECEIVE_BOX, kLeft | kTop | kRight | kBottom);
     anchor(res::IDC_SEND_BOX, kLeft | kTop | kRight);
     for (int button : {res::IDC_SEND, res::IDC_CLEAR_RECEIVED, res::IDC_DISCONNECT}) anchor(button, kTop | kRight);
+    // The find bar stays under the receive view.
+    for (int item : {res::IDC_FIND_TEXT, res::IDC_FIND_PREVIOUS, res::IDC_FIND_NEXT, res::IDC_FIND_COUNT,
+                     res::IDC_FIND_CASE, res::IDC_FIND_HEX, res::IDC_FIND_FILTER})
+        anchor(item, kLeft | kBottom);
 
     onCommand(res::IDC_SEND, [this] { onSend(); });
-    onCommand(res::IDC_CLEAR_RECEIVED, [this] { pane_.clear(); });
+    onCommand(res::IDC_CLEAR_RECEIVED, [this] {
+        pane_.clear();
+        findBar_.historyCleared();
+    });
     onCommand(res::IDC_DISCONNECT, [this] { OnOK(); });
 
     // The connection.
@@ -69,6 +76,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
             ui::ReceiveViewSettings v = pane_.view();
             change(v);
             pane_.setView(v);
+            findBar_.changed();  // the text in the view's encoding, the marks in the view's rows
         };
     };
     onCommand(ID_VIEW_TEXT, withView([](ui::ReceiveViewSettings& v) { v.kind = ui::ReceiveViewKind::Text; }));
@@ -82,6 +90,23 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onCommand(ID_LOCAL_ECHO, withView([](ui::ReceiveViewSettings& v) { v.localEcho = !v.localEcho; }));
     onCommand(ID_COPY, [this] { pane_.copy(); });
     onCommand(ID_SELECT_ALL, [this] { pane_.selectAll(); });
+    onCommand(ID_RECEIVE_RESIZED, [this] { pane_.fitHexRows(); });
+
+    // The find bar.
+    onCommand(ID_FIND, [this] { findBar_.open(); });
+    onKey(framework::Key::F, framework::kCtrl, [this] { return findBar_.open(), true; });
+    onCommand(ID_FIND_NEXT, [this] { findBar_.find(true); });
+    onCommand(res::IDC_FIND_NEXT, [this] { findBar_.find(true); });
+    onKey(framework::Key::F3, 0, [this] { return findBar_.find(true), true; });
+    onCommand(res::IDC_FIND_PREVIOUS, [this] { findBar_.find(false); });
+    onKey(framework::Key::F3, framework::kShift, [this] { return findBar_.find(false), true; });
+    onKey(framework::Key::Escape, 0, [this] { return findBar_.close(); });
+    onTextChange(res::IDC_FIND_TEXT, [this] { findBar_.changed(); });
+    onCommand(res::IDC_FIND_CASE, [this] { findBar_.changed(); });
+    onCommand(res::IDC_FIND_HEX, [this] { findBar_.changed(); });
+    onCommand(res::IDC_FIND_FILTER, [this] { findBar_.toggleFilter(); });
+    onMessage(WM_TERM_FOUND, [this] { findBar_.found(); });
+    onTimer(ui::kFilterTimer, [this] { pane_.filterMore(); });
 
     // The save and the log.
     onCommand(ID_SAVE, [this] { files_.save(pane_.history(), pane_.view()); });
@@ -116,7 +141,8 @@ terminalDialog::~terminalDialog() { end(); }
 
 bool terminalDialog::OnInitDialog() {
     CDialog::OnInitDialog();
-    pane_.attach(ID_COPY);
+    pane_.attach(ID_COPY, ID_RECEIVE_RESIZED);
+    framework::EditBox(*this, res::IDC_FIND_TEXT).setReturnCommand(ID_FIND_NEXT);
     // Text goes into the send box without input-method composition.
     framework::EditBox(*this, res::IDC_SEND_BOX).setInputMethodEnabled(false);
 

@@ -7,6 +7,7 @@
 //   connection.h       the link, what its threads tell the window, the device going away
 //                      and reconnecting, a serial window's line
 //   receive_pane.h     the history, its views and what the receive box shows, and when
+//   find_bar.h         finding in the history, and the filter
 //   save_and_log.h     saving the history and logging what arrives
 //   file_send.h        sending a file, and its pace
 //   send_text.h        what the send box's text goes out as, and its send
@@ -19,8 +20,10 @@
 #include <string_view>
 
 #include "framework/cdialog.h"
+#include "ui/private_messages.h"
 #include "ui/terminal/connection.h"
 #include "ui/terminal/file_send.h"
+#include "ui/terminal/find_bar.h"
 #include "ui/terminal/receive_pane.h"
 #include "ui/terminal/save_and_log.h"
 #include "ui/terminal/send_text.h"
@@ -52,6 +55,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     std::u16string receiveText() const { return pane_.shownText(); }
     std::u16string textInSight() const { return pane_.textInSight(); }
     std::uint64_t rowCount() const { return pane_.rows().count(); }
+    const ui::ReceivePane& pane() const { return pane_; }
     bool saving() const { return files_.saving(); }
     bool logging() const { return files_.logging(); }
     bool sendingFile() const { return fileSender_.running(); }
@@ -75,6 +79,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     void end();
 
     ui::ReceivePane pane_{*this};
+    ui::FindBar findBar_{*this, pane_, [this] { PostMessage(WM_TERM_FOUND); }};
     ui::Connection connection_{*this, *this};
     ui::SaveAndLog files_{*this, [this] { showTitle(); }};
     ui::FileSender fileSender_{*this, connection_, [this] { showTitle(); }};

@@ -38,6 +38,11 @@ enum TerminalCommand {
     // The send box's menu again.
     ID_LOCAL_ECHO,
     ID_SEND_FILE,  // and its cancel, while one goes out
+    // The receive box's menu again, and the keys of the find bar.
+    ID_FIND,
+    ID_FIND_NEXT,      // Enter in the find text, F3
+    ID_FIND_PREVIOUS,  // Shift+F3
+    ID_RECEIVE_RESIZED,  // the receive view's size changed
 };
 
 // The window's timers.
@@ -46,6 +51,7 @@ enum TerminalTimer {
     kSaveTimer,          // a save's progress in the title
     kReconnectTimer,     // the next try to reconnect by itself
     kFileTimer,          // a file send hands the link more
+    kFilterTimer,        // the filter goes on through rows it has not looked at
 };
 
 }  // namespace ui

@@ -28,6 +28,7 @@ std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
         Item::separator(),
         Item::command(ID_COPY, ui::text(res::IDS_COPY)),
         Item::command(ID_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)),
+        Item::command(ID_FIND, ui::text(res::IDS_FIND)),
         Item::separator(),
         Item::command(ID_SAVE, ui::text(res::IDS_SAVE_RECEIVED), false, !s.saving),
         Item::command(ID_LOG, ui::text(s.logging ? res::IDS_LOG_STOP : res::IDS_LOG_START), s.logging),

@@ -28,6 +28,14 @@ struct Told {
     }
 };
 
+// The finder tells a match at once and again once counted: the counted result, or none
+// when the finder falls silent.
+std::optional<HistoryFinder::Result> countedResult(HistoryFinder& finder, Told& told) {
+    for (int n = 1; told.waitFor(n); ++n)
+        if (auto r = finder.take(); r && r->counted) return r;
+    return std::nullopt;
+}
+
 std::shared_ptr<const ReceiveHistory> historyOf(const std::string& bytes) {
     auto h = std::make_shared<ReceiveHistory>();
     h->append(bytes, 0);
@@ -56,7 +64,10 @@ TEST(HistoryFinder, FindsWhichMatchOfHowManyGoingRoundTheEnd) {
         HistoryFinder finder([&] { told.tell(); });
         finder.start(h, c.request);
         ASSERT_TRUE(told.waitFor(1)) << c.name;
-        const auto result = finder.take();
+        const auto first = finder.take();
+        ASSERT_TRUE(first) << c.name;
+        EXPECT_EQ(first->match, c.match) << c.name << ": the match is told before it is counted";
+        const auto result = first->counted ? first : countedResult(finder, told);
         ASSERT_TRUE(result) << c.name;
         EXPECT_EQ(result->match, c.match) << c.name;
         EXPECT_EQ(result->index, c.index) << c.name;
@@ -76,8 +87,7 @@ TEST(HistoryFinder, ANewFindDropsTheOneThatRunsAndTheEndWaitsForNone) {
         HistoryFinder finder([&] { told.tell(); });
         for (int i = 0; i < 20; ++i) finder.start(h, {{"aab", true}, 0, true});  // none: runs the whole way
         finder.start(h, {{"needle", true}, 0, true});
-        ASSERT_TRUE(told.waitFor(1));
-        const auto result = finder.take();
+        const auto result = countedResult(finder, told);
         ASSERT_TRUE(result);
         EXPECT_EQ(result->match, std::uint64_t(64 << 20)) << "the last find's result";
         finder.start(h, {{"aab", true}, 0, true});
@@ -85,7 +95,7 @@ TEST(HistoryFinder, ANewFindDropsTheOneThatRunsAndTheEndWaitsForNone) {
         EXPECT_FALSE(finder.take());
         finder.start(h, {{"aab", true}, 0, true});
     }  // the finder goes while a find runs: it stops and says nothing
-    EXPECT_EQ(told.times, 1);
+    EXPECT_EQ(told.times, 2) << "the match, then its count";
 }
 
 }  // namespace

@@ -131,7 +131,7 @@ TEST_F(TerminalWindow, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheVie
              });
     });
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示", u"文字コード",
-                                                   u"", u"コピー", u"すべて選択", u"", u"受信データを保存…",
+                                                   u"", u"コピー", u"すべて選択", u"検索…", u"", u"受信データを保存…",
                                                    u"ログ記録…", u"", u"再接続", u"自動再接続"}));
     peer.finish();
 }
@@ -222,6 +222,18 @@ TEST_F(TerminalWindow, HexAndTimeStampViewsShowTheHistoryExactly) {
         when([&t] { return terminal(t).receivedHistory().size() == 12; },
              [&] {
                  t.command(terminalDialog::ID_VIEW_HEX);
+                 // At the window's first size every hex row shows whole: fewer bytes a row.
+                 const int columns = framework::RowView(t, res::IDC_RECEIVE_BOX).columnsInSight();
+                 const std::u16string narrow = received(t);
+                 EXPECT_LT(terminal(t).pane().rows().hexBytes(), 16u);
+                 for (std::size_t a = 0, b; a < narrow.size(); a = b + 2) {
+                     b = std::min(narrow.find(u"\r\n", a), narrow.size());
+                     EXPECT_LE(b - a, static_cast<std::size_t>(columns)) << platform::utf16ToUtf8(narrow);
+                 }
+                 EXPECT_EQ(narrow.substr(0, 13), u"00000000  6F ");
+                 // Wider, 16 bytes a row.
+                 const CDialog::Rect client = framework::testing::clientRect(t);
+                 framework::testing::resizeWindow(t, client.width + 400, client.height);
                  EXPECT_EQ(platform::utf16ToUtf8(received(t)), "00000000  6F 6E 65 0D 0A 00 01 74  77 6F 0D 0A              one....two..");
                  t.command(terminalDialog::ID_ENCODING_UTF8);
                  t.command(terminalDialog::ID_VIEW_TIMES);

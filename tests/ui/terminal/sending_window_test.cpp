@@ -68,6 +68,8 @@ TEST_F(TerminalWindow, TheLocalEchoShowsWhatWasSentAndASaveKeepsItOnlyAsSuch) {
                                             chosenType = 1;  // as the view shows it
                                             t.command(terminalDialog::ID_SAVE);
                                             t.command(terminalDialog::ID_VIEW_TIMES);
+                                            const CDialog::Rect client = framework::testing::clientRect(t);
+                                            framework::testing::resizeWindow(t, client.width + 400, client.height);
                                             t.command(terminalDialog::ID_VIEW_HEX);
                                             inHex = received(t);
                                             when([&t] { return !terminal(t).saving(); },

@@ -1,0 +1,126 @@
+#include "ui/terminal/find_bar.h"
+
+#include "platform/locale_codec.h"
+#include "res/strings.h"
+#include "ui/terminal/send_text.h"
+#include "ui/text.h"
+
+namespace ui {
+
+namespace {
+
+constexpr int kBar[] = {res::IDC_FIND_TEXT, res::IDC_FIND_PREVIOUS, res::IDC_FIND_NEXT, res::IDC_FIND_COUNT,
+                        res::IDC_FIND_CASE, res::IDC_FIND_HEX,      res::IDC_FIND_FILTER};
+
+std::u16string asText(std::uint64_t n) {
+    const std::string s = std::to_string(n);
+    return std::u16string(s.begin(), s.end());
+}
+
+}  // namespace
+
+bool FindBar::isOpen() const { return window_.IsItemVisible(res::IDC_FIND_TEXT); }
+
+void FindBar::open() {
+    for (int id : kBar) window_.ShowItem(id, true);
+    window_.GotoDlgCtrl(res::IDC_FIND_TEXT);
+    pane_.setMarked(pattern());
+}
+
+bool FindBar::close() {
+    if (!isOpen()) return false;
+    finder_.stop();
+    if (pane_.filtering()) {
+        window_.CheckDlgButton(res::IDC_FIND_FILTER, false);
+        toggleFilter();
+    }
+    window_.GotoDlgCtrl(res::IDC_RECEIVE_BOX);
+    for (int id : kBar) window_.ShowItem(id, false);
+    pane_.setMarked(std::nullopt);
+    return true;
+}
+
+std::optional<history::FindPattern> FindBar::pattern() const {
+    const std::u16string text = framework::EditBox(window_, res::IDC_FIND_TEXT).text();
+    if (text.empty()) return std::nullopt;
+    history::FindPattern p;
+    p.caseSensitive = window_.IsDlgButtonChecked(res::IDC_FIND_CASE);
+    if (window_.IsDlgButtonChecked(res::IDC_FIND_HEX)) {
+        const std::optional<std::string> bytes = bytesFromHex(text);
+        if (!bytes || bytes->empty()) return std::nullopt;
+        p.bytes = *bytes;
+        p.caseSensitive = true;  // bytes are bytes
+    } else {
+        p.bytes = platform::encodeText(pane_.view().encoding, text);
+    }
+    if (p.bytes.empty()) return std::nullopt;
+    return p;
+}
+
+void FindBar::showCount(std::u16string text) {
+    if (window_.GetItemText(res::IDC_FIND_COUNT) != text) window_.SetItemText(res::IDC_FIND_COUNT, text);
+}
+
+void FindBar::start(std::uint64_t from, bool forward) {
+    const std::optional<history::FindPattern> p = pattern();
+    pane_.setMarked(p);
+    if (pane_.filtering()) pane_.setFilter(p);
+    if (!p) {
+        finder_.stop();
+        match_.reset();
+        const bool notHex = window_.IsDlgButtonChecked(res::IDC_FIND_HEX) &&
+                            !framework::EditBox(window_, res::IDC_FIND_TEXT).text().empty();
+        showCount(notHex ? ui::text(res::IDS_FIND_NOT_HEX) : std::u16string());
+        return;
+    }
+    // The finder reads a snapshot: bytes go on arriving meanwhile.
+    auto snapshot = pane_.history().snapshot();
+    history::AcceptMatch starts = pane_.matchStarts(*snapshot);
+    history::AcceptMatch accept;
+    if (starts) accept = [snapshot, starts = std::move(starts)](std::uint64_t o) { return starts(o); };
+    matchLength_ = p->bytes.size();
+    finder_.start(std::move(snapshot), {*p, from, forward}, std::move(accept));
+}
+
+void FindBar::find(bool forward) {
+    if (!isOpen() || !pattern()) {
+        open();
+        if (!pattern()) return;
+    }
+    std::uint64_t from = pane_.topByte();
+    if (match_) from = forward ? *match_ + 1 : *match_;
+    start(from, forward);
+}
+
+void FindBar::changed() {
+    if (!isOpen()) return;
+    start(match_ ? *match_ : pane_.topByte(), true);
+}
+
+void FindBar::toggleFilter() {
+    pane_.setFilter(window_.IsDlgButtonChecked(res::IDC_FIND_FILTER) ? pattern() : std::nullopt);
+    if (match_) pane_.selectBytes(*match_, matchLength_);
+}
+
+void FindBar::found() {
+    const std::optional<HistoryFinder::Result> r = finder_.take();
+    if (!r) return;
+    if (!r->match) {
+        match_.reset();
+        showCount(ui::text(res::IDS_NOT_FOUND));
+        return;
+    }
+    if (match_ != r->match) {
+        match_ = r->match;
+        pane_.selectBytes(*match_, matchLength_);
+    }
+    showCount(r->counted ? asText(r->index) + u" / " + asText(r->count) : ui::text(res::IDS_FINDING));
+}
+
+void FindBar::historyCleared() {
+    finder_.stop();
+    match_.reset();
+    if (isOpen()) showCount({});
+}
+
+}  // namespace ui
