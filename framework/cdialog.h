@@ -221,7 +221,6 @@ class CDialog {
     // For the toolkit: a key pressed anywhere in the window, before the control with the
     // focus or the dialog's own Enter and Escape take it; true when a handler took it.
     bool keyPressed(Key key, unsigned modifiers);
-    bool takesKey(Key key, unsigned modifiers) const { return keys_.count({key, modifiers}) > 0; }
 
     DialogWindow& window() const { return *window_; }
 
@@ -261,7 +260,8 @@ class CDialog {
     void onTimer(int id, std::function<void()> handler) { timers_[id] = std::move(handler); }
     // A key (with kCtrl and kShift) anywhere in the window: the handler runs and returns
     // whether it took the key; when it did not, the key does what it does without it
-    // (Escape cancels, Enter runs the default command, others go to the control).
+    // (Escape cancels, Enter runs the default command, others go to the control). A
+    // handler that does not take the key changes nothing: it may be asked again.
     void onKey(Key key, unsigned modifiers, std::function<bool()> handler) {
         keys_[{key, modifiers}] = std::move(handler);
     }

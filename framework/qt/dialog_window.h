@@ -60,7 +60,6 @@ class DialogWindow : public QDialog {
     std::set<QObject*> enterToDialog_;  // boxes whose Enter is the dialog's
     std::map<QObject*, int> returnCommands_;  // boxes whose Enter runs a command
     int defaultButton_ = IDOK;
-    const QEvent* offered_ = nullptr;  // the last key offered to the dialog's keys
     bool built_ = false;
 };
 

@@ -275,8 +275,7 @@ bool dialogKey(const QKeyEvent* e, Key& key, unsigned& modifiers) {
 void DialogWindow::keyPressEvent(QKeyEvent* e) {
     Key key{};
     unsigned modifiers = 0;
-    // A key a control passed on was offered to the dialog already, in the filter.
-    if (e != offered_ && dialogKey(e, key, modifiers) && dialog_.keyPressed(key, modifiers)) return;
+    if (dialogKey(e, key, modifiers) && dialog_.keyPressed(key, modifiers)) return;
     if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
         return QDialog::keyPressEvent(e);
     switch (e->key()) {
@@ -338,10 +337,7 @@ bool DialogWindow::eventFilter(QObject* watched, QEvent* e) {
         auto* w = qobject_cast<QWidget*>(watched);
         Key dk{};
         unsigned modifiers = 0;
-        if (dialogKey(key, dk, modifiers) && dialog_.takesKey(dk, modifiers)) {
-            offered_ = key;
-            if (dialog_.keyPressed(dk, modifiers)) return true;
-        }
+        if (dialogKey(key, dk, modifiers) && dialog_.keyPressed(dk, modifiers)) return true;
         if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier && w &&
             w->contextMenuPolicy() == Qt::CustomContextMenu) {
             const auto* box = qobject_cast<QPlainTextEdit*>(w);

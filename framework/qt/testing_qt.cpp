@@ -1,4 +1,5 @@
 // The test driver on Qt: polling timers, QTest clicks and keys, grabbed pictures.
+#include <QAbstractButton>
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QAbstractScrollArea>
@@ -50,7 +51,7 @@ void stopTicks(int id) {
 }
 
 void click(CDialog& dialog, int id) {
-    QTest::mouseClick(dialog.window().item<QPushButton>(id), Qt::LeftButton);
+    QTest::mouseClick(dialog.window().item<QAbstractButton>(id), Qt::LeftButton);
 }
 
 void clickLater(CDialog& dialog, int id) {

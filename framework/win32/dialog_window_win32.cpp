@@ -103,7 +103,7 @@ LRESULT CALLBACK dialogKeys(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR
         if (win32Key(static_cast<UINT>(wp), key)) {
             const unsigned modifiers =
                 (::GetKeyState(VK_CONTROL) < 0 ? kCtrl : 0u) | (::GetKeyState(VK_SHIFT) < 0 ? kShift : 0u);
-            if (dialog->takesKey(key, modifiers) && dialog->keyPressed(key, modifiers)) {
+            if (dialog->keyPressed(key, modifiers)) {
                 gTookKeyChar = (modifiers & kCtrl) || key == Key::Return || key == Key::Escape;
                 return 0;
             }

@@ -94,6 +94,8 @@ void stopTicks(int id) { ::KillTimer(nullptr, static_cast<UINT_PTR>(id)); }
 void click(CDialog& dialog, int id) {
     HWND button = dialog.window().control(id);
     if (!button || !::IsWindowEnabled(button)) return;
+    if ((::GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX)  // a click checks it, or not
+        ::SendMessageW(button, BM_SETCHECK, ::SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
     ::SendMessageW(dialog.window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
                    reinterpret_cast<LPARAM>(button));
 }

@@ -250,6 +250,7 @@ void ReceivePane::filterMore() {
 }
 
 void ReceivePane::selectBytes(std::uint64_t offset, std::size_t length) {
+    if (showScheduled_) showPending();  // the match may be among bytes not shown yet
     framework::RowView b = box();
     const ReceiveRows::Point a = rows_.pointOf(history_, offset), z = rows_.pointOf(history_, offset + length);
     const std::optional<std::uint64_t> from = viewRow(a.row), to = viewRow(z.row);

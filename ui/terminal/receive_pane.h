@@ -31,7 +31,7 @@
 
 namespace ui {
 
-class ReceivePane : private framework::RowSource {
+class ReceivePane : public framework::RowSource {
   public:
     // The most a copy takes (characters); a larger selection is better saved to a file.
     static constexpr std::size_t kLongestCopy = 64u << 20;
@@ -84,6 +84,9 @@ class ReceivePane : private framework::RowSource {
     // Where a match may start in the view's encoding (none in the hex view: anywhere).
     history::AcceptMatch matchStarts(const history::ReceiveHistory& h) const;
 
+    std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const override;
+    std::vector<framework::RowMark> marks(std::uint64_t first, std::size_t count) const override;
+
   private:
     struct Filter {
         history::FindPattern pattern;
@@ -91,8 +94,6 @@ class ReceivePane : private framework::RowSource {
         std::uint64_t scanned = 0;        // the matches starting before it are in `rows`
     };
 
-    std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const override;
-    std::vector<framework::RowMark> marks(std::uint64_t first, std::size_t count) const override;
     framework::RowView box() const;
     // A row of rows_ from a row of the view, and back (none: the view does not show it).
     std::uint64_t rowOfView(std::uint64_t shown) const;

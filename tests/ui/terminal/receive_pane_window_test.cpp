@@ -303,4 +303,62 @@ TEST_F(TerminalWindow, TheViewReachesTheWholeHistoryHoldsStillScrolledBackAndCop
     EXPECT_TRUE(messages.empty());
 }
 
+// The view from the keyboard: Ctrl+Home reaches the first line and holds it while lines
+// arrive, with the note that more arrived; Shift+Down selects, Ctrl+C copies it; Ctrl+End
+// follows the end again and the note goes.
+TEST_F(TerminalWindow, TheKeyboardReachesTheFirstLineAndTheViewSaysMoreArrived) {
+    using framework::kCtrl;
+    using framework::kShift;
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    constexpr int kLines = 20'000;
+    std::string lines;
+    for (int i = 0; i < kLines; ++i) lines += "line " + std::to_string(1'000'000 + i) + "\r\n";
+    std::uint64_t topAfterHome = 1, topAfterArrival = 1;
+    bool noteAtEnd = true, noteWhileBack = false, noteAfterEnd = true, followsAfterEnd = false;
+    std::u16string copied;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        peer.send(lines);
+        when([&t] { return terminal(t).rowCount() == std::uint64_t(kLines); },
+             [&] {
+                 noteAtEnd = framework::RowView(t, res::IDC_RECEIVE_BOX).showsArrivalNote();
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::Home, kCtrl);
+                 when([&t] { return framework::RowView(t, res::IDC_RECEIVE_BOX).topRow() == 0; },
+                      [&] {
+                          topAfterHome = 0;
+                          peer.send("more\r\n");
+                          when([&t] { return terminal(t).rowCount() == std::uint64_t(kLines) + 1; },
+                               [&] {
+                                   const framework::RowView view(t, res::IDC_RECEIVE_BOX);
+                                   topAfterArrival = view.topRow();
+                                   noteWhileBack = view.showsArrivalNote();
+                                   pressKey(t, res::IDC_RECEIVE_BOX, Key::Down, kShift);
+                                   pressKey(t, res::IDC_RECEIVE_BOX, Key::Down, kShift);
+                                   pressKey(t, res::IDC_RECEIVE_BOX, Key::C, kCtrl);
+                                   when([] { return framework::testing::clipboardText().starts_with(u"line 1000000"); },
+                                        [&] {
+                                            copied = framework::testing::clipboardText();
+                                            pressKey(t, res::IDC_RECEIVE_BOX, Key::End, kCtrl);
+                                            when([&t] { return framework::RowView(t, res::IDC_RECEIVE_BOX).followsEnd(); },
+                                                 [&] {
+                                                     followsAfterEnd = true;
+                                                     noteAfterEnd = framework::RowView(t, res::IDC_RECEIVE_BOX).showsArrivalNote();
+                                                     click(t, res::IDC_DISCONNECT);
+                                                 });
+                                        });
+                               });
+                      });
+             });
+    });
+    EXPECT_FALSE(noteAtEnd);
+    EXPECT_EQ(topAfterHome, 0u);
+    EXPECT_EQ(topAfterArrival, 0u) << "the view stays at the first line";
+    EXPECT_TRUE(noteWhileBack) << "and says more arrived";
+    EXPECT_EQ(copied, u"line 1000000\r\nline 1000001\r\n");
+    EXPECT_TRUE(followsAfterEnd);
+    EXPECT_FALSE(noteAfterEnd);
+    EXPECT_TRUE(messages.empty());
+}
+
 }  // namespace terminal_tests

@@ -1,0 +1,207 @@
+// The receive view's find bar, its filter and the view's keys, driven as the user drives
+// them: Ctrl+F, typing, Enter, F3, Shift+F3, the check boxes, Escape, Ctrl+C; Ctrl+Home,
+// Shift+Down and Ctrl+End in the view.
+#include "terminal_fixture.h"
+
+namespace terminal_tests {
+
+namespace {
+
+using framework::kCtrl;
+using framework::kShift;
+using framework::RowPoint;
+using framework::RowView;
+
+// Steps run one after another, each when its condition holds.
+struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+void inTurn(std::vector<Step> steps, std::size_t i = 0) {
+    if (i >= steps.size()) return;
+    auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
+    when([shared, i] { return (*shared)[i].ready(); },
+         [shared, i] {
+             (*shared)[i].act();
+             inTurn(*shared, i + 1);
+         });
+}
+
+std::u16string countShown(CDialog& t) { return t.GetItemText(res::IDC_FIND_COUNT); }
+
+std::u16string selected(CDialog& t) {
+    std::u16string text;
+    RowView(t, res::IDC_RECEIVE_BOX).selectedText(text, 1 << 20);
+    return text;
+}
+
+// The rows of the view that the find marks, among all the view has.
+std::vector<std::uint64_t> markedRows(CDialog& t) {
+    const ui::ReceivePane& pane = terminal(t).pane();
+    std::vector<std::uint64_t> rows;
+    for (const framework::RowMark& m : pane.marks(0, static_cast<std::size_t>(pane.rowCount()))) rows.push_back(m.row);
+    return rows;
+}
+
+}  // namespace
+
+// What is found and how it shows: a match split between two chunks, either case or the
+// case given, bytes in hex, a Shift_JIS character whose second byte reads as "A" (not a
+// match), nothing found; the count and which match; marks; Escape leaves the match selected
+// for Ctrl+C.
+TEST_F(TerminalWindow, FindGoesFromMatchToMatchCountsThemAndLeavesTheLastSelected) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::vector<std::u16string> counts, selections;
+    std::vector<std::uint64_t> marked;
+    std::u16string copied;
+    bool barOpenAfterEscape = true, windowOpenAfterEscape = false;
+    // The count shown is this; what the bar shows is noted.
+    auto counted = [](CDialog& t, std::u16string expected) {
+        return [window = &t, expected] { return countShown(*window) == expected; };
+    };
+    auto note = [&](CDialog& t) {
+        counts.push_back(countShown(t));
+        selections.push_back(selected(t));
+    };
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        peer.send("boot\r\nOK 1\r\nERR");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        peer.send("OR x\r\nok 2\r\n\x83\x41" "A\r\nOK 3\r\n");
+        inTurn({
+            {[&t] { return terminal(t).receivedHistory().size() == 38; },
+             [&t] { pressKey(t, res::IDC_RECEIVE_BOX, Key::F, kCtrl); }},
+            {[&t] { return t.IsItemVisible(res::IDC_FIND_TEXT); }, [&t] { typeText(t, res::IDC_FIND_TEXT, u"OK"); }},
+            {counted(t, u"1 / 3"),
+             [&] {
+                 note(t);
+                 marked = markedRows(t);
+                 pressKey(t, res::IDC_FIND_TEXT, Key::Return);
+             }},
+            {counted(t, u"2 / 3"), [&] { note(t), pressKey(t, 0, Key::F3); }},
+            {counted(t, u"3 / 3"), [&] { note(t), pressKey(t, 0, Key::F3); }},
+            {counted(t, u"1 / 3"), [&] { note(t), pressKey(t, 0, Key::F3, kShift); }},
+            {counted(t, u"3 / 3"), [&] { note(t), click(t, res::IDC_FIND_CASE); }},
+            {counted(t, u"2 / 2"), [&] { note(t), EditBox(t, res::IDC_FIND_TEXT).setText(u"ERROR"); }},
+            {counted(t, u"1 / 1"),
+             [&] {
+                 note(t);
+                 click(t, res::IDC_FIND_HEX);
+                 EditBox(t, res::IDC_FIND_TEXT).setText(u"0D 0A 6F 6B");
+             }},
+            {[&t] { return countShown(t) == u"1 / 1" && selected(t) != u"ERROR"; },
+             [&] {
+                 note(t);
+                 EditBox(t, res::IDC_FIND_TEXT).setText(u"0D 0A 6Z");
+             }},
+            {counted(t, ui::text(res::IDS_FIND_NOT_HEX)),
+             [&] {
+                 note(t);
+                 click(t, res::IDC_FIND_HEX);
+                 t.command(terminalDialog::ID_ENCODING_SHIFT_JIS);
+                 EditBox(t, res::IDC_FIND_TEXT).setText(u"A");
+             }},
+            {counted(t, u"1 / 1"), [&] { note(t), EditBox(t, res::IDC_FIND_TEXT).setText(u"WARN"); }},
+            {counted(t, ui::text(res::IDS_NOT_FOUND)), [&] { note(t), EditBox(t, res::IDC_FIND_TEXT).setText(u"ERROR"); }},
+            {counted(t, u"1 / 1"), [&t] { pressKey(t, res::IDC_FIND_TEXT, Key::Escape); }},
+            {[&t] { return !t.IsItemVisible(res::IDC_FIND_TEXT); },
+             [&] {
+                 barOpenAfterEscape = false;
+                 windowOpenAfterEscape = t.IsWindowVisible();
+                 selections.push_back(selected(t));
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::C, kCtrl);
+             }},
+            {[] { return framework::testing::clipboardText() == u"ERROR"; },
+             [&] {
+                 copied = framework::testing::clipboardText();
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    EXPECT_EQ(counts, (std::vector<std::u16string>{u"1 / 3", u"2 / 3", u"3 / 3", u"1 / 3", u"3 / 3", u"2 / 2", u"1 / 1",
+                                                   u"1 / 1", ui::text(res::IDS_FIND_NOT_HEX), u"1 / 1",
+                                                   ui::text(res::IDS_NOT_FOUND)}));
+    EXPECT_EQ(selections, (std::vector<std::u16string>{u"OK", u"ok", u"OK", u"OK", u"OK", u"OK", u"ERROR",
+                                                       u"\r\nok" /* the row's end, then the next row */, u"\r\nok",
+                                                       u"A", u"A", u"ERROR"}));
+    EXPECT_EQ(marked, (std::vector<std::uint64_t>{1, 3, 5})) << "every match in sight is marked";
+    EXPECT_FALSE(barOpenAfterEscape);
+    EXPECT_TRUE(windowOpenAfterEscape) << "Escape closes the bar, not the window";
+    EXPECT_EQ(copied, u"ERROR");
+    EXPECT_TRUE(messages.empty());
+}
+
+// The filter: only the lines that hold the text, with their time stamps, kept up as lines
+// arrive (one of them split between two chunks); off, the whole history again with the
+// match in sight.
+TEST_F(TerminalWindow, TheFilterShowsTheLinesThatHoldTheTextAndKeepsUpWithArrivals) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    auto lines = [](int from, int to) {
+        std::string out;
+        for (int i = from; i < to; ++i) out += "line " + std::to_string(i) + (i % 100 == 0 ? " ERROR\r\n" : " ok\r\n");
+        return out;
+    };
+    std::uint64_t shownWhenOn = 0, shownAfterArrivals = 0, shownAfterSplit = 0, allRows = 0, rowsWhenOff = 0;
+    std::u16string inSight, selectedWhenOff;
+    bool matchInSightWhenOff = false;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        peer.send(lines(0, 2000));
+        const ui::ReceivePane& pane = terminal(t).pane();
+        inTurn({
+            {[&t] { return terminal(t).rowCount() == 2000; },
+             [&t] {
+                 t.command(terminalDialog::ID_VIEW_TIMES);
+                 RowView(t, res::IDC_RECEIVE_BOX).scrollTo(500);
+                 t.command(terminalDialog::ID_FIND);
+                 EditBox(t, res::IDC_FIND_TEXT).setText(u"ERROR");
+             }},
+            {[&t] { return countShown(t) == u"6 / 20"; }, [&t] { click(t, res::IDC_FIND_FILTER); }},
+            {[&pane] { return pane.rowCount() == 20; },
+             [&] {
+                 shownWhenOn = pane.rowCount();
+                 inSight = terminal(t).textInSight();
+                 peer.send(lines(2000, 2300));
+             }},
+            {[&pane] { return pane.rowCount() == 23; },
+             [&] {
+                 shownAfterArrivals = pane.rowCount();
+                 peer.send("line 2300 ERR");
+                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                 peer.send("OR\r\n");
+             }},
+            {[&pane] { return pane.rowCount() == 24; },
+             [&] {
+                 shownAfterSplit = pane.rowCount();
+                 allRows = terminal(t).rowCount();
+                 click(t, res::IDC_FIND_FILTER);
+                 rowsWhenOff = pane.rowCount();
+                 selectedWhenOff = selected(t);
+                 const RowView view(t, res::IDC_RECEIVE_BOX);
+                 const std::uint64_t row = view.selection().first.row;
+                 matchInSightWhenOff = row == 500 && view.topRow() <= row &&
+                                       row < view.topRow() + static_cast<std::uint64_t>(view.rowsInSight());
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    EXPECT_EQ(shownWhenOn, 20u);
+    const std::string shown = platform::utf16ToUtf8(inSight);
+    EXPECT_FALSE(shown.empty());
+    for (std::size_t a = 0, b; a < shown.size(); a = b + 2) {
+        b = std::min(shown.find("\r\n", a), shown.size());
+        const std::string row = shown.substr(a, b - a);
+        EXPECT_EQ(row.substr(0, 1), "[") << row << ": with its time stamp";
+        EXPECT_TRUE(row.ends_with(" ERROR")) << row;
+    }
+    EXPECT_EQ(shownAfterArrivals, 23u) << "the filter keeps up as lines arrive";
+    EXPECT_EQ(shownAfterSplit, 24u) << "a line whose match came in two chunks";
+    EXPECT_EQ(rowsWhenOff, allRows);
+    EXPECT_EQ(selectedWhenOff, u"ERROR");
+    EXPECT_TRUE(matchInSightWhenOff) << "off, the whole history with the match in sight";
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace terminal_tests
