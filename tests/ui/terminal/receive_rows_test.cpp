@@ -199,4 +199,38 @@ TEST(ReceiveRows, TheRowOfAByteAndHexRowsOfAnyWidth) {
     EXPECT_EQ(many.text(lines, 16383, 5), std::vector<std::u16string>{platform::utf8ToUtf16(line)});
 }
 
+// Where a byte shows (what a find selects and marks): in every view the row and column
+// found show that byte; in Shift_JIS a second byte that reads as ASCII is no place to start.
+TEST(ReceiveRows, EachByteShowsWhereItsPointSays) {
+    const ReceiveHistory h = shortLines();
+    for (const ReceiveViewSettings& v : everyView()) {
+        ReceiveRows rows(v, v.kind == ReceiveViewKind::Hex ? 8 : ReceiveRenderer::kHexLine);
+        rows.update(h);
+        const history::AcceptMatch starts = ui::characterStarts(h, v.encoding);
+        int checked = 0;
+        for (std::uint64_t o = 0; o < h.size(); ++o) {
+            const std::uint8_t b = h.at(o);
+            char hex[3];
+            std::snprintf(hex, sizeof hex, "%02X", b);
+            std::u16string expected(1, char16_t(b));
+            if (v.kind == ReceiveViewKind::Hex)
+                expected = {char16_t(hex[0]), char16_t(hex[1])};
+            else if (b < 0x20 || b > 0x7E || (starts && !starts(o)))
+                continue;  // not shown as itself, or not a character of its own
+            const ReceiveRows::Point p = rows.pointOf(h, o);
+            const std::u16string row = rows.text(h, p.row, 1).at(0);
+            ASSERT_EQ(row.substr(p.column, expected.size()), expected) << "offset " << o << " in " << platform::utf16ToUtf8(row);
+            ++checked;
+        }
+        EXPECT_GT(checked, 20);
+    }
+    // 日本 in Shift_JIS: 0x96 0x7B holds "{" as its second byte, 0x83 0x41 an "A".
+    ReceiveHistory sjis;
+    sjis.append("\x93\xfa\x96\x7b{\x83\x41" "A", kStart);
+    const history::AcceptMatch starts = ui::characterStarts(sjis, TextEncoding::ShiftJis);
+    std::vector<bool> at;
+    for (std::uint64_t o = 0; o < sjis.size(); ++o) at.push_back(starts(o));
+    EXPECT_EQ(at, (std::vector<bool>{true, false, true, false, true, true, false, true}));
+}
+
 }  // namespace
