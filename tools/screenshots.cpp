@@ -84,7 +84,52 @@ int main(int argc, char** argv) {
              drive::clickLater(*terminal, res::IDC_SEND);
          }},
         {[&] { return static_cast<terminalDialog*>(terminal)->textInSight().find(u"Hello") != std::u16string::npos; },
-         [&] { save(*terminal, "terminal-hex-sent"); }},
+         [&] {
+             save(*terminal, "terminal-hex-sent");
+             // A longer history: 400 lines the device sends back, some of them errors.
+             terminal->command(terminalDialog::ID_HEX_SEND);
+             terminal->command(terminalDialog::ID_VIEW_TEXT);
+             std::u16string lines;
+             for (int i = 1; i <= 400; ++i)
+                 lines += platform::utf8ToUtf16("line " + std::to_string(i) + (i % 37 == 0 ? " ERROR E42 温度が高すぎます" : " status OK") + "\r\n");
+             framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(lines);
+             drive::clickLater(*terminal, res::IDC_SEND);
+         }},
+        {[&] { return static_cast<terminalDialog*>(terminal)->textInSight().find(u"line 400 status OK") != std::u16string::npos; },
+         [&] {
+             // Sent, then scrolled back before the device's answer arrives.
+             framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(u"more\r\n");
+             drive::click(*terminal, res::IDC_SEND);
+             framework::RowView(*terminal, res::IDC_RECEIVE_BOX).scrollTo(60);
+         }},
+        {[&] { return framework::RowView(*terminal, res::IDC_RECEIVE_BOX).showsArrivalNote(); },
+         [&] {
+             save(*terminal, "terminal-scrolled-back");
+             drive::pressKey(*terminal, res::IDC_RECEIVE_BOX, framework::Key::F, framework::kCtrl);
+         }},
+        {[&] { return terminal->IsItemVisible(res::IDC_FIND_TEXT); },
+         [&] { framework::EditBox(*terminal, res::IDC_FIND_TEXT).setText(u"ERROR"); }},
+        {[&] { return terminal->GetItemText(res::IDC_FIND_COUNT).find(u" / ") != std::u16string::npos; },
+         [&] { drive::pressKey(*terminal, res::IDC_FIND_TEXT, framework::Key::Return); }},
+        {[&] { return terminal->GetItemText(res::IDC_FIND_COUNT).starts_with(u"3 / "); },
+         [&] {
+             save(*terminal, "terminal-find");
+             drive::click(*terminal, res::IDC_FIND_FILTER);
+         }},
+        {[&] { return static_cast<terminalDialog*>(terminal)->pane().rowCount() < 20; },
+         [&] {
+             save(*terminal, "terminal-filter");
+             drive::click(*terminal, res::IDC_FIND_FILTER);
+             drive::pressKey(*terminal, res::IDC_FIND_TEXT, framework::Key::Escape);
+         }},
+        {[&] { return !terminal->IsItemVisible(res::IDC_FIND_TEXT); },
+         [&] {
+             terminal->command(terminalDialog::ID_VIEW_HEX);
+             framework::RowView view(*terminal, res::IDC_RECEIVE_BOX);
+             view.scrollTo(300);
+             view.select({302, 16}, {305, 40});
+         }},
+        {[] { return true; }, [&] { save(*terminal, "terminal-hex-selection"); }},
     };
     auto terminalSteps = [&](int button, const char* picture, const char16_t* text) {
         return std::vector<Step>{
@@ -167,7 +212,8 @@ int main(int argc, char** argv) {
     const auto started = std::chrono::steady_clock::now();
     drive::every(100, [&] {
         if (std::chrono::steady_clock::now() - started > std::chrono::seconds(60)) {
-            std::fprintf(stderr, "vxnl48-screenshots: a window did not appear in time\n");
+            std::fprintf(stderr, "vxnl48-screenshots: a window did not appear in time (step %zu)\n", next);
+            if (CDialog* front = drive::activeModal()) save(*front, "timed-out");
             std::exit(1);
         }
         if (next < steps.size() && steps[next].ready()) steps[next++].act();
