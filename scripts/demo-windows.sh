@@ -12,9 +12,11 @@ if [ "${1:-}" = --pictures ] || [ -z "${DISPLAY:-}" ]; then
     [ "${1:-}" = --pictures ] || echo "no display: rendering the windows under Xvfb instead"
     pictures=1
 fi
-[ -x "$root/build/vxnl48-devsim" ] || bash "$root/scripts/build.sh" vxnl48-devsim
-[ -f "$root/build-win/vxnl48-screenshots.exe" ] ||
+# Built each time (nothing to do when they are up to date), so that no program is stale.
+if [ "${VX_PRIVATE_NETNS:-}" != 1 ]; then
+    bash "$root/scripts/build.sh" vxnl48-devsim
     bash "$root/scripts/build-windows.sh" vxnl48 vxnl48-cli vxnl48-screenshots
+fi
 . "$root/scripts/netns_lib.sh"
 . "$root/scripts/wine_lib.sh"
 enter_private_netns "$@"
