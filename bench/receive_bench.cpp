@@ -10,11 +10,19 @@
 //   - after the stream: the time of a one-character send, of switching the view to hex and
 //     back, of a save of the whole history (and whether the file equals the stream), and
 //     of a clear.
+//   - after the stream: the view's moves (the first row, the middle as a drag of the scroll
+//     bar ends there, the end), each with the rows then in sight; a find through the find
+//     bar (the match, then the count), and the search itself backwards over the history;
+//   - "link": what the TCP link alone takes (its socket and receive thread, no window),
+//     beside which the window's rate reads.
 // Each kind runs in a process of its own, so that memory freed by one does not hide the
 // next one's growth. Run inside a network namespace of its own: bench/run.sh receive.
-// Usage: receive_bench lines|unbroken|binary|paced [MEGABYTES]
+// Usage: receive_bench lines|unbroken|binary|paced|link [MEGABYTES]
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,8 +33,10 @@
 
 #include "framework/application.h"
 #include "framework/testing.h"
+#include "history/history_find.h"
 #include "link/tcp_link.h"
 #include "link_fixtures.h"
+#include "platform/utf.h"
 #include "ui/main_dialog.h"
 #include "terminal_driver.h"
 #include "ui/terminal/terminal_dialog.h"
@@ -121,6 +131,76 @@ struct PauseMeter {
 
 }  // namespace
 
+// The link alone: a TCP link takes the stream, its owner takes each chunk as the window
+// would; no window, no history.
+class LinkOwner : public links::LinkWindow {
+  public:
+    void postReceived() override {
+        std::lock_guard lock(mutex_);
+        waiting_ = true;
+        changed_.notify_one();
+    }
+    void postSendFailed() override {}
+    void postLinkLost(links::LinkLoss) override {
+        std::lock_guard lock(mutex_);
+        ended_ = waiting_ = true;
+        changed_.notify_one();
+    }
+    // Takes what arrives until `bytes` or the end; the bytes taken.
+    std::size_t takeAll(links::Link& link, std::size_t bytes) {
+        std::size_t got = 0;
+        std::string chunk;
+        while (got < bytes) {
+            {
+                std::unique_lock lock(mutex_);
+                if (!changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_; })) break;
+                waiting_ = false;
+            }
+            while (link.take(chunk)) {  // take adds to what it is given
+                got += chunk.size();
+                chunk.clear();
+            }
+            if (ended_ && !link.take(chunk)) break;
+        }
+        return got;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool waiting_ = false, ended_ = false;
+};
+
+int linkAlone(std::size_t bytes) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread sender([&] {
+        if (!peer.accept()) return;
+        Stream stream("lines", bytes);
+        for (std::string piece; !(piece = stream.next(1 << 20)).empty();)
+            if (!peer.send(piece)) break;
+    });
+    LinkOwner owner;
+    links::TcpLink link(owner);
+    if (!link.openTcpLink(u"127.0.0.1").ok()) {
+        sender.join();
+        std::printf("the link could not connect\n");
+        return 1;
+    }
+    const auto started = Clock::now();
+    const std::size_t got = owner.takeAll(link, bytes);
+    const double seconds = msSince(started) / 1000;
+    link.close();
+    sender.join();
+#ifdef _WIN32
+    const char* system = "Windows (Win32 under Wine)";
+#else
+    const char* system = "Linux";
+#endif
+    std::printf("%s, %.0f MB of 64-byte lines through the TCP link alone (no window): %.1f MB/s%s\n", system,
+                bytes / 1e6, got / 1e6 / seconds, got == bytes ? "" : " (short)");
+    return 0;
+}
+
 int main(int argc, char** argv) {
 #ifndef _WIN32
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -130,6 +210,7 @@ int main(int argc, char** argv) {
     const bool paced = kind == "paced";
     const std::size_t bytes =
         static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : (paced ? 10 : 200)) * 1e6);
+    if (kind == "link") return linkAlone(bytes);
     const std::string streamKind = paced ? "lines" : kind;
     const std::uint64_t expectedHash = hashOfStream(streamKind, bytes);
     const std::filesystem::path savePath =
@@ -160,6 +241,9 @@ int main(int argc, char** argv) {
     double disconnectMs = 0, duringHexMs = 0, duringTextMs = 0, duringSendMs = 0;
     bool duringDone = false;
     double afterOpsPauseMs = 0;
+    double homeMs = 0, middleMs = 0, endMs = 0, matchMs = -1, countMs = -1, backMs = 0, countAllMs = 0;
+    std::uint64_t matchesCounted = 0;
+    std::u16string lastCount;
     PauseMeter pauses;
     long long before = 0, after = 0;
     bool historyExact = false, savedExact = false;
@@ -204,6 +288,18 @@ int main(int argc, char** argv) {
                             action();
                             return msSince(t0);
                         };
+                        // The view's moves, each with the rows it then shows.
+                        framework::RowView view(window, res::IDC_RECEIVE_BOX);
+                        homeMs = timed([&] { view.scrollTo(0), window.textInSight(); });
+                        middleMs = timed([&] { view.scrollTo(window.rowCount() / 2), window.textInSight(); });
+                        endMs = timed([&] { view.scrollToEnd(), window.textInSight(); });
+                        // The search itself, back from the end to the stream's first bytes, and
+                        // counting every match.
+                        const history::FindPattern first{history.bytes(0, 6), true};
+                        std::optional<std::uint64_t> found;
+                        backMs = timed([&] { found = history::findBackward(history, first, history.size()); });
+                        countAllMs = timed([&] { matchesCounted = history::countMatches(history, first, history.size()); });
+
                         framework::EditBox(window, res::IDC_SEND_BOX).setText(u"x");
                         sendMs = timed([&] { drive::click(window, res::IDC_SEND); });
                         hexMs = timed([&] { window.command(terminalDialog::ID_VIEW_HEX); });
@@ -220,9 +316,36 @@ int main(int argc, char** argv) {
                                         duringMeter->cancel();
                                         afterOpsPauseMs = during->longestMs;
                                         savedExact = hashOfFile(savePath) == expectedHash;
-                                        clearMs = timed([&] { drive::click(window, res::IDC_CLEAR_RECEIVED); });
-                                        // 切断 with the stream's whole history behind it
-                                        disconnectMs = timed([&] { drive::click(window, res::IDC_DISCONNECT); });
+                                        // The find bar: the stream's first bytes (in hex), found
+                                        // from the end round to the start, then counted.
+                                        std::string hex;
+                                        for (unsigned char c : window.receivedHistory().bytes(0, 6)) {
+                                            char two[4];
+                                            std::snprintf(two, sizeof two, "%02X ", c);
+                                            hex += two;
+                                        }
+                                        window.command(terminalDialog::ID_FIND);
+                                        window.CheckDlgButton(res::IDC_FIND_HEX, true);
+                                        const auto findStart = Clock::now();
+                                        framework::EditBox(window, res::IDC_FIND_TEXT).setText(platform::utf8ToUtf16(hex));
+                                        drive::when(
+                                            [&window] {
+                                                return framework::RowView(window, res::IDC_RECEIVE_BOX).selection().first.row == 0 &&
+                                                       window.GetItemText(res::IDC_FIND_COUNT).size() > 0;
+                                            },
+                                            [&, findStart] { matchMs = msSince(findStart); });
+                                        drive::when(
+                                            [&window] {
+                                                return window.GetItemText(res::IDC_FIND_COUNT).find(u" / ") != std::u16string::npos;
+                                            },
+                                            [&, findStart] {
+                                                countMs = msSince(findStart);
+                                                lastCount = window.GetItemText(res::IDC_FIND_COUNT);
+                                                clearMs = timed([&] { drive::click(window, res::IDC_CLEAR_RECEIVED); });
+                                                // 切断 with the stream's whole history behind it
+                                                disconnectMs = timed([&] { drive::click(window, res::IDC_DISCONNECT); });
+                                            });
+                                        return;
                                     });
                     });
     });
@@ -251,6 +374,12 @@ int main(int argc, char** argv) {
     std::printf("  then: one-character send %.2f ms, view to hex %.2f ms, back to text %.2f ms, clear %.2f ms, "
                 "切断 %.2f ms\n",
                 sendMs, hexMs, textMs, clearMs, disconnectMs);
+    std::printf("  the view: first row %.2f ms, the middle %.2f ms, the end %.2f ms (each with the rows in sight)\n",
+                homeMs, middleMs, endMs);
+    std::printf("  find bar: the first bytes found round the end in %.1f ms, counted (%s) in %.1f ms; "
+                "the search back over %.0f MB %.1f ms, counting all matches %.1f ms (%.1f GB/s, %llu)\n",
+                matchMs, platform::utf16ToUtf8(lastCount).c_str(), countMs, bytes / 1e6, backMs, countAllMs,
+                bytes / 1e9 / (countAllMs / 1000), static_cast<unsigned long long>(matchesCounted));
     std::printf("  save of %.0f MB: started in %.2f ms, done in %.2f s (%.0f MB/s), file equals the stream: %s; "
                 "longest event-loop pause during the save %.1f ms\n",
                 bytes / 1e6, saveStartMs, saveMs / 1000, bytes / 1e6 / (saveMs / 1000), savedExact ? "yes" : "NO",

@@ -2,7 +2,7 @@
 # Runs the benchmarks inside a network namespace of their own and prints their figures.
 # Usage: bench/run.sh [MEGABYTES] [IDLE_SECONDS]           the terminal's stream and idle figures
 #        bench/run.sh load [SECONDS] [BYTES_PER_SECOND]    a sustained stream
-#        bench/run.sh receive [MEGABYTES]                  the receive side: each kind of stream
+#        bench/run.sh receive [MEGABYTES]                  the receive side: the link alone, each kind of stream
 #                                                          (200 MB unless told), memory, the
 #                                                          window's operations, a save
 #        bench/run.sh --windows receive [MEGABYTES]        the same, the Windows program under Wine
@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --windows ]; then
     shift
     [ "${1:-}" = receive ] || { echo "usage: bench/run.sh --windows receive [MEGABYTES]" >&2; exit 2; }
-    for kind in lines unbroken binary paced; do
+    for kind in link lines unbroken binary paced; do
         size=${2:-}
         [ "$kind" = paced ] && size=10
         bash "$root/tests/windows/windows_on_xvfb.sh" "$root/build/vxnl48-devsim" \
@@ -28,7 +28,7 @@ case "${1:-}" in
     load)
         "$root/build/terminal_bench" "$root/build/vxnl48-devsim" load "${2:-60}" "${3:-1000000}" ;;
     receive)
-        for kind in lines unbroken binary paced; do
+        for kind in link lines unbroken binary paced; do
             size=${2:-}
             [ "$kind" = paced ] && size=10
             "$root/build/receive_bench" "$kind" ${size:+"$size"} 2>/dev/null

@@ -164,7 +164,8 @@ void ReceivePane::rebuild(ReceiveViewSettings view, std::size_t hexBytes) {
     const std::uint64_t top = topByte();
     // The view before keeps its rows: switching back only adds what arrived meanwhile.
     std::swap(rows_, previous_);
-    if (!(rows_.settings() == view) || rows_.hexBytes() != hexBytes) rows_ = ReceiveRows(view, hexBytes);
+    if (!(rows_.settings() == view) || (view.kind == ReceiveViewKind::Hex && rows_.hexBytes() != hexBytes))
+        rows_ = ReceiveRows(view, hexBytes);
     rows_.update(history_);
     if (filter_) setFilter(filter_->pattern);  // the rows are others now
     b.rowsChanged();

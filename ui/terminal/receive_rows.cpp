@@ -84,7 +84,10 @@ history::AcceptMatch characterStarts(const history::ReceiveHistory& h, platform:
 }
 
 ReceiveRows::ReceiveRows(ReceiveViewSettings settings, std::size_t hexBytes)
-    : settings_(settings), hexBytes_(std::clamp<std::size_t>(hexBytes, 1, ReceiveRenderer::kHexLine)) {}
+    : settings_(settings),
+      form_(platform::byteFormOf(settings.encoding)),
+      hexBytes_(std::clamp<std::size_t>(hexBytes, 1, ReceiveRenderer::kHexLine)),
+      rowsPerMark_(settings.kind == ReceiveViewKind::Hex ? kHexRowsPerMark : kRowsPerMark) {}
 
 void ReceiveRows::reset() {
     marks_.clear();
@@ -103,7 +106,8 @@ void ReceiveRows::update(const history::ReceiveHistory& h) {
         const std::uint64_t limit = marker < markers.size() ? markers[marker].offset : h.size();
         if (tail_.inMarker == 0 && tail_.offset < limit) {
             const std::uint64_t rows = (limit - tail_.offset) / hexBytes_, first = complete_, base = tail_.offset;
-            for (std::uint64_t r = (first / kRowsPerMark + 1) * kRowsPerMark; r <= first + rows; r += kRowsPerMark)
+            marks_.reserve(marks_.size() + static_cast<std::size_t>(rows / rowsPerMark_) + 1);
+            for (std::uint64_t r = (first / rowsPerMark_ + 1) * rowsPerMark_; r <= first + rows; r += rowsPerMark_)
                 marks_.push_back({base + (r - first) * hexBytes_, marker, 0, false});
             if (rows > 0) {
                 complete_ += rows;
@@ -119,14 +123,14 @@ void ReceiveRows::update(const history::ReceiveHistory& h) {
             return;
         }
         tail_ = p;
-        if (++complete_ % kRowsPerMark == 0) marks_.push_back(tail_);
+        if (++complete_ % rowsPerMark_ == 0) marks_.push_back(tail_);
     }
 }
 
 RowStart ReceiveRows::startOf(const history::ReceiveHistory& h, std::uint64_t row) const {
-    const std::size_t mark = static_cast<std::size_t>(std::min<std::uint64_t>(row / kRowsPerMark, marks_.size() - 1));
+    const std::size_t mark = static_cast<std::size_t>(std::min<std::uint64_t>(row / rowsPerMark_, marks_.size() - 1));
     RowStart pos = marks_[mark];
-    for (std::uint64_t r = std::uint64_t(mark) * kRowsPerMark; r < row; ++r)
+    for (std::uint64_t r = std::uint64_t(mark) * rowsPerMark_; r < row; ++r)
         if (next(h, pos, nullptr) != Step::Complete) break;
     return pos;
 }
@@ -137,7 +141,7 @@ std::uint64_t ReceiveRows::rowOf(const history::ReceiveHistory& h, std::uint64_t
                                [](std::uint64_t o, const RowStart& s) { return o < s.offset; });
     std::size_t mark = it == marks_.begin() ? 0 : static_cast<std::size_t>(it - marks_.begin()) - 1;
     while (mark > 0 && marks_[mark - 1].offset == marks_[mark].offset) --mark;
-    std::uint64_t row = std::uint64_t(mark) * kRowsPerMark;
+    std::uint64_t row = std::uint64_t(mark) * rowsPerMark_;
     RowStart pos = marks_[mark];
     for (;;) {
         RowStart after = pos;
@@ -202,7 +206,7 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
                                         std::vector<Segment>* segments) const {
     const auto& markers = h.markers();
     const std::uint64_t size = h.size();
-    const platform::ByteForm form = platform::byteFormOf(settings_.encoding);
+    const platform::ByteForm form = form_;
     RowStart p = pos;
     std::size_t rowBytes = 0;
     bool content = false;  // bytes, or sent text, on the row

@@ -10,8 +10,9 @@
 // A moment the view shows (lost, reconnected) is a row of its own; what was sent shows as
 // the renderer shows it (in the text view as it reads, or marked on rows of its own with
 // time stamps; in the hex view on marked rows). A row's time stamp is the arrival time of
-// its first byte. The index keeps where every kRowsPerMark-th row starts: a few bytes for
-// every 64 rows.
+// its first byte. The index keeps where every 64th row starts (a few bytes for every 64
+// rows); in the hex view, where a row is found from the one before without reading its
+// bytes, every 4096th.
 #pragma once
 
 #include <cstddef>
@@ -42,7 +43,8 @@ history::AcceptMatch characterStarts(const history::ReceiveHistory& h, platform:
 class ReceiveRows {
   public:
     static constexpr std::size_t kRowBytes = 1024;
-    static constexpr std::size_t kRowsPerMark = 64;
+    static constexpr std::size_t kRowsPerMark = 64;      // in the text view
+    static constexpr std::size_t kHexRowsPerMark = 4096;
 
     explicit ReceiveRows(ReceiveViewSettings settings = {}, std::size_t hexBytes = ReceiveRenderer::kHexLine);
 
@@ -90,8 +92,10 @@ class ReceiveRows {
                  std::vector<Segment>* segments = nullptr) const;
 
     ReceiveViewSettings settings_;
+    platform::ByteForm form_;  // of the view's encoding, asked of the system once
     std::size_t hexBytes_;
-    std::vector<RowStart> marks_;  // where rows 0, kRowsPerMark, 2 kRowsPerMark, ... start
+    std::size_t rowsPerMark_;
+    std::vector<RowStart> marks_;  // where rows 0, rowsPerMark_, 2 rowsPerMark_, ... start
     RowStart tail_;                // where the first row not complete starts
     std::uint64_t complete_ = 0;
     bool unfinished_ = false;
