@@ -81,8 +81,12 @@ class RowView {
     void setCopyCommand(int id);
     // A change of the view's size carries out this command of the dialog.
     void setResizeCommand(int id);
-    // How many characters of the view's face fit across it.
+    // How many characters of the view's face fit across it; a row's height and a
+    // character's width in pixels (the face has one width), and where the rows start.
     int columnsInSight() const;
+    int rowHeight() const;
+    int characterWidth() const;
+    static constexpr int kLeftMargin = 2;
     // A short note drawn over the view's bottom right corner while it is scrolled back and
     // rows have been added since it last followed the end ("more arrived").
     void setArrivalNote(std::u16string note);

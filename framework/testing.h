@@ -57,6 +57,11 @@ using framework::Key;
 // control that has it in the dialog) has the focus. It is delivered as the keyboard
 // delivers it: its effect may come after the call returns.
 void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers = 0);
+// The left mouse button in a control, at (x, y) of its client area (a scroll area's
+// viewport), with kShift held or not: pressed, moved while held, released, double-clicked.
+// Delivered as input is: its effect may come after the call returns.
+enum class Mouse { Press, MoveHeld, Release, DoubleClick };
+void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifiers = 0);
 // Characters typed into a control with the focus; '\n' is the Return key.
 void typeText(CDialog& dialog, int id, std::u16string_view text);
 // Opens a control's pop-up menu as the user does: with the right button, or from the

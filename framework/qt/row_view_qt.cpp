@@ -108,9 +108,9 @@ void RowViewWidget::resizeEvent(QResizeEvent* e) {
     if (resized_) resized_();
 }
 
-int RowViewWidget::columnsInSight() const {
-    return std::max(1, (viewport()->width() - 4) / std::max(1, QFontMetrics(font_).horizontalAdvance(QLatin1Char('0'))));
-}
+int RowViewWidget::characterWidth() const { return std::max(1, QFontMetrics(font_).horizontalAdvance(QLatin1Char('0'))); }
+
+int RowViewWidget::columnsInSight() const { return std::max(1, (viewport()->width() - 4) / characterWidth()); }
 
 void RowViewWidget::setArrivalNote(std::u16string note) { note_ = qrow(note); }
 
@@ -122,7 +122,7 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
     QPainter painter(viewport());
     painter.setFont(font_);
     const QFontMetrics metrics(font_);
-    const int x0 = 2 - horizontalScrollBar()->value();
+    const int x0 = RowView::kLeftMargin - horizontalScrollBar()->value();
     const auto [from, to] = selection();
     const QPalette& p = palette();
     if (!source_) return;
@@ -184,7 +184,7 @@ RowPoint RowViewWidget::pointAt(QPoint at) const {
     const std::uint64_t row = std::min(n - 1, top_ + static_cast<std::uint64_t>(line));
     const auto rows = source_->rows(row, 1);
     const QString text = rows.empty() ? QString() : qrow(rows[0]);
-    const int x = at.x() - 2 + horizontalScrollBar()->value();
+    const int x = at.x() - RowView::kLeftMargin + horizontalScrollBar()->value();
     std::size_t column = 0;
     const QFontMetrics metrics(font_);
     while (column < static_cast<std::size_t>(text.size())) {
@@ -317,6 +317,8 @@ void RowView::setResizeCommand(int id) {
     widget(window_, id_)->setResizeCommand([window, id] { window->command(id); });
 }
 int RowView::columnsInSight() const { return widget(window_, id_)->columnsInSight(); }
+int RowView::rowHeight() const { return widget(window_, id_)->rowHeight(); }
+int RowView::characterWidth() const { return widget(window_, id_)->characterWidth(); }
 void RowView::setArrivalNote(std::u16string note) { widget(window_, id_)->setArrivalNote(std::move(note)); }
 bool RowView::showsArrivalNote() const { return widget(window_, id_)->showsArrivalNote(); }
 

@@ -28,6 +28,8 @@ class RowViewWidget : public QAbstractScrollArea {
     void setCopyCommand(std::function<void()> copy) { copy_ = std::move(copy); }
     void setResizeCommand(std::function<void()> resized) { resized_ = std::move(resized); }
     int columnsInSight() const;
+    int rowHeight() const { return lineHeight_; }
+    int characterWidth() const;
     void setArrivalNote(std::u16string note);
     bool showsArrivalNote() const { return !follow_ && count() > seen_ && !note_.isEmpty(); }
 

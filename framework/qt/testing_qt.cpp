@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
@@ -78,6 +79,23 @@ void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers) {
     if (modifiers & kShift) held |= Qt::ShiftModifier;
     for (const auto& [k, qt] : keys)
         if (k == key) QTest::keyClick(w, qt, held);
+}
+
+void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifiers) {
+    QWidget* w = widget(dialog, id);
+    if (auto* area = qobject_cast<QAbstractScrollArea*>(w)) w = area->viewport();
+    const Qt::KeyboardModifiers held = (modifiers & kShift) ? Qt::ShiftModifier : Qt::NoModifier;
+    const QPoint at(x, y);
+    switch (action) {
+        case Mouse::Press: QTest::mousePress(w, Qt::LeftButton, held, at); break;
+        case Mouse::Release: QTest::mouseRelease(w, Qt::LeftButton, held, at); break;
+        case Mouse::DoubleClick: QTest::mouseDClick(w, Qt::LeftButton, held, at); break;
+        case Mouse::MoveHeld: {
+            QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, held);
+            QApplication::sendEvent(w, &move);
+            break;
+        }
+    }
 }
 
 void typeText(CDialog& dialog, int id, std::u16string_view text) {

@@ -18,6 +18,8 @@ namespace {
 
 constexpr const wchar_t* kClassName = L"VxRowView";
 constexpr std::uint64_t kLongestBar = 1u << 30;  // the scroll bar's steps, at most
+constexpr UINT_PTR kBarsTimer = 1;
+constexpr UINT kBarsDelayMs = 200;
 
 struct State {
     HWND hwnd = nullptr;
@@ -32,6 +34,8 @@ struct State {
     std::function<void()> copy, resized;
     std::u16string note;
     std::uint64_t seen = 0;  // the rows there were when the view last followed the end
+    SCROLLINFO vertical{}, horizontal{};  // as the bars were last set
+    bool barsDue = false;                 // set, to be drawn when kBarsTimer comes
 
     std::uint64_t count() const { return source ? source->rowCount() : 0; }
     bool showsNote() const { return !follow && count() > seen && !note.empty(); }
@@ -67,7 +71,24 @@ int textWidth(HDC dc, const std::u16string& text, std::size_t columns) {
     return static_cast<int>(size.cx);
 }
 
-void updateBars(State& s) {
+// The cells of the face a text takes: two for a character of the wide scripts (CJK,
+// kana, full-width forms), one for the others (half-width katakana among them).
+int cellsOf(const std::u16string& text) {
+    int cells = 0;
+    for (char16_t c : text) cells += (c >= 0x1100 && !(c >= 0xFF61 && c <= 0xFF9F) && !(c >= 0xD800 && c <= 0xDBFF)) ? 2 : 1;
+    return cells;
+}
+
+// Sets a scroll bar when what it shows changed (without drawing it); whether it changed.
+bool setBar(HWND h, int bar, SCROLLINFO info, SCROLLINFO& was) {
+    if (was.cbSize && was.nMin == info.nMin && was.nMax == info.nMax && was.nPage == info.nPage && was.nPos == info.nPos)
+        return false;
+    ::SetScrollInfo(h, bar, &info, FALSE);
+    was = info;
+    return true;
+}
+
+void updateBars(State& s, bool arriving = false) {
     const std::uint64_t last = s.lastTop();
     s.barScale = std::max<std::uint64_t>(1, (last + kLongestBar - 1) / kLongestBar);
     SCROLLINFO v{};
@@ -78,15 +99,12 @@ void updateBars(State& s) {
     v.nMax = static_cast<int>((last + sight) / s.barScale) - 1;
     v.nPage = static_cast<UINT>(std::max<std::uint64_t>(1, sight / s.barScale));
     v.nPos = static_cast<int>(s.top / s.barScale);
-    ::SetScrollInfo(s.hwnd, SB_VERT, &v, TRUE);
-    // As wide as the widest row in sight.
+    bool redraw = setBar(s.hwnd, SB_VERT, v, s.vertical);
+    // As wide as the widest row in sight, reckoned in the face's cells (measuring the
+    // text itself is slow under Wine, and this runs with every showing).
     int widest = 0;
-    HDC dc = ::GetDC(s.hwnd);
-    HGDIOBJ old = ::SelectObject(dc, s.font);
     for (const std::u16string& row : s.rows(s.top, static_cast<std::size_t>(s.inSight())))
-        widest = std::max(widest, textWidth(dc, row, row.size()));
-    ::SelectObject(dc, old);
-    ::ReleaseDC(s.hwnd, dc);
+        widest = std::max(widest, cellsOf(row) * s.charWidth);
     SCROLLINFO h{};
     h.cbSize = sizeof h;
     h.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -95,13 +113,24 @@ void updateBars(State& s) {
     h.nPage = static_cast<UINT>(s.width());
     s.xOffset = std::clamp(s.xOffset, 0, std::max(0, widest + 4 - s.width()));
     h.nPos = s.xOffset;
-    ::SetScrollInfo(s.hwnd, SB_HORZ, &h, TRUE);
+    redraw = setBar(s.hwnd, SB_HORZ, h, s.horizontal) || redraw;
+    // The bars are drawn with the window's next paint, not here; as rows arrive, at most
+    // every kBarsDelayMs (under Wine drawing the bars costs some 10 ms, and rows may be
+    // added fifty times a second).
+    if (!redraw) return;
+    if (!arriving) {
+        ::RedrawWindow(s.hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+    } else if (!s.barsDue) {
+        s.barsDue = true;
+        ::SetTimer(s.hwnd, kBarsTimer, kBarsDelayMs, nullptr);
+    }
 }
 
-void changed(State& s) {
+// The rows or the view's size changed (`arriving`: rows were added).
+void changed(State& s, bool arriving = false) {
     s.top = s.follow ? s.lastTop() : std::min(s.top, s.lastTop());
     if (s.follow) s.seen = s.count();
-    updateBars(s);
+    updateBars(s, arriving);
     ::InvalidateRect(s.hwnd, nullptr, TRUE);
 }
 
@@ -121,7 +150,7 @@ RowPoint pointAt(State& s, int x, int y) {
     const std::u16string& text = rows[0];
     HDC dc = ::GetDC(s.hwnd);
     HGDIOBJ old = ::SelectObject(dc, s.font);
-    const int at = x - 2 + s.xOffset;
+    const int at = x - RowView::kLeftMargin + s.xOffset;
     std::size_t column = 0;
     while (column < text.size()) {
         const int left = textWidth(dc, text, column), right = textWidth(dc, text, column + 1);
@@ -146,13 +175,18 @@ void moveCaret(State& s, RowPoint to, bool extend) {
 
 void paint(State& s) {
     PAINTSTRUCT ps;
-    HDC dc = ::BeginPaint(s.hwnd, &ps);
-    HGDIOBJ old = ::SelectObject(dc, s.font);
+    HDC window = ::BeginPaint(s.hwnd, &ps);
     RECT client;
     ::GetClientRect(s.hwnd, &client);
+    // Drawn off the screen and put on it at once: one transfer to the display (under Wine,
+    // one request to the X server rather than one for each row).
+    HDC dc = ::CreateCompatibleDC(window);
+    HBITMAP picture = ::CreateCompatibleBitmap(window, std::max<int>(1, client.right), std::max<int>(1, client.bottom));
+    HGDIOBJ oldPicture = ::SelectObject(dc, picture);
+    HGDIOBJ old = ::SelectObject(dc, s.font);
     ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_WINDOW));
     const auto [from, to] = std::minmax(s.anchor, s.caret);
-    const int x0 = 2 - s.xOffset;
+    const int x0 = RowView::kLeftMargin - s.xOffset;
     const auto rows = s.rows(s.top, static_cast<std::size_t>(s.inSight() + 1));
     const auto marks = s.source ? s.source->marks(s.top, rows.size()) : std::vector<RowMark>{};
     HBRUSH markBrush = ::CreateSolidBrush(RGB(255, 225, 80));
@@ -186,6 +220,10 @@ void paint(State& s) {
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     ::SelectObject(dc, old);
+    ::BitBlt(window, 0, 0, client.right, client.bottom, dc, 0, 0, SRCCOPY);
+    ::SelectObject(dc, oldPicture);
+    ::DeleteObject(picture);
+    ::DeleteDC(dc);
     ::EndPaint(s.hwnd, &ps);
     if (::GetFocus() == s.hwnd && s.caret.row >= s.top && s.caret.row < s.top + rows.size()) {
         HDC cdc = ::GetDC(s.hwnd);
@@ -350,6 +388,12 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
         case WM_PAINT:
             paint(*s);
             return 0;
+        case WM_TIMER:
+            if (wp != kBarsTimer) break;
+            ::KillTimer(h, kBarsTimer);
+            s->barsDue = false;
+            ::RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+            return 0;
         case WM_SIZE:
             changed(*s);
             if (s->resized) s->resized();
@@ -442,7 +486,7 @@ void RowView::setSource(const RowSource* source) {
     s.follow = true;
     changed(s);
 }
-void RowView::rowsChanged() { changed(state(window_, id_)); }
+void RowView::rowsChanged() { changed(state(window_, id_), true); }
 std::uint64_t RowView::topRow() const { return state(window_, id_).top; }
 int RowView::rowsInSight() const { return state(window_, id_).inSight(); }
 bool RowView::followsEnd() const { return state(window_, id_).follow; }
@@ -495,6 +539,9 @@ void RowView::setResizeCommand(int id) {
     DialogWindow* window = window_;
     state(window_, id_).resized = [window, id] { window->command(id); };
 }
+
+int RowView::rowHeight() const { return state(window_, id_).lineHeight; }
+int RowView::characterWidth() const { return state(window_, id_).charWidth; }
 
 int RowView::columnsInSight() const {
     const State& s = state(window_, id_);

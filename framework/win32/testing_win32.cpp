@@ -134,6 +134,23 @@ void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers) {
          });
 }
 
+void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifiers) {
+    HWND h = target(dialog, id);
+    const WPARAM shift = (modifiers & kShift) ? MK_SHIFT : 0;
+    const LPARAM at = MAKELPARAM(x, y);
+    switch (action) {
+        case Mouse::Press: post(h, WM_LBUTTONDOWN, MK_LBUTTON | shift, at); break;
+        case Mouse::MoveHeld: post(h, WM_MOUSEMOVE, MK_LBUTTON | shift, at); break;
+        case Mouse::Release: post(h, WM_LBUTTONUP, shift, at); break;
+        case Mouse::DoubleClick:
+            post(h, WM_LBUTTONDOWN, MK_LBUTTON | shift, at);
+            post(h, WM_LBUTTONUP, shift, at);
+            post(h, WM_LBUTTONDBLCLK, MK_LBUTTON | shift, at);
+            post(h, WM_LBUTTONUP, shift, at);
+            break;
+    }
+}
+
 void typeText(CDialog& dialog, int id, std::u16string_view text) {
     HWND h = target(dialog, id);
     ::SetFocus(h);

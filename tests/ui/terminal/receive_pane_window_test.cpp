@@ -361,4 +361,59 @@ TEST_F(TerminalWindow, TheKeyboardReachesTheFirstLineAndTheViewSaysMoreArrived) 
     EXPECT_TRUE(messages.empty());
 }
 
+// The mouse in the view: a double-click takes a word, a drag takes what it passes over,
+// Shift+click reaches from where the selection started; each copies as shown.
+TEST_F(TerminalWindow, TheMouseSelectsAWordADragAndAShiftClickAndEachCopiesAsShown) {
+    using framework::testing::Mouse;
+    using framework::RowPoint;
+    namespace drive = framework::testing;
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::vector<std::u16string> copies;
+    // The button on a character of a row: on its left half (the place before it), or with
+    // `after` on its right half (the place after it).
+    auto at = [](CDialog& t, Mouse action, int row, int column, bool after = false, unsigned modifiers = 0) {
+        const framework::RowView view(t, res::IDC_RECEIVE_BOX);
+        const int w = view.characterWidth();
+        drive::mouse(t, res::IDC_RECEIVE_BOX, action, framework::RowView::kLeftMargin + column * w + (after ? 3 * w / 4 : w / 4),
+                     row * view.rowHeight() + view.rowHeight() / 2, modifiers);
+    };
+    auto copy = [&copies](CDialog& t) {
+        t.command(terminalDialog::ID_COPY);
+        copies.push_back(framework::testing::clipboardText());
+    };
+    auto selectionIs = [](CDialog& t, RowPoint a, RowPoint b) {
+        return [w = &t, a, b] { return framework::RowView(*w, res::IDC_RECEIVE_BOX).selection() == std::pair{a, b}; };
+    };
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        peer.send("alpha beta_gamma delta\r\nsecond line\r\nthird\r\n");
+        when([&t] { return terminal(t).rowCount() == 3; },
+             [&] {
+                 at(t, Mouse::DoubleClick, 0, 9);
+                 when(selectionIs(t, {0, 6}, {0, 16}), [&] {
+                     copy(t);
+                     at(t, Mouse::Press, 0, 0);
+                     at(t, Mouse::MoveHeld, 1, 3);
+                     at(t, Mouse::MoveHeld, 1, 5, true);
+                     at(t, Mouse::Release, 1, 5, true);
+                     when(selectionIs(t, {0, 0}, {1, 6}), [&] {
+                         copy(t);
+                         at(t, Mouse::Press, 1, 2);
+                         at(t, Mouse::Release, 1, 2);
+                         at(t, Mouse::Press, 2, 4, true, framework::kShift);
+                         at(t, Mouse::Release, 2, 4, true, framework::kShift);
+                         when(selectionIs(t, {1, 2}, {2, 5}), [&] {
+                             copy(t);
+                             click(t, res::IDC_DISCONNECT);
+                         });
+                     });
+                 });
+             });
+    });
+    EXPECT_EQ(copies, (std::vector<std::u16string>{u"beta_gamma", u"alpha beta_gamma delta\r\nsecond",
+                                                   u"cond line\r\nthird"}));
+    EXPECT_TRUE(messages.empty());
+}
+
 }  // namespace terminal_tests
