@@ -186,19 +186,27 @@ void Connection::close() {
 }
 
 void Connection::takeArrivals() {
+    window_.KillTimer(kTakeTimer);
     relay_->receivedPosted = false;
     if (!link_) return;
     const auto start = std::chrono::steady_clock::now();
+    const bool streaming = start - lastTake_ < kStreamGap;
+    bool took = false, more = false;
     std::string chunk;
     std::int64_t arrived = 0;
     while (link_->take(chunk, &arrived)) {
         events_.received(chunk, arrived);
         chunk.clear();
+        took = true;
         if (std::chrono::steady_clock::now() - start > longestTake) {
-            relay_->postReceived();  // the rest in the next turn
+            more = true;  // the rest in a later turn
             break;
         }
     }
+    if (!took) return;
+    lastTake_ = start;
+    // In a stream the link does not announce arrivals; the timer comes for them.
+    if ((streaming || more) && !relay_->receivedPosted.exchange(true)) window_.SetTimer(kTakeTimer, kStreamTakeMs);
 }
 
 void Connection::linkLost() {

@@ -71,6 +71,12 @@ class Connection {
     // The longest the window spends taking arrivals in one go; the rest waits for the next
     // turn of the event loop, so that the window keeps answering under a flood.
     static inline std::chrono::microseconds longestTake{4000};
+    // While a stream arrives (a take within kStreamGap of the one before took something),
+    // the next take waits for kTakeTimer instead of a message from the link: the window's
+    // queue then empties between takes, and drawing and timers come (under Windows they
+    // come only when no message waits).
+    static constexpr std::chrono::milliseconds kStreamGap{50};
+    static constexpr int kStreamTakeMs = 1;
     // How long the thread that opened a new TCP link waits before handing it over (tests
     // play a busy PC with it).
     static inline std::chrono::milliseconds handOverDelay{0};
@@ -93,7 +99,8 @@ class Connection {
     // The link, once opened (ended or not); null before.
     links::Link* link() const { return link_.get(); }
 
-    // WM_TERM_RECEIVED: hands the window what the link received, for at most longestTake.
+    // WM_TERM_RECEIVED and kTakeTimer: hands the window what the link received, for at
+    // most longestTake.
     void takeArrivals();
     // WM_TERM_LINK_LOST.
     void linkLost();
@@ -128,6 +135,7 @@ class Connection {
     State state_ = State::Closed;
     Cause cause_ = Cause::ByItself;  // of the reconnection under way
     bool autoReconnect_ = false;
+    std::chrono::steady_clock::time_point lastTake_{};  // when arrivals were last taken
 };
 
 }  // namespace ui

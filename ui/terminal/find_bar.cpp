@@ -64,7 +64,7 @@ void FindBar::showCount(std::u16string text) {
 void FindBar::start(std::uint64_t from, bool forward) {
     const std::optional<history::FindPattern> p = pattern();
     pane_.setMarked(p);
-    if (pane_.filtering()) pane_.setFilter(p);
+    if (window_.IsDlgButtonChecked(res::IDC_FIND_FILTER)) pane_.setFilter(p);
     if (!p) {
         finder_.stop();
         match_.reset();

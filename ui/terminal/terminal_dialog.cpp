@@ -57,6 +57,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
 
     // The connection.
     onMessage(WM_TERM_RECEIVED, [this] { connection_.takeArrivals(); });
+    onTimer(ui::kTakeTimer, [this] { connection_.takeArrivals(); });
     onMessage(WM_TERM_SEND_FAILED, [] { framework::AfxMessageBox(res::IDS_SEND_FAILED); });
     onMessage(WM_TERM_LINK_LOST, [this] { connection_.linkLost(); });
     onMessage(WM_TERM_RECONNECTED, [this] { connection_.reconnectedOnThread(); });

@@ -52,6 +52,7 @@ enum TerminalTimer {
     kReconnectTimer,     // the next try to reconnect by itself
     kFileTimer,          // a file send hands the link more
     kFilterTimer,        // the filter goes on through rows it has not looked at
+    kTakeTimer,          // the window takes what arrived, while a stream comes
 };
 
 }  // namespace ui
