@@ -303,25 +303,28 @@ TEST_F(TerminalWindow, TheViewReachesTheWholeHistoryHoldsStillScrolledBackAndCop
     EXPECT_TRUE(messages.empty());
 }
 
-// The view from the keyboard: Ctrl+Home reaches the first line and holds it while lines
-// arrive, with the note that more arrived; Shift+Down selects, Ctrl+C copies it; Ctrl+End
-// follows the end again and the note goes.
+// The view from the keyboard, after 50 MB: Ctrl+Home reaches the first line and holds it
+// while lines arrive, with the note that more arrived; Shift+Down selects, Ctrl+C copies it;
+// Ctrl+End follows the end again and the note goes.
 TEST_F(TerminalWindow, TheKeyboardReachesTheFirstLineAndTheViewSaysMoreArrived) {
     using framework::kCtrl;
     using framework::kShift;
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
-    constexpr int kLines = 20'000;
+    constexpr int kLines = 3'600'000;  // 14 bytes each: 50 MB
     std::string lines;
+    lines.reserve(kLines * 14);
     for (int i = 0; i < kLines; ++i) lines += "line " + std::to_string(1'000'000 + i) + "\r\n";
     std::uint64_t topAfterHome = 1, topAfterArrival = 1;
     bool noteAtEnd = true, noteWhileBack = false, noteAfterEnd = true, followsAfterEnd = false;
     std::u16string copied;
+    std::thread sender;  // 50 MB is more than the connection holds: sent beside the window
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         acceptor.join();
-        peer.send(lines);
+        sender = std::thread([&] { peer.send(lines); });
         when([&t] { return terminal(t).rowCount() == std::uint64_t(kLines); },
              [&] {
+                 sender.join();
                  noteAtEnd = framework::RowView(t, res::IDC_RECEIVE_BOX).showsArrivalNote();
                  pressKey(t, res::IDC_RECEIVE_BOX, Key::Home, kCtrl);
                  when([&t] { return framework::RowView(t, res::IDC_RECEIVE_BOX).topRow() == 0; },
@@ -351,6 +354,7 @@ TEST_F(TerminalWindow, TheKeyboardReachesTheFirstLineAndTheViewSaysMoreArrived) 
                       });
              });
     });
+    if (sender.joinable()) sender.join();
     EXPECT_FALSE(noteAtEnd);
     EXPECT_EQ(topAfterHome, 0u);
     EXPECT_EQ(topAfterArrival, 0u) << "the view stays at the first line";
