@@ -79,6 +79,7 @@ void FindBar::start(std::uint64_t from, bool forward) {
     history::AcceptMatch accept;
     if (starts) accept = [snapshot, starts = std::move(starts)](std::uint64_t o) { return starts(o); };
     matchLength_ = p->bytes.size();
+    toSelect_ = true;
     finder_.start(std::move(snapshot), {*p, from, forward}, std::move(accept));
 }
 
@@ -110,8 +111,9 @@ void FindBar::found() {
         showCount(ui::text(res::IDS_NOT_FOUND));
         return;
     }
-    if (match_ != r->match) {
-        match_ = r->match;
+    match_ = r->match;
+    if (toSelect_) {  // once a find: the user may select elsewhere while it counts
+        toSelect_ = false;
         pane_.selectBytes(*match_, matchLength_);
     }
     showCount(r->counted ? asText(r->index) + u" / " + asText(r->count) : ui::text(res::IDS_FINDING));

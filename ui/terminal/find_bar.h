@@ -56,6 +56,7 @@ class FindBar {
     HistoryFinder finder_;
     std::optional<std::uint64_t> match_;  // the match shown
     std::size_t matchLength_ = 0;
+    bool toSelect_ = false;  // the running find's match is to be selected
 };
 
 }  // namespace ui

@@ -262,7 +262,7 @@ void ReceivePane::selectBytes(std::uint64_t offset, std::size_t length) {
 }
 
 void ReceivePane::copy() {
-    if (!box().copy(kLongestCopy)) framework::AfxMessageBox(res::IDS_SELECTION_TOO_LARGE);
+    if (!box().copy(longestCopy)) framework::AfxMessageBox(res::IDS_SELECTION_TOO_LARGE);
 }
 
 void ReceivePane::selectAll() { box().selectAll(); }

@@ -34,7 +34,7 @@ namespace ui {
 class ReceivePane : public framework::RowSource {
   public:
     // The most a copy takes (characters); a larger selection is better saved to a file.
-    static constexpr std::size_t kLongestCopy = 64u << 20;
+    static inline std::size_t longestCopy = 64u << 20;  // tests make it smaller
 
     explicit ReceivePane(framework::CDialog& window) : window_(window) {}
 

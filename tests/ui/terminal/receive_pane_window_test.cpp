@@ -420,4 +420,43 @@ TEST_F(TerminalWindow, TheMouseSelectsAWordADragAndAShiftClickAndEachCopiesAsSho
     EXPECT_TRUE(messages.empty());
 }
 
+// Ctrl+A and Ctrl+C: everything the view has, as shown; a selection larger than a copy
+// takes gives its message and leaves the clipboard as it was.
+TEST_F(TerminalWindow, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
+    using framework::kCtrl;
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    ScopedHook<std::size_t> smallCopies{ui::ReceivePane::longestCopy, 100};
+    std::u16string small, afterRefusal;
+    std::vector<int> messagesAfterRefusal;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        peer.send("short line\r\n");
+        when([&t] { return terminal(t).rowCount() == 1; },
+             [&] {
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::A, kCtrl);
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::C, kCtrl);
+                 when([] { return framework::testing::clipboardText() == u"short line"; },
+                      [&] {
+                          small = framework::testing::clipboardText();
+                          peer.send(std::string(200, 'x') + "\r\n");
+                          when([&t] { return terminal(t).rowCount() == 2; },
+                               [&] {
+                                   pressKey(t, res::IDC_RECEIVE_BOX, Key::A, kCtrl);
+                                   pressKey(t, res::IDC_RECEIVE_BOX, Key::C, kCtrl);
+                                   when([&] { return !messages.empty(); },
+                                        [&] {
+                                            messagesAfterRefusal = messages;
+                                            afterRefusal = framework::testing::clipboardText();
+                                            click(t, res::IDC_DISCONNECT);
+                                        });
+                               });
+                      });
+             });
+    });
+    EXPECT_EQ(small, u"short line");
+    EXPECT_EQ(messagesAfterRefusal, std::vector<int>{res::IDS_SELECTION_TOO_LARGE});
+    EXPECT_EQ(afterRefusal, u"short line") << "the clipboard as it was";
+}
+
 }  // namespace terminal_tests
