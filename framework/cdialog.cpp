@@ -64,6 +64,16 @@ void CDialog::EndDialog(int code) {
     endWindow(code);
 }
 
+void CDialog::modelessEnded() {
+    const bool shown = run_ == Run::Shown;  // not when it ended while initialising
+    run_ = Run::None;
+    modeless_ = false;
+    if (!shown || !ended_) return;
+    // Later, so that the dialog may be destroyed by it: its window's handler may still run.
+    postToUiThread(this, [this, ended = std::move(ended_), code = endCode_] { ended(code); });
+    ended_ = nullptr;
+}
+
 void CDialog::PostMessage(int message) {
     // A message for a window that has ended (or not begun) is dropped, and so are those
     // still queued when the dialog object goes (its destructor forgets them).

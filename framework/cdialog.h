@@ -182,7 +182,15 @@ class CDialog {
     // the window is shown; a dialog that ends there is never shown. Returns -1 when the
     // dialog cannot be created.
     int DoModal();
-    // Ends the modal run with the code. Hides a window that is not in a modal run.
+    // Shows the dialog without a modal run: OnInitDialog runs first (a dialog that ends
+    // there is never shown, and Create returns false); then the window takes the keyboard
+    // and the mouse beside the others, its owner's modal run included, until it ends
+    // (EndDialog, its OK or Cancel), when it goes and `ended` runs with the code, later, on
+    // the user-interface thread (where the dialog object may then be destroyed).
+    bool Create(std::function<void(int code)> ended = {});
+    bool isModeless() const { return modeless_; }
+    // Ends the modal run (or a window made by Create) with the code. Hides a window that
+    // is not in a run.
     void EndDialog(int code);
     bool UpdateData(bool save);
 
@@ -292,6 +300,8 @@ class CDialog {
     int endCode() const { return endCode_; }
     // The toolkit's part of EndDialog.
     void endWindow(int code);
+    // For the toolkit: a window made by Create has gone.
+    void modelessEnded();
     // A control id that the template does not have is a mistake in the program: it is
     // reported and the program ends, on every toolkit (tests see it fail).
     void requireControl(int id) const;
@@ -306,6 +316,8 @@ class CDialog {
     // The modal run: the same rules on every toolkit.
     enum class Run { None, Initialising, Shown };
     Run run_ = Run::None;
+    bool modeless_ = false;
+    std::function<void(int)> ended_;  // of a window made by Create
     bool endedInInit_ = false;
     int endCode_ = 0;
     std::unique_ptr<DialogWindow> window_;

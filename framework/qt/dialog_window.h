@@ -26,6 +26,8 @@ class DialogWindow : public QDialog {
     DialogWindow(CDialog& dialog, const res::DialogTemplate& t, QWidget* parent);
 
     int runModal();
+    // Shows the window without a modal run; false when it ended while initialising.
+    bool showModeless();
     void endModal(int code);
     QWidget* control(int id) const;
     template <class W>
@@ -48,6 +50,7 @@ class DialogWindow : public QDialog {
 
   private:
     void buildControls();
+    void focusFirstControl();
     void popUpMenu(int id, QPoint at);
     QWidget* makeControl(const res::ControlTemplate& c, const QString& text);
 

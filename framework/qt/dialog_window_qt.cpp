@@ -196,24 +196,40 @@ int DialogWindow::runModal() {
     ModalRun run(&dialog_);
     bool focusChosen = false;
     if (!dialog_.startRun(focusChosen)) return dialog_.endCode();
-    if (focusChosen) {
-        // The first control in tab order that takes the focus gets it.
-        for (const auto& c : template_.controls) {
-            QWidget* w = c.id != -1 ? controls_[c.id] : nullptr;
-            if (w && (c.style & res::kTabStop) && w->isEnabled()) {
-                w->setFocus();
-                break;
-            }
-        }
-    }
+    if (focusChosen) focusFirstControl();
     return exec();
 }
 
+// The first control in tab order that takes the focus gets it.
+void DialogWindow::focusFirstControl() {
+    for (const auto& c : template_.controls) {
+        QWidget* w = c.id != -1 ? controls_[c.id] : nullptr;
+        if (w && (c.style & res::kTabStop) && w->isEnabled()) {
+            w->setFocus();
+            return;
+        }
+    }
+}
+
+bool DialogWindow::showModeless() {
+    buildControls();
+    bool focusChosen = false;
+    if (!dialog_.startRun(focusChosen)) return false;
+    setModal(false);
+    show();
+    if (focusChosen) focusFirstControl();
+    return true;
+}
+
 void DialogWindow::endModal(int code) {
-    if (dialog_.shownInRun())
-        done(code);
-    else if (isVisible())  // not in a modal run; while it initialises it is not shown yet
+    if (dialog_.shownInRun() && dialog_.isModeless()) {
         hide();
+        dialog_.modelessEnded();
+    } else if (dialog_.shownInRun()) {
+        done(code);
+    } else if (isVisible()) {  // not in a modal run; while it initialises it is not shown yet
+        hide();
+    }
 }
 
 QWidget* DialogWindow::control(int id) const {
@@ -383,6 +399,15 @@ CDialog::~CDialog() {
 }
 
 int CDialog::DoModal() { return window_->runModal(); }
+
+bool CDialog::Create(std::function<void(int)> ended) {
+    modeless_ = true;
+    ended_ = std::move(ended);
+    if (window_->showModeless()) return true;
+    modeless_ = false;
+    ended_ = nullptr;
+    return false;
+}
 void CDialog::endWindow(int code) { window_->endModal(code); }
 
 void CDialog::EnableItem(int id, bool enable) {

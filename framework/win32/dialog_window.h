@@ -39,6 +39,9 @@ class DialogWindow {
     DialogWindow(CDialog& dialog, const res::DialogTemplate& t) : dialog_(dialog), template_(t) {}
 
     int runModal(HWND owner);
+    // Creates and shows the window without a modal run; false when it ended while
+    // initialising.
+    bool createModeless(HWND owner);
     HWND hwnd() const { return hwnd_.load(); }
     // Carries out a command of the dialog (as a button or a menu would).
     void command(int id) { dialog_.command(id); }

@@ -163,6 +163,43 @@ int DialogWindow::runModal(HWND owner) {
     return static_cast<int>(code);
 }
 
+namespace {
+
+// The windows made by Create. Their keys (Tab, Enter, Escape, the arrows) reach them
+// through the dialog manager even while another window's modal run has the loop: a
+// message filter of the thread hands them over before that run looks at them.
+std::vector<HWND>& modelessWindows() {
+    static std::vector<HWND> windows;
+    return windows;
+}
+
+LRESULT CALLBACK modelessKeys(int code, WPARAM wp, LPARAM lp) {
+    if (code >= 0 && lp) {
+        MSG* m = reinterpret_cast<MSG*>(lp);
+        if (m->message >= WM_KEYFIRST && m->message <= WM_KEYLAST)
+            for (HWND d : modelessWindows())
+                if (m->hwnd == d || ::IsChild(d, m->hwnd)) {
+                    if (::IsDialogMessageW(d, m)) return TRUE;
+                    break;
+                }
+    }
+    return ::CallNextHookEx(nullptr, code, wp, lp);
+}
+
+}  // namespace
+
+bool DialogWindow::createModeless(HWND owner) {
+    static const HHOOK hook = ::SetWindowsHookExW(WH_MSGFILTER, modelessKeys, nullptr, ::GetCurrentThreadId());
+    (void)hook;
+    const std::vector<std::uint8_t> bytes = win32DialogTemplate(template_);
+    HWND h = ::CreateDialogIndirectParamW(::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()),
+                                          owner, &DialogWindow::procedure, reinterpret_cast<LPARAM>(this));
+    if (!h || !::IsWindow(h) || !dialog_.shownInRun()) return false;
+    modelessWindows().push_back(h);
+    ::ShowWindow(h, SW_SHOW);
+    return true;
+}
+
 INT_PTR CALLBACK DialogWindow::procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
     if (message == WM_INITDIALOG) {
         auto* self = reinterpret_cast<DialogWindow*>(lp);
@@ -281,16 +318,26 @@ INT_PTR DialogWindow::handle(UINT message, WPARAM wp, LPARAM lp) {
             // The window system's close request is the Cancel command.
             dialog_.command(IDCANCEL);
             return TRUE;
-        case WM_DESTROY:
-            hwnd_ = nullptr;
+        case WM_DESTROY: {
+            HWND gone = hwnd_.exchange(nullptr);
+            if (dialog_.isModeless()) {
+                std::erase(modelessWindows(), gone);
+                dialog_.modelessEnded();
+            }
             return FALSE;
+        }
         default:
             return FALSE;
     }
 }
 
 void DialogWindow::end(int code) {
-    if (HWND h = hwnd()) ::EndDialog(h, code);
+    HWND h = hwnd();
+    if (!h) return;
+    if (dialog_.isModeless())
+        ::DestroyWindow(h);
+    else
+        ::EndDialog(h, code);
 }
 
 // CDialog's toolkit side.
@@ -306,6 +353,15 @@ CDialog::~CDialog() { forgetUiThreadCalls(this); }
 int CDialog::DoModal() {
     HWND owner = parent_ ? parent_->window_->hwnd() : nullptr;
     return window_->runModal(owner);
+}
+
+bool CDialog::Create(std::function<void(int)> ended) {
+    modeless_ = true;
+    ended_ = std::move(ended);
+    if (window_->createModeless(parent_ ? parent_->window_->hwnd() : nullptr)) return true;
+    modeless_ = false;
+    ended_ = nullptr;
+    return false;
 }
 
 void CDialog::endWindow(int code) { window_->end(code); }
