@@ -394,6 +394,7 @@ CDialog::CDialog(int templateId, CDialog* parent)
 }
 
 CDialog::~CDialog() {
+    ended_ = nullptr;  // a window made by Create that is still open goes; its end is not told
     forgetUiThreadCalls(this);
     window_.reset();
 }

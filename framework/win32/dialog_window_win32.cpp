@@ -348,7 +348,12 @@ CDialog::CDialog(int templateId, CDialog* parent)
     window_ = std::make_unique<DialogWindow>(*this, template_);
 }
 
-CDialog::~CDialog() { forgetUiThreadCalls(this); }
+CDialog::~CDialog() {
+    // A window made by Create that is still open goes with its dialog; its end is not told.
+    ended_ = nullptr;
+    if (HWND h = window_->hwnd(); h && modeless_) ::DestroyWindow(h);
+    forgetUiThreadCalls(this);
+}
 
 int CDialog::DoModal() {
     HWND owner = parent_ ? parent_->window_->hwnd() : nullptr;

@@ -28,6 +28,7 @@ TEST(ModelessWindow, TakesTheKeyboardBesideAModalRunAndTellsItsEnd) {
     CDialog owner(res::IDD_LINE_SETTINGS);
     auto first = std::make_unique<Prompt>(&owner);
     auto second = std::make_unique<Prompt>(&owner);
+    auto third = std::make_unique<Prompt>(&owner);  // destroyed while it is open
     std::vector<int> codes;
     std::u16string typed;
     bool ownerInRunMeanwhile = false, createdWhileOpen = true;
@@ -38,6 +39,8 @@ TEST(ModelessWindow, TakesTheKeyboardBesideAModalRunAndTellsItsEnd) {
             first.reset();  // the end is told when the window has gone: the object may go
         }));
         ASSERT_TRUE(second->Create([&](int code) { codes.push_back(code); }));
+        ASSERT_TRUE(third->Create([&](int code) { codes.push_back(100 + code); }));
+        third.reset();
         drive::typeText(*first, res::IDC_PASSWORD, u"abc");
         drive::pressKey(*first, res::IDC_PASSWORD, drive::Key::Return);
         drive::when([&] { return codes.size() == 1; },
