@@ -48,6 +48,12 @@ namespace drive = framework::testing;
 using testing_support::LoopbackPeer;
 using Clock = std::chrono::steady_clock;
 
+#ifdef _WIN32
+constexpr const char* kSystem = "Windows (Win32 under Wine)";
+#else
+constexpr const char* kSystem = "Linux (Qt)";
+#endif
+
 double msSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
@@ -191,12 +197,7 @@ int linkAlone(std::size_t bytes) {
     const double seconds = msSince(started) / 1000;
     link.close();
     sender.join();
-#ifdef _WIN32
-    const char* system = "Windows (Win32 under Wine)";
-#else
-    const char* system = "Linux";
-#endif
-    std::printf("%s, %.0f MB of 64-byte lines through the TCP link alone (no window): %.1f MB/s%s\n", system,
+    std::printf("%s, %.0f MB of 64-byte lines through the TCP link alone (no window): %.1f MB/s%s\n", kSystem,
                 bytes / 1e6, got / 1e6 / seconds, got == bytes ? "" : " (short)");
     return 0;
 }
@@ -244,6 +245,7 @@ int main(int argc, char** argv) {
     double homeMs = 0, middleMs = 0, endMs = 0, matchMs = -1, countMs = -1, backMs = 0, countAllMs = 0;
     std::uint64_t matchesCounted = 0;
     std::u16string lastCount;
+    std::uint64_t lastFound = 0;
     PauseMeter pauses;
     long long before = 0, after = 0;
     bool historyExact = false, savedExact = false;
@@ -296,8 +298,7 @@ int main(int argc, char** argv) {
                         // The search itself, back from the end to the stream's first bytes, and
                         // counting every match.
                         const history::FindPattern first{history.bytes(0, 6), true};
-                        std::optional<std::uint64_t> found;
-                        backMs = timed([&] { found = history::findBackward(history, first, history.size()); });
+                        backMs = timed([&] { lastFound = history::findBackward(history, first, history.size()).value_or(0); });
                         countAllMs = timed([&] { matchesCounted = history::countMatches(history, first, history.size()); });
 
                         framework::EditBox(window, res::IDC_SEND_BOX).setText(u"x");
@@ -357,12 +358,7 @@ int main(int argc, char** argv) {
                        : kind == "unbroken" ? "text without line breaks"
                        : kind == "binary"   ? "random binary"
                                             : "64-byte lines at 1 MB/s";
-#ifdef _WIN32
-    const char* system = "Windows (Win32 under Wine)";
-#else
-    const char* system = "Linux (Qt)";
-#endif
-    std::printf("%s, %.0f MB of %s into the terminal window: %.1f MB/s, history exact: %s\n", system,
+    std::printf("%s, %.0f MB of %s into the terminal window: %.1f MB/s, history exact: %s\n", kSystem,
                 bytes / 1e6, what, bytes / 1e6 / seconds, historyExact ? "yes" : "NO");
     std::printf("  event loop, ticks every 5 ms: longest pause %.1f ms (%.2f s into the stream), %d pauses over "
                 "16 ms in %.1f s\n",
@@ -377,8 +373,10 @@ int main(int argc, char** argv) {
     std::printf("  the view: first row %.2f ms, the middle %.2f ms, the end %.2f ms (each with the rows in sight)\n",
                 homeMs, middleMs, endMs);
     std::printf("  find bar: the first bytes found round the end in %.1f ms, counted (%s) in %.1f ms; "
-                "the search back over %.0f MB %.1f ms, counting all matches %.1f ms (%.1f GB/s, %llu)\n",
-                matchMs, platform::utf16ToUtf8(lastCount).c_str(), countMs, bytes / 1e6, backMs, countAllMs,
+                "the search back over %.0f MB %.1f ms (the last match at byte %llu), counting all matches %.1f ms "
+                "(%.1f GB/s, %llu)\n",
+                matchMs, platform::utf16ToUtf8(lastCount).c_str(), countMs, bytes / 1e6, backMs,
+                static_cast<unsigned long long>(lastFound), countAllMs,
                 bytes / 1e9 / (countAllMs / 1000), static_cast<unsigned long long>(matchesCounted));
     std::printf("  save of %.0f MB: started in %.2f ms, done in %.2f s (%.0f MB/s), file equals the stream: %s; "
                 "longest event-loop pause during the save %.1f ms\n",
