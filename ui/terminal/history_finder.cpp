@@ -10,15 +10,15 @@ void HistoryFinder::stop() {
     if (stop_) *stop_ = true;
     if (thread_.joinable()) thread_.join();
     stop_.reset();
+    // A result told but not taken is of a find that no longer counts (the history it read
+    // may have been cleared since).
+    std::lock_guard lock(mutex_);
+    result_.reset();
 }
 
 void HistoryFinder::start(std::shared_ptr<const history::ReceiveHistory> snapshot, Request request,
                           history::AcceptMatch accept) {
     stop();
-    {
-        std::lock_guard lock(mutex_);
-        result_.reset();
-    }
     stop_ = std::make_shared<std::atomic<bool>>(false);
     thread_ = std::thread([this, h = std::move(snapshot), request = std::move(request), accept = std::move(accept),
                            stop = stop_] {

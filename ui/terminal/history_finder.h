@@ -46,7 +46,7 @@ class HistoryFinder {
     // `accept` says where a match may start (read on the finder's thread, from the snapshot).
     void start(std::shared_ptr<const history::ReceiveHistory> snapshot, Request request,
                history::AcceptMatch accept = {});
-    // Stops a find that runs; its result never comes.
+    // Stops a find that runs; its result never comes, nor one told and not yet taken.
     void stop();
     // The latest result of the last find, once (the match, then the match counted).
     std::optional<Result> take();

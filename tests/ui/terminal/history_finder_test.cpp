@@ -93,9 +93,16 @@ TEST(HistoryFinder, ANewFindDropsTheOneThatRunsAndTheEndWaitsForNone) {
         finder.start(h, {{"aab", true}, 0, true});
         finder.stop();
         EXPECT_FALSE(finder.take());
+        // A result told and not yet taken when the find is stopped (the history cleared
+        // meanwhile, say) is not taken afterwards.
+        const int toldBefore = told.times;
+        finder.start(h, {{"needle", true}, 0, true});
+        ASSERT_TRUE(told.waitFor(toldBefore + 2));
+        finder.stop();
+        EXPECT_FALSE(finder.take()) << "a result of a find that was stopped";
         finder.start(h, {{"aab", true}, 0, true});
     }  // the finder goes while a find runs: it stops and says nothing
-    EXPECT_EQ(told.times, 2) << "the match, then its count";
+    EXPECT_EQ(told.times, 4) << "each find's match, then its count";
 }
 
 }  // namespace
