@@ -1,6 +1,7 @@
 #include "ui/terminal/find_bar.h"
 
 #include "platform/locale_codec.h"
+#include "platform/utf.h"
 #include "res/strings.h"
 #include "ui/terminal/send_text.h"
 #include "ui/text.h"
@@ -12,10 +13,7 @@ namespace {
 constexpr int kBar[] = {res::IDC_FIND_TEXT, res::IDC_FIND_PREVIOUS, res::IDC_FIND_NEXT, res::IDC_FIND_COUNT,
                         res::IDC_FIND_CASE, res::IDC_FIND_HEX,      res::IDC_FIND_FILTER};
 
-std::u16string asText(std::uint64_t n) {
-    const std::string s = std::to_string(n);
-    return std::u16string(s.begin(), s.end());
-}
+std::u16string asText(std::uint64_t n) { return platform::utf8ToUtf16(std::to_string(n)); }
 
 }  // namespace
 

@@ -148,9 +148,8 @@ std::size_t ReceivePane::hexBytesForWidth(const ReceiveViewSettings& view) const
     const int columns = box().columnsInSight();
     const std::size_t stamp = view.timeStamps ? timeStamp(0).size() : 0;
     std::size_t n = ReceiveRenderer::kHexLine;
-    // A row: the stamp, the offset and two spaces, "XX " a byte (and a space after the
-    // eighth), a space, a character a byte.
-    while (n > 1 && stamp + 10 + 3 * n + (n > 8 ? 1 : 0) + 1 + n > static_cast<std::size_t>(columns)) n /= 2;
+    // A row: the stamp, the offset (eight digits) and two spaces, the hex row.
+    while (n > 1 && stamp + 10 + hexRowLength(n) > static_cast<std::size_t>(columns)) n /= 2;
     return n;
 }
 

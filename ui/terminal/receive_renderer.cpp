@@ -305,6 +305,9 @@ void ReceiveRenderer::hexLine(const std::string& bytes, std::u16string& out) con
     appendHexRow(bytes, kHexLine, out);
 }
 
+std::size_t hexColumn(std::size_t i, std::size_t perRow) { return 3 * i + (i >= 8 && perRow > 8 ? 1 : 0); }
+std::size_t hexRowLength(std::size_t perRow) { return hexColumn(perRow, perRow) + 1 + perRow; }
+
 void appendHexRow(const std::string& bytes, std::size_t perRow, std::u16string& out) {
     char buffer[8];
     for (std::size_t j = 0; j < perRow; ++j) {

@@ -39,6 +39,10 @@ std::u16string timeStamp(history::Millis time);
 // A hex row of up to `perRow` bytes: each in hex (a space more after the eighth of more
 // than eight), then the printable ones.
 void appendHexRow(const std::string& bytes, std::size_t perRow, std::u16string& out);
+// In what appendHexRow writes: where the hex of the `i`-th byte starts, and the length of
+// all of it.
+std::size_t hexColumn(std::size_t i, std::size_t perRow);
+std::size_t hexRowLength(std::size_t perRow);
 
 class ReceiveRenderer {
   public:

@@ -190,7 +190,7 @@ ReceiveRows::Point ReceiveRows::pointOf(const history::ReceiveHistory& h, std::u
         if (offset < s.from || offset >= s.to) continue;
         if (settings_.kind == ReceiveViewKind::Hex) {
             const std::size_t i = static_cast<std::size_t>(offset - s.from);
-            point.column = s.column + 3 * i + (i >= 8 && hexBytes_ > 8 ? 1 : 0);
+            point.column = s.column + hexColumn(i, hexBytes_);
         } else {
             std::u16string before;
             const std::string bytes = h.bytes(s.from, offset);
