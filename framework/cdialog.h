@@ -37,7 +37,7 @@ class CDialog;
 class DialogWindow;  // the toolkit's window of a dialog
 
 // Keys a dialog can take wherever the focus is in it (onKey), and that tests press.
-enum class Key { Return, Escape, F, F3, A, C, Up, Down, PageUp, PageDown, Home, End };
+enum class Key { Return, Escape, F, F3, A, C, T, Up, Down, PageUp, PageDown, Home, End };
 enum KeyModifier : unsigned { kCtrl = 1, kShift = 2 };
 
 // Moves member strings to and from edit controls: to the controls when saving is false,
@@ -183,10 +183,12 @@ class CDialog {
     // dialog cannot be created.
     int DoModal();
     // Shows the dialog without a modal run: OnInitDialog runs first (a dialog that ends
-    // there is never shown, and Create returns false); then the window takes the keyboard
-    // and the mouse beside the others, its owner's modal run included, until it ends
+    // there is never shown, and Create returns false); then the window, a window of its
+    // own that no other owns, takes the keyboard and the mouse beside the others (the
+    // modal runs of other windows hold it no more than their owners hold it) until it ends
     // (EndDialog, its OK or Cancel), when it goes and `ended` runs with the code, later, on
     // the user-interface thread (where the dialog object may then be destroyed).
+    // A modal run (DoModal) holds its owner and the owner's owners only, on every toolkit.
     bool Create(std::function<void(int code)> ended = {});
     bool isModeless() const { return modeless_; }
     // Ends the modal run (or a window made by Create) with the code. Hides a window that
@@ -213,6 +215,9 @@ class CDialog {
     // Shows the window above the others, restored if it was minimised, and in front of it
     // the dialog or message box that it waits on, which takes the keyboard.
     void BringToFront();
+    // Whether a modal dialog, message box or file dialog that this window owns waits for
+    // an answer (the window takes no input meanwhile).
+    bool IsWaitingOnDialog() const;
     // The program's icon on the window's caption and task-bar entry.
     void SetProgramIcon();
 
@@ -239,6 +244,13 @@ class CDialog {
         int x, y, width, height;
         bool operator==(const Rect&) const = default;
     };
+    // The window's place on the screen, its frame included, and moving it (never smaller
+    // than its smallest size); its smallest size (x and y 0); the work area of its screen
+    // (the screen without the task bars).
+    Rect GetWindowRect() const;
+    void MoveWindow(Rect r);
+    Rect smallestWindowSize() const;
+    Rect workArea() const;
     Rect anchored(int controlId, Rect atTemplateSize, int dx, int dy) const;
     // For the toolkit: whether a control has a menu of the program's, and showing it with
     // the toolkit's `popUp` (which returns the id chosen, or 0); the command chosen runs.

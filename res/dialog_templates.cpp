@@ -124,6 +124,23 @@ const DialogTemplate kLineSettingsTemplate = {
         {IDCANCEL, K::PushButton, "キャンセル", 100, 104, 50, 14, kTabStop},
     }};
 
+const DialogTemplate kEndQuestionTemplate = {
+    IDD_END_QUESTION,
+    "終了の確認",
+    200,
+    66,
+    "MS Shell Dlg",
+    8,
+    false,
+    false,
+    {
+        {IDC_END_QUESTION_TEXT, K::Static,
+         "保存またはファイル送信を実行中の端末があります。\r\n終了すると中断されます。終了しますか？", 10, 10,
+         180, 24, 0},
+        {IDCANCEL, K::PushButton, "続行", 86, 44, 50, 14, kDefaultButton | kTabStop},
+        {IDOK, K::PushButton, "終了", 140, 44, 50, 14, kTabStop},
+    }};
+
 }  // namespace
 
 const DialogTemplate& dialogTemplate(int id) {
@@ -138,6 +155,8 @@ const DialogTemplate& dialogTemplate(int id) {
             return kTerminalTemplate;
         case IDD_LINE_SETTINGS:
             return kLineSettingsTemplate;
+        case IDD_END_QUESTION:
+            return kEndQuestionTemplate;
     }
     std::abort();  // a template that the program does not have is a programming error
 }

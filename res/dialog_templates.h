@@ -55,7 +55,7 @@ struct DialogTemplate {
     std::vector<ControlTemplate> controls;  // template order, which is the tab order
 };
 
-const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138, 140
+const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138, 140, 141
 
 enum DialogId : int {
     IDD_MAIN = 102,
@@ -63,6 +63,8 @@ enum DialogId : int {
     IDD_SCAN = 135,
     IDD_TERMINAL = 138,
     IDD_LINE_SETTINGS = 140,
+    // Asked before the program ends while a terminal still saves or sends a file.
+    IDD_END_QUESTION = 141,
 };
 enum : int { IDOK = 1, IDCANCEL = 2 };
 
@@ -97,6 +99,8 @@ enum TerminalControl : int {
     IDC_FIND_HEX = 1115,
     IDC_FIND_FILTER = 1116,
 };
+// The question's buttons: 終了 ends (OK), 続行 goes on (Cancel, the default).
+enum EndQuestionControl : int { IDC_END_QUESTION_TEXT = 1120 };
 enum LineSettingsControl : int {
     IDC_SPEED_BOX = 1101,
     IDC_DATA_BITS_BOX = 1102,

@@ -106,6 +106,7 @@ const StringEntry kMoreTexts[] = {
     {1065, "16進ではありません"},
     {1066, "▼ さらに受信しています"},
     {1067, "数えています…"},
+    {1068, "並べて表示"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

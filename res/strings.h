@@ -96,6 +96,8 @@ enum StringId : int {
     IDS_FIND_NOT_HEX = 1065,
     IDS_MORE_ARRIVED = 1066,
     IDS_FINDING = 1067,
+    // The main window's arrangement of the terminals.
+    IDS_TILE_TERMINALS = 1068,
 };
 
 struct StringEntry {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows program under Wine against simulated devices, in a network namespace of its
-# own: two devices behind two links (192.0.2.10, 198.51.100.20, echoing on TCP port 5000)
-# and COM5, an echoing device on a pseudo-terminal.
+# own: two devices behind two links (192.0.2.10, 198.51.100.20) and COM5, the serial side
+# of the first (what is sent to one side comes out of the other; a side alone echoes).
 #   demo-windows.sh             build-win/vxnl48.exe on this display; without a display,
 #                               the pictures below instead
 #   demo-windows.sh --pictures  each window rendered under Xvfb into build-win/screenshots/
@@ -23,13 +23,13 @@ enter_private_netns "$@"
 work=$(mktemp -d)
 trap 'stop_wineserver; cleanup_netns; rm -rf --one-file-system "$work"' EXIT
 start_windows_demo "$work" "$root/build/vxnl48-devsim"
-echo "simulated devices: 192.0.2.10 and 198.51.100.20 (TCP echo), and COM5 (echo)"
+echo "simulated devices: 192.0.2.10 (an adapter whose serial side is COM5) and 198.51.100.20 (TCP echo)"
 # A Japanese system: code page 932 for what crosses the links.
 export LC_ALL=ja_JP.UTF-8
 if [ $pictures = 1 ]; then
     out="$root/build-win/screenshots"
     mkdir -p "$out"
-    xvfb-run -a -s "-screen 0 1024x768x24" \
+    xvfb-run -a -s "-screen 0 1440x900x24" \
         "$WINE" "$root/build-win/vxnl48-screenshots.exe" "$out" COM5
 else
     "$WINE" "$root/build-win/vxnl48.exe"

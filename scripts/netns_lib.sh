@@ -59,21 +59,25 @@ cleanup_netns() {
 }
 
 # start_demo_devices WORKDIR DEVSIM: two simulated devices behind two links,
-# 192.0.2.10 and 198.51.100.20.
+# 192.0.2.10 and 198.51.100.20. The first is an adapter with a serial side too, on a
+# pseudo-terminal ("pty PATH" in WORKDIR/dev1.log): what goes into one side comes out of
+# the other, and a side alone gets its bytes back. The second echoes.
 start_demo_devices() {
     local work=$1 devsim=$2
     add_peer 1 192.0.2.1 192.0.2.10
-    in_background "$work/dev1.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:5E:00:00:01 --tcp echo
+    in_background "$work/dev1.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:5E:00:00:01 --tcp bridge --pty bridge
     add_peer 2 198.51.100.1 198.51.100.20
     in_background "$work/dev2.log" in_peer "$PEER_PID" "$devsim" --mac 02:00:5E:00:00:02 --kind 2 --tcp echo
     wait_for_line "$work/dev1.log" "listening tcp"
+    wait_for_line "$work/dev1.log" "^pty "
     wait_for_line "$work/dev2.log" "listening tcp"
 }
 
-# add_demo_serial_port WORKDIR DEVSIM: a simulated device on a pseudo-terminal that this
-# mount namespace shows as the serial port ttyVX0: a tty class entry whose device is the
-# port of a USB adapter that names its maker and model, and /dev/ttyVX0 on a private
-# /dev. Needs VX_WITH_MOUNTNS=1.
+# add_demo_serial_port WORKDIR DEVSIM [DEVICE_LOG]: a simulated device on a pseudo-terminal
+# that this mount namespace shows as the serial port ttyVX0: a tty class entry whose
+# device is the port of a USB adapter that names its maker and model, and /dev/ttyVX0 on a
+# private /dev. The device is the one whose log names its pseudo-terminal ("pty PATH"),
+# else an echoing device of its own. Needs VX_WITH_MOUNTNS=1.
 #
 # The private /dev is built on a fresh tmpfs from bind mounts of single entries and then
 # moved over /dev, so no folder of WORKDIR ever holds a mount of the real /dev.
@@ -85,10 +89,14 @@ add_demo_serial_port() {
     ln -s "$work/usb/1-1/1-1:1.0/ttyVX0" "$work/tty/ttyVX0/device"
     mount --bind "$work/tty" /sys/class/tty
 
-    in_background "$work/serial.log" "$devsim" --udp-port 5099 --pty echo
-    wait_for_line "$work/serial.log" "^pty "
+    local log=${3:-}
+    if [ -z "$log" ]; then
+        log="$work/serial.log"
+        in_background "$log" "$devsim" --udp-port 5099 --pty echo
+        wait_for_line "$log" "^pty "
+    fi
     local pty stage f
-    pty=$(sed -n 's/^pty //p' "$work/serial.log")
+    pty=$(sed -n 's/^pty //p' "$log")
     stage=$(mktemp -d /tmp/vxnl48-dev.XXXXXX)
     mount -t tmpfs tmpfs "$stage"
     for f in null zero full random urandom tty; do

@@ -49,14 +49,11 @@ prepare_wine_desktop() {
 
 # start_windows_demo WORKDIR DEVSIM: in this network namespace, a wineserver with the
 # prefix prepared as above, two simulated devices behind two links (192.0.2.10,
-# 198.51.100.20, TCP echo; see netns_lib.sh) and COM5, an echoing device on a
-# pseudo-terminal.
+# 198.51.100.20; see netns_lib.sh) and COM5, the serial side of the first.
 start_windows_demo() {
     local work=$1 devsim=$2
     start_wineserver
     prepare_wine_desktop
     start_demo_devices "$work" "$devsim"
-    in_background "$work/line.log" "$devsim" --udp-port 5099 --pty echo
-    wait_for_line "$work/line.log" "^pty "
-    map_com_ports COM5 "$(sed -n 's/^pty //p' "$work/line.log")"
+    map_com_ports COM5 "$(sed -n 's/^pty //p' "$work/dev1.log")"
 }

@@ -10,6 +10,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -75,7 +76,12 @@ int usage() {
                  "                      'pty PATH' once it is ready. With MODE pair: a line\n"
                  "                      between two pseudo-terminals, 'pty PATH' and\n"
                  "                      'pty-peer PATH', so that a program on the peer\n"
-                 "                      plays the device\n");
+                 "                      plays the device\n"
+                 "  --tcp bridge --pty bridge\n"
+                 "                      an adapter: what the PC sends to its TCP side comes\n"
+                 "                      out of its serial side (the pseudo-terminal) and the\n"
+                 "                      other way round; a side whose other side is not open\n"
+                 "                      gets its bytes back\n");
     return 2;
 }
 
@@ -296,7 +302,49 @@ void serveSlowReader(int c, const std::string& mode) {
     ::close(c);
 }
 
+// The adapter of --tcp bridge --pty bridge: its TCP connection (-1 when none), its
+// pseudo-terminal's device side, and whether a program has the port open.
+std::atomic<int> bridgeTcp{-1}, bridgePty{-1};
+std::atomic<bool> bridgePortOpen{false};
+
+void printBytes(const char* what, const char* buf, ssize_t n) {
+    std::printf("%s received %zd bytes:", what, n);
+    for (ssize_t i = 0; i < n; ++i) std::printf(" %02x", static_cast<unsigned char>(buf[i]));
+    std::printf("\n");
+}
+
+void writeAll(int fd, const char* buf, ssize_t n) {
+    for (ssize_t at = 0; at < n;) {
+        const ssize_t w = ::write(fd, buf + at, n - at);
+        if (w > 0)
+            at += w;
+        else if (w < 0 && errno != EAGAIN && errno != EINTR)
+            return;
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+// The TCP side of the adapter: to the serial side while a program has the port open.
+void serveBridgeTcp(int c) {
+    bridgeTcp = c;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        printBytes("tcp", buf, n);
+        if (bridgePortOpen && bridgePty >= 0)
+            writeAll(bridgePty, buf, n);
+        else
+            ::send(c, buf, n, MSG_NOSIGNAL);
+    }
+    bridgeTcp = -1;
+    ::close(c);
+    std::printf("tcp closed\n");
+}
+
 void serveConnection(int c, const std::string& mode) {
+    if (mode == "bridge") return serveBridgeTcp(c);
     if (mode.rfind("slow:", 0) == 0) return serveSlowReader(c, mode);
     if (mode.rfind("reset:", 0) == 0) {  // reset:MS: a reset after MS milliseconds
         std::this_thread::sleep_for(std::chrono::milliseconds(std::atoi(mode.c_str() + 6)));
@@ -419,8 +467,38 @@ void relayPtys() {
     }
 }
 
+// The serial side of the adapter: to the TCP side while it is connected. The port counts
+// as closed while the pseudo-terminal's far side is (the device side then reads a hang-up).
+void serveBridgePty() {
+    const int m = openRawPty(false);
+    ::close(::open(::ptsname(m), O_RDWR | O_NOCTTY | O_CLOEXEC));  // closed until a program opens it
+    bridgePty = m;
+    std::printf("pty %s\n", ::ptsname(m));
+    for (;;) {
+        pollfd p{m, POLLIN, 0};
+        const int ready = ::poll(&p, 1, 50);
+        if (ready > 0 && (p.revents & POLLHUP) && !(p.revents & POLLIN)) {
+            bridgePortOpen = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            continue;
+        }
+        bridgePortOpen = true;
+        if (ready <= 0 || !(p.revents & POLLIN)) continue;
+        char buf[4096];
+        const ssize_t n = ::read(m, buf, sizeof buf);
+        if (n <= 0) continue;
+        printBytes("pty", buf, n);
+        const int c = bridgeTcp;
+        if (c >= 0)
+            ::send(c, buf, n, MSG_NOSIGNAL);
+        else
+            writeAll(m, buf, n);
+    }
+}
+
 void servePty(const Options& o) {
     if (o.ptyMode == "pair") return relayPtys();
+    if (o.ptyMode == "bridge") return serveBridgePty();
     const int m = openRawPty(false);
     std::printf("pty %s\n", ::ptsname(m));
     for (;;) {

@@ -3,7 +3,9 @@
 // password prompt, the search progress, the main window before and after selecting a
 // row, and the terminal over TCP and over the serial port (PORT, or the one the window
 // chose) after an exchange; over TCP also the receive box's menu (a picture of the
-// screen), the hex view, the time stamps, the window made larger, and a hex send.
+// screen), the hex view, the time stamps, the window made larger, and a hex send; last,
+// the screen with three terminals tiled beside the main window (the serial and the TCP
+// side of one adapter, and another device).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,6 +28,18 @@ namespace drive = framework::testing;
 CDialog* modalWith(int templateId) {
     CDialog* m = drive::activeModal();
     return m && m->templateId() == templateId ? m : nullptr;
+}
+
+// The terminal window opened last, if one is open.
+terminalDialog* newestTerminal(CVXNL48Dlg& main) {
+    const auto windows = main.terminals().windows();
+    return windows.empty() ? nullptr : windows.back();
+}
+
+// Chooses the device list's row of the address alone.
+void selectRow(CVXNL48Dlg& main, std::u16string_view address) {
+    framework::ListView list = main.deviceList();
+    for (int row = 0; row < list.count(); ++row) list.setSelected(row, list.text(row, 0) == address);
 }
 
 }  // namespace
@@ -133,9 +147,9 @@ int main(int argc, char** argv) {
     };
     auto terminalSteps = [&](int button, const char* picture, const char16_t* text) {
         return std::vector<Step>{
-            {[] { return modalWith(res::IDD_MAIN) != nullptr; },
+            {[&] { return dialog.terminals().windows().empty(); },
              [&, button] { drive::clickLater(dialog, button); }},
-            {[&] { return (terminal = modalWith(res::IDD_TERMINAL)) != nullptr; },
+            {[&] { return (terminal = newestTerminal(dialog)) != nullptr && terminal->IsWindowVisible(); },
              [&, text] {
                  framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(text);
                  drive::clickLater(*terminal, res::IDC_SEND);
@@ -159,7 +173,7 @@ int main(int argc, char** argv) {
         {[&] { return modalWith(res::IDD_MAIN) && !dialog.searchRunning(); },
          [&] {
              save(dialog, "main-window");
-             if (dialog.deviceList().count() > 0) dialog.deviceList().setSelected(0, true);
+             selectRow(dialog, u"192.0.2.10");
              framework::ComboBox ports = dialog.serialPortBox();
              for (int i = 0; i < ports.count(); ++i)
                  if (platform::serialPortNameOfLabel(platform::utf16ToUtf8(ports.text(i))) ==
@@ -189,7 +203,7 @@ int main(int argc, char** argv) {
              drive::clickLater(settings, framework::IDOK);
          }},
         // The local echo, with time stamps: what was sent, marked, among what came back.
-        {[] { return modalWith(res::IDD_TERMINAL) != nullptr; },
+        {[] { return modalWith(res::IDD_LINE_SETTINGS) == nullptr; },
          [&] {
              terminal->command(terminalDialog::ID_LOCAL_ECHO);
              terminal->command(terminalDialog::ID_VIEW_TIMES);
@@ -204,9 +218,44 @@ int main(int argc, char** argv) {
          [&] { save(*terminal, "terminal-echo"); }},
     };
     steps.insert(steps.end(), lineSteps.begin(), lineSteps.end());
-    steps.push_back(disconnect);
-    steps.push_back({[] { return modalWith(res::IDD_MAIN) != nullptr; },
-                     [&] { dialog.EndDialog(framework::IDCANCEL); }});
+    // Three terminals at once beside the main window, tiled: the serial window stays open,
+    // the TCP side of the same adapter and the other device open beside it, and what is
+    // typed on the adapter's one side comes out of its other.
+    CDialog* serialSide = nullptr;
+    CDialog* tcpSide = nullptr;
+    const std::vector<Step> severalSteps = {
+        {[] { return true; },
+         [&] {
+             serialSide = terminal;
+             terminal->command(terminalDialog::ID_VIEW_TIMES);
+             selectRow(dialog, u"192.0.2.10");
+             drive::click(dialog, res::IDC_CONNECT_TCP);
+             tcpSide = newestTerminal(dialog);
+             selectRow(dialog, u"198.51.100.20");
+             drive::click(dialog, res::IDC_CONNECT_TCP);
+             drive::pressKey(dialog, res::IDC_DEVICE_LIST, framework::Key::T, framework::kCtrl);
+         }},
+        {[&] { return dialog.terminals().windows().size() == 3; },
+         [&] {
+             framework::EditBox(*tcpSide, res::IDC_SEND_BOX).setText(u"AT+VER?\r\n");
+             drive::clickLater(*tcpSide, res::IDC_SEND);
+             framework::EditBox(*newestTerminal(dialog), res::IDC_SEND_BOX).setText(u"ping\r\n");
+             drive::clickLater(*newestTerminal(dialog), res::IDC_SEND);
+         }},
+        {[&] { return !static_cast<terminalDialog*>(newestTerminal(dialog))->textInSight().empty() &&
+                      static_cast<terminalDialog*>(serialSide)->textInSight().find(u"AT+VER?") != std::u16string::npos; },
+         [&] {
+             framework::EditBox(*serialSide, res::IDC_SEND_BOX).setText(u"VX-NL48 2.0\r\nOK\r\n");
+             drive::clickLater(*serialSide, res::IDC_SEND);
+         }},
+        {[&] { return static_cast<terminalDialog*>(tcpSide)->textInSight().find(u"OK") != std::u16string::npos; },
+         [&] {
+             for (CDialog* t : dialog.terminals().windows()) framework::EditBox(*t, res::IDC_SEND_BOX).setText(u"");
+             report(drive::saveScreenPicture(dir + "/terminals-tiled"));
+             drive::clickLater(dialog, framework::IDCANCEL);  // the program ends, and every terminal
+         }},
+    };
+    steps.insert(steps.end(), severalSteps.begin(), severalSteps.end());
 
     std::size_t next = 0;
     const auto started = std::chrono::steady_clock::now();

@@ -82,11 +82,7 @@ std::vector<std::string> CVXNL48Dlg::serialPortLabels() {
     return labels;
 }
 
-std::function<void(CVXNL48Dlg&, int)> CVXNL48Dlg::runTerminal = [](CVXNL48Dlg& window, int mode) {
-    terminalDialog terminal(&window);
-    terminal.linkMode = mode;
-    terminal.DoModal();
-};
+std::function<void(CVXNL48Dlg&, int)> CVXNL48Dlg::runTerminal;
 
 CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
     onMessage(WM_SEARCH_STARTED, [this] { onSearchStarted(); });
@@ -101,6 +97,13 @@ CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
             framework::MenuItem::command(ID_LINE_SETTINGS, ui::text(res::IDS_LINE_SETTINGS))};
     });
     onCommand(ID_LINE_SETTINGS, [this] { onLineSettings(); });
+    // The terminals side by side: from the list's menu or by Ctrl+T.
+    onContextMenu(res::IDC_DEVICE_LIST, [this] {
+        return std::vector<framework::MenuItem>{framework::MenuItem::command(
+            ID_TILE_TERMINALS, ui::text(res::IDS_TILE_TERMINALS), false, !terminals_.windows().empty())};
+    });
+    onCommand(ID_TILE_TERMINALS, [this] { terminals_.tile(); });
+    onKey(framework::Key::T, framework::kCtrl, [this] { return terminals_.tile(), true; });
     // A port plugged in after the search shows when the list opens.
     onDropDown(res::IDC_PORT_BOX, [this] { refreshSerialPorts(); });
 }
@@ -166,6 +169,11 @@ std::u16string CVXNL48Dlg::portNameAt(int index) const {
 
 std::u16string CVXNL48Dlg::selectedSerialPort() const { return portNameAt(serialPortBox().currentIndex()); }
 
+std::u16string CVXNL48Dlg::chosenDevice(int linkMode) {
+    if (linkMode == 1) return selectedSerialPort();
+    return anyRowSelected() ? selectedItemText(0) : std::u16string();
+}
+
 void CVXNL48Dlg::onDeviceListItemChanged() {
     UpdateData(true);
     searchPassword.clear();
@@ -190,12 +198,31 @@ void CVXNL48Dlg::onConnectTcp() {
         framework::AfxMessageBox(res::IDS_SELECT_DEVICE);
         return;
     }
-    if (runTerminal) runTerminal(*this, 0);
+    openTerminal(0);
 }
 
 void CVXNL48Dlg::onConnectSerial() {
     UpdateData(true);
-    if (runTerminal) runTerminal(*this, 1);
+    openTerminal(1);
+}
+
+void CVXNL48Dlg::openTerminal(int linkMode) {
+    if (runTerminal)
+        runTerminal(*this, linkMode);
+    else
+        terminals_.open(linkMode, chosenDevice(linkMode));
+}
+
+void CVXNL48Dlg::OnOK() {
+    if (!terminals_.mayEnd()) return;
+    terminals_.endAll();
+    CDialog::OnOK();
+}
+
+void CVXNL48Dlg::OnCancel() {
+    if (!terminals_.mayEnd()) return;
+    terminals_.endAll();
+    CDialog::OnCancel();
 }
 
 void CVXNL48Dlg::onRescan() {

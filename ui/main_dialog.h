@@ -14,6 +14,7 @@
 #include "private_messages.h"
 #include "search_dialogs.h"
 #include "search_sequence.h"
+#include "terminal_windows.h"
 
 class CVXNL48Dlg : public framework::CDialog {
   public:
@@ -28,7 +29,7 @@ class CVXNL48Dlg : public framework::CDialog {
     platform::SerialSettings serialSettings;
     // The line a port last opened with (or took while open): where a refused choice returns.
     platform::SerialSettings lineThatWorked;
-    enum MenuCommand { ID_LINE_SETTINGS = 40101 };
+    enum MenuCommand { ID_LINE_SETTINGS = 40101, ID_TILE_TERMINALS = 40102 };
     framework::ListView deviceList() const { return {*this, res::IDC_DEVICE_LIST}; }
     framework::ComboBox serialPortBox() const { return {*this, res::IDC_PORT_BOX}; }
 
@@ -37,6 +38,9 @@ class CVXNL48Dlg : public framework::CDialog {
     // The name of the port chosen in the port box (which shows it with what the system
     // calls it).
     std::u16string selectedSerialPort() const;
+    // What a terminal of the link's kind would talk to: the selected row's address
+    // (linkMode 0; empty when no row is selected) or the chosen port's name (1).
+    std::u16string chosenDevice(int linkMode);
     void updateControlStates();
     void onRescan();
 
@@ -58,12 +62,18 @@ class CVXNL48Dlg : public framework::CDialog {
     static std::function<std::map<std::string, std::string>()> serialPortDescriptions;
     // The port box's entries: each port's name with what the system calls it, in order.
     static std::vector<std::string> serialPortLabels();
-    // Runs the terminal window; linkMode 0 is TCP, 1 is serial.
+    // The terminal windows open beside this one.
+    ui::TerminalWindows& terminals() { return terminals_; }
+    // Tests run the terminal window their own way when set (linkMode 0 is TCP, 1 is
+    // serial); unset, the window opens beside the others, one per device and port.
     static std::function<void(CVXNL48Dlg&, int linkMode)> runTerminal;
 
   protected:
     bool OnInitDialog() override;
     void DoDataExchange(framework::DataExchange& dx) override;
+    // The program ends with this window: first every terminal, if they may end now.
+    void OnOK() override;
+    void OnCancel() override;
 
   private:
     void onDeviceListItemChanged();
@@ -79,7 +89,11 @@ class CVXNL48Dlg : public framework::CDialog {
     // The progress dialog of this window, made on first use (on the user-interface thread).
     scanDialog& progressDialog();
 
+    void openTerminal(int linkMode);
+
     std::unique_ptr<scanDialog> progress_;
+    // After the line settings they open with: they end before those go.
+    ui::TerminalWindows terminals_{*this};
     SearchSequence search_;  // last: it ends before the rest of the window
 };
 

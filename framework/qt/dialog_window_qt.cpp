@@ -9,6 +9,7 @@
 #include <QIcon>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -197,6 +198,9 @@ int DialogWindow::runModal() {
     bool focusChosen = false;
     if (!dialog_.startRun(focusChosen)) return dialog_.endCode();
     if (focusChosen) focusFirstControl();
+    // The run holds its owner (and the owner's owners) only: the windows made by Create
+    // and the other windows of the program go on taking input.
+    setWindowModality(Qt::WindowModal);
     return exec();
 }
 
@@ -215,6 +219,8 @@ bool DialogWindow::showModeless() {
     buildControls();
     bool focusChosen = false;
     if (!dialog_.startRun(focusChosen)) return false;
+    // A window of its own, owned by no other: no modal run of another window holds it.
+    setParent(nullptr, windowFlags());
     setModal(false);
     show();
     if (focusChosen) focusFirstControl();
@@ -273,7 +279,7 @@ bool dialogKey(const QKeyEvent* e, Key& key, unsigned& modifiers) {
     static const std::pair<int, Key> keys[] = {
         {Qt::Key_Return, Key::Return}, {Qt::Key_Enter, Key::Return},  {Qt::Key_Escape, Key::Escape},
         {Qt::Key_F, Key::F},           {Qt::Key_F3, Key::F3},         {Qt::Key_A, Key::A},
-        {Qt::Key_C, Key::C},           {Qt::Key_Up, Key::Up},         {Qt::Key_Down, Key::Down},
+        {Qt::Key_C, Key::C},           {Qt::Key_T, Key::T},           {Qt::Key_Up, Key::Up},         {Qt::Key_Down, Key::Down},
         {Qt::Key_PageUp, Key::PageUp}, {Qt::Key_PageDown, Key::PageDown}, {Qt::Key_Home, Key::Home},
         {Qt::Key_End, Key::End}};
     if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier)) return false;
@@ -455,15 +461,65 @@ void CDialog::SetWindowText(std::u16string_view text) { window_->setWindowTitle(
 std::u16string CDialog::GetWindowText() const { return window_->windowTitle().toStdU16String(); }
 bool CDialog::IsWindowVisible() const { return window_->isVisible(); }
 
+namespace {
+
+// The modal window shown over `w` (a prompt, a progress dialog, a message box, a file
+// dialog: one whose owners include w), the innermost when one waits on another; null when
+// none is.
+QWidget* modalOver(QWidget* w) {
+    QWidget* found = nullptr;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (top == w || !top->isVisible() || top->windowModality() == Qt::NonModal) continue;
+        for (QWidget* owner = top->parentWidget(); owner; owner = owner->parentWidget())
+            if (owner == w) {
+                found = top;
+                break;
+            }
+        if (found) break;
+    }
+    if (!found) return nullptr;
+    QWidget* inner = modalOver(found);
+    return inner ? inner : found;
+}
+
+}  // namespace
+
+bool CDialog::IsWaitingOnDialog() const { return modalOver(window_.get()) != nullptr; }
+
 void CDialog::BringToFront() {
     window_->setWindowState(window_->windowState() & ~Qt::WindowMinimized);
     window_->raise();
-    // The window the user has to answer first: the innermost modal one (a prompt, a
-    // progress dialog, a terminal, a message box), or this window itself.
-    QWidget* front = QApplication::activeModalWidget();
-    if (!front || !front->isVisible()) front = window_.get();
+    // The window the user has to answer first: the modal one over this window (a prompt,
+    // a progress dialog, a message box), or this window itself.
+    QWidget* front = modalOver(window_.get());
+    if (!front) front = window_.get();
     front->raise();
     front->activateWindow();
+}
+
+CDialog::Rect CDialog::GetWindowRect() const {
+    const QRect r = window_->frameGeometry();
+    return {r.x(), r.y(), r.width(), r.height()};
+}
+
+void CDialog::MoveWindow(Rect r) {
+    // Qt sizes the client area; the frame takes the rest.
+    const QRect frame = window_->frameGeometry(), client = window_->geometry();
+    window_->resize(r.width - (frame.width() - client.width()), r.height - (frame.height() - client.height()));
+    window_->move(r.x, r.y);
+}
+
+CDialog::Rect CDialog::smallestWindowSize() const {
+    const QRect frame = window_->frameGeometry(), client = window_->geometry();
+    const QSize least = window_->minimumSize();
+    return {0, 0, least.width() + frame.width() - client.width(), least.height() + frame.height() - client.height()};
+}
+
+CDialog::Rect CDialog::workArea() const {
+    const QScreen* screen = window_->screen();
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect r = screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+    return {r.x(), r.y(), r.width(), r.height()};
 }
 
 void CDialog::SetProgramIcon() { window_->setWindowIcon(QIcon(QPixmap(vxnl48_icon))); }

@@ -60,6 +60,8 @@ void clickLater(CDialog& dialog, int id) {
                               Qt::QueuedConnection);
 }
 
+bool isActive(const CDialog& dialog) { return &dialog.window() == QApplication::activeWindow(); }
+
 CDialog* foregroundDialog() {
     for (CDialog* d : modalDialogs())
         if (&d->window() == QApplication::activeWindow()) return d;
@@ -69,7 +71,7 @@ CDialog* foregroundDialog() {
 void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers) {
     static const std::pair<Key, Qt::Key> keys[] = {
         {Key::Return, Qt::Key_Return}, {Key::Escape, Qt::Key_Escape}, {Key::F, Qt::Key_F},
-        {Key::F3, Qt::Key_F3},         {Key::A, Qt::Key_A},           {Key::C, Qt::Key_C},
+        {Key::F3, Qt::Key_F3},         {Key::A, Qt::Key_A},           {Key::C, Qt::Key_C},           {Key::T, Qt::Key_T},
         {Key::Up, Qt::Key_Up},         {Key::Down, Qt::Key_Down},     {Key::PageUp, Qt::Key_PageUp},
         {Key::PageDown, Qt::Key_PageDown}, {Key::Home, Qt::Key_Home}, {Key::End, Qt::Key_End}};
     QWidget* w = widget(dialog, id);

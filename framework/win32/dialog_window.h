@@ -51,6 +51,13 @@ class DialogWindow {
         return hwnd() ? ::GetDlgItem(hwnd(), id) : nullptr;
     }
     void end(int code);
+    // The smallest the window may be, its frame included: its template's size.
+    SIZE smallestSize() const {
+        RECT r{};
+        if (!templateRects_.empty() || !hwnd()) return templateWindow_;
+        ::GetWindowRect(hwnd(), &r);  // a window of fixed size
+        return {r.right - r.left, r.bottom - r.top};
+    }
 
   private:
     static INT_PTR CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp);

@@ -14,7 +14,7 @@ namespace framework {
 namespace {
 constexpr std::pair<Key, UINT> kKeys[] = {
     {Key::Return, VK_RETURN}, {Key::Escape, VK_ESCAPE}, {Key::F, 'F'},        {Key::F3, VK_F3},
-    {Key::A, 'A'},            {Key::C, 'C'},            {Key::Up, VK_UP},     {Key::Down, VK_DOWN},
+    {Key::A, 'A'},            {Key::C, 'C'},            {Key::T, 'T'},            {Key::Up, VK_UP},     {Key::Down, VK_DOWN},
     {Key::PageUp, VK_PRIOR},  {Key::PageDown, VK_NEXT}, {Key::Home, VK_HOME}, {Key::End, VK_END}};
 }  // namespace
 
@@ -363,7 +363,8 @@ int CDialog::DoModal() {
 bool CDialog::Create(std::function<void(int)> ended) {
     modeless_ = true;
     ended_ = std::move(ended);
-    if (window_->createModeless(parent_ ? parent_->window_->hwnd() : nullptr)) return true;
+    // A window of its own, owned by no other: no modal run of another window disables it.
+    if (window_->createModeless(nullptr)) return true;
     modeless_ = false;
     ended_ = nullptr;
     return false;
@@ -441,6 +442,40 @@ void CDialog::BringToFront() {
     // The window the user has to answer first (a dialog or message box it owns), which
     // brings this one along.
     ::SetForegroundWindow(windowWaitedOn(h));
+}
+
+bool CDialog::IsWaitingOnDialog() const {
+    // A modal run disables its owner.
+    HWND h = window_->hwnd();
+    return h && !::IsWindowEnabled(h);
+}
+
+CDialog::Rect CDialog::GetWindowRect() const {
+    RECT r{};
+    if (HWND h = window_->hwnd()) ::GetWindowRect(h, &r);
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+void CDialog::MoveWindow(Rect r) {
+    HWND h = window_->hwnd();
+    if (!h) return;
+    const Rect least = smallestWindowSize();
+    ::SetWindowPos(h, nullptr, r.x, r.y, std::max(r.width, least.width), std::max(r.height, least.height),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+CDialog::Rect CDialog::smallestWindowSize() const {
+    const SIZE least = window_->smallestSize();
+    return {0, 0, static_cast<int>(least.cx), static_cast<int>(least.cy)};
+}
+
+CDialog::Rect CDialog::workArea() const {
+    MONITORINFO info{};
+    info.cbSize = sizeof info;
+    HMONITOR monitor = ::MonitorFromWindow(window_->hwnd(), MONITOR_DEFAULTTOPRIMARY);
+    if (!monitor || !::GetMonitorInfoW(monitor, &info)) ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &info.rcWork, 0);
+    const RECT& r = info.rcWork;
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
 void CDialog::SetProgramIcon() {

@@ -106,6 +106,8 @@ void clickLater(CDialog& dialog, int id) {
     post(dialog.window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
+bool isActive(const CDialog& dialog) { return dialog.window().hwnd() == ::GetForegroundWindow(); }
+
 CDialog* foregroundDialog() {
     for (CDialog* d : modalDialogs())
         if (d->window().hwnd() == ::GetForegroundWindow()) return d;

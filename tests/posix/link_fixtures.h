@@ -27,7 +27,8 @@ namespace testing_support {
 // buffers are that small, so that a stream backs up soon.
 class LoopbackPeer {
   public:
-    explicit LoopbackPeer(std::uint16_t port, int bufferBytes = 0) {
+    // On 127.0.0.1, or another loopback address (`lastByte` of 127.0.0.x).
+    explicit LoopbackPeer(std::uint16_t port, int bufferBytes = 0, int lastByte = 1) {
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
         int on = 1;
         ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
@@ -38,7 +39,7 @@ class LoopbackPeer {
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = htons(port);
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        sa.sin_addr.s_addr = htonl((127u << 24) | unsigned(lastByte));
         ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         ::listen(listener_, 1);
     }

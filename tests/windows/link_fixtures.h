@@ -25,7 +25,8 @@ namespace testing_support {
 
 class LoopbackPeer {
   public:
-    explicit LoopbackPeer(std::uint16_t port, int bufferBytes = 0) {
+    // On 127.0.0.1, or another loopback address (`lastByte` of 127.0.0.x).
+    explicit LoopbackPeer(std::uint16_t port, int bufferBytes = 0, int lastByte = 1) {
         WSADATA data;
         ::WSAStartup(MAKEWORD(2, 2), &data);
         listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -38,7 +39,7 @@ class LoopbackPeer {
         sockaddr_in sa{};
         sa.sin_family = AF_INET;
         sa.sin_port = ::htons(port);
-        sa.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+        sa.sin_addr.s_addr = ::htonl((127u << 24) | unsigned(lastByte));
         ::bind(listener_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
         ::listen(listener_, 1);
     }

@@ -1,6 +1,7 @@
 // The real vxnl48.exe under Wine, used from outside as a user would, through the windows'
-// messages (windows_on_xvfb.sh --devices: two simulated devices and an echoing COM5):
-// the search sequence, both terminals, and a second start, which brings the first copy's
+// messages (windows_on_xvfb.sh --devices: two simulated devices, the first an adapter
+// whose serial side is COM5): the search sequence, three terminals at once (both sides of
+// the adapter and the other device), and a second start, which brings the first copy's
 // window to the front, restored if it was minimised, with the dialog it waits on in front
 // of it, and ends without a window of its own.
 // Usage: windows_program_tests PATH\TO\vxnl48.exe
@@ -77,19 +78,34 @@ void click(HWND dialog, int id) {
                    reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
-// Sends text from the terminal window and waits until the device's echo shows.
-void exchange(const std::wstring& title, const std::wstring& text) {
-    HWND terminal = waitForWindow(title);
-    ASSERT_NE(terminal, nullptr) << "no terminal window";
+// Sends text from the terminal window.
+void send(HWND terminal, const std::wstring& text) {
     ::SendMessageW(::GetDlgItem(terminal, 1009), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    click(terminal, 1002);  // send
-    // The receive view's window text is its rows in sight: the echoed line.
+    click(terminal, 1002);
+}
+
+// Waits until the terminal's receive view shows the line (its window text is the rows in
+// sight).
+bool shows(HWND terminal, const std::wstring& line) {
     HWND received = ::GetDlgItem(terminal, 1007);
-    const std::wstring line = text.substr(0, text.find_last_not_of(L"\r\n") + 1);
-    EXPECT_TRUE(waitUntil([&] { return windowText(received) == line; }, 10000))
-        << "the echo did not show";
-    click(terminal, 1001);  // disconnect
-    EXPECT_TRUE(waitUntil([&] { return !::IsWindow(terminal); }, 5000));
+    return waitUntil([&] { return windowText(received).find(line) != std::wstring::npos; }, 10000);
+}
+
+void key(HWND h, UINT vk) {
+    ::PostMessageW(h, WM_KEYDOWN, vk, 1);
+    ::PostMessageW(h, WM_KEYUP, vk, 1 | (3u << 30));
+}
+
+// Chooses the device list's row, with the keyboard, whose MAC address ends in `suffix`
+// (one of the two rows), and waits until the selected-device box shows it.
+void selectDevice(HWND window, const std::wstring& suffix) {
+    HWND list = ::GetDlgItem(window, 1082), selected = ::GetDlgItem(window, 1088);
+    ::PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list), TRUE);
+    key(list, VK_HOME);
+    ASSERT_TRUE(waitUntil([&] { return windowText(selected).starts_with(L"02:00:5E:00:00:0"); })) << "no row selected";
+    pumpFor(200);
+    if (!windowText(selected).ends_with(suffix)) key(list, VK_DOWN);
+    ASSERT_TRUE(waitUntil([&] { return windowText(selected).ends_with(suffix); })) << "no row ending in " << std::string(suffix.begin(), suffix.end());
 }
 
 int windowsTitled(const std::wstring& title) {
@@ -160,22 +176,49 @@ TEST(Program, SearchesListsDevicesAndPortsAndTalksOverBothLinks) {
     EXPECT_EQ(windowText(::GetDlgItem(box, 0xFFFF)), wideText(res::IDS_SELECT_DEVICE));
     click(box, IDOK);
     EXPECT_TRUE(waitUntil([&] { return !::IsWindow(box); }, 5000));
-    EXPECT_EQ(::FindWindowW(nullptr, L"TCP/IP通信"), nullptr);
+    EXPECT_EQ(windowsTitled(L"TCP/IP通信 192.0.2.10") + windowsTitled(L"TCP/IP通信 198.51.100.20"), 0);
 
-    // The first row, chosen with the keyboard; its MAC address shows.
-    ::PostMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list), TRUE);
-    ::PostMessageW(list, WM_KEYDOWN, VK_HOME, 1);
-    ::PostMessageW(list, WM_KEYUP, VK_HOME, 1 | (3u << 30));
-    EXPECT_TRUE(waitUntil([&] {
-        return windowText(::GetDlgItem(window, 1088)).starts_with(L"02:00:5E:00:00:0");
-    })) << "no row selected";
-
+    // The adapter whose serial side is COM5 (its MAC address ends in 01), chosen with the
+    // keyboard; its MAC address shows. Alone, it echoes what comes over TCP.
+    selectDevice(window, L"01");
     click(window, 1007);  // TCP
-    exchange(L"TCP/IP通信", L"こんにちは VX-NL48\r\n");
+    const std::wstring tcpTitle = L"TCP/IP通信 192.0.2.10";
+    HWND tcp = waitForWindow(tcpTitle);
+    ASSERT_NE(tcp, nullptr) << "no terminal window to the adapter";
+    send(tcp, L"こんにちは VX-NL48\r\n");
+    EXPECT_TRUE(shows(tcp, L"こんにちは VX-NL48")) << "the echo did not show";
+    // Connecting again brings the same window forward.
+    click(window, 1007);
+    pumpFor(500);
+    EXPECT_EQ(windowsTitled(tcpTitle), 1);
+    EXPECT_EQ(::GetForegroundWindow(), tcp);
+
+    // Its serial side beside it, while the TCP window stays open and the main window usable:
+    // what is typed on one side comes out of the other.
+    EXPECT_TRUE(::IsWindowEnabled(window));
     ::SendMessageW(ports, CB_SETCURSEL, static_cast<WPARAM>(com5), 0);
     click(window, 1008);  // serial
-    exchange(L"シリアル通信", L"hello over COM5\r\n");
+    HWND serial = waitForWindow(L"シリアル通信 COM5");
+    ASSERT_NE(serial, nullptr) << "no serial terminal window";
+    EXPECT_TRUE(::IsWindow(tcp));
+    pumpFor(300);  // the adapter sees its serial side open
+    send(tcp, L"AT+VER?\r\n");
+    EXPECT_TRUE(shows(serial, L"AT+VER?")) << "typed on the TCP side, out of the serial side";
+    send(serial, L"hello over COM5\r\n");
+    EXPECT_TRUE(shows(tcp, L"hello over COM5")) << "typed on the serial side, out of the TCP side";
 
+    // The other device in a third window.
+    selectDevice(window, L"02");
+    click(window, 1007);
+    HWND other = waitForWindow(L"TCP/IP通信 198.51.100.20");
+    ASSERT_NE(other, nullptr) << "no window to the other device";
+    send(other, L"ping\r\n");
+    EXPECT_TRUE(shows(other, L"ping"));
+
+    // One ends by its 切断; the program's end ends the others.
+    click(serial, 1001);
+    EXPECT_TRUE(waitUntil([&] { return !::IsWindow(serial); }, 5000));
+    EXPECT_TRUE(::IsWindow(tcp) && ::IsWindow(other));
     click(window, IDCANCEL);
     ASSERT_EQ(::WaitForSingleObject(program.process.hProcess, 10000), WAIT_OBJECT_0);
     DWORD code = 1;

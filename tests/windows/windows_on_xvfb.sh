@@ -3,8 +3,8 @@
 # (Xvfb), inside a network namespace of its own, with the prefix drawing Japanese text and
 # with a serial line for the terminal: COM5 (the program's port) and COM6 (the device
 # side), a pair of pseudo-terminals joined by the simulator.
-# With --devices: two simulated devices behind two links (192.0.2.10, 198.51.100.20, TCP
-# echo) and COM5 an echoing device instead.
+# With --devices: two simulated devices behind two links (192.0.2.10, 198.51.100.20) and
+# COM5, the serial side of the first (see start_windows_demo in scripts/wine_lib.sh).
 # Usage: windows_on_xvfb.sh [--devices] DEVSIM PROGRAM.EXE [ARGUMENTS...]
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/netns_lib.sh"

@@ -22,17 +22,19 @@ namespace {
 // place where it asks the link's kind. None when no device is selected.
 struct Opening {
     ui::LinkTarget target;
-    int title;
+    std::u16string device;  // the address or the port's name
+    std::u16string title;
 };
 std::optional<Opening> openingFromMainWindow(int linkMode) {
+    const std::u16string name = mainDialog->chosenDevice(linkMode);
     if (linkMode == 0) {
-        if (!mainDialog->anyRowSelected()) return std::nullopt;
-        return Opening{ui::TcpTarget{mainDialog->selectedItemText(0), terminalDialog::tcpPort}, res::IDS_TITLE_TCP};
+        if (name.empty()) return std::nullopt;
+        return Opening{ui::TcpTarget{name, terminalDialog::tcpPort}, name,
+                       ui::text(res::IDS_TITLE_TCP) + u" " + name};
     }
-    return Opening{ui::SerialTarget{platform::utf16ToUtf8(mainDialog->selectedSerialPort()),
-                                    terminalDialog::serialDeviceDir, &mainDialog->serialSettings,
-                                    &mainDialog->lineThatWorked},
-                   res::IDS_TITLE_SERIAL};
+    return Opening{ui::SerialTarget{platform::utf16ToUtf8(name), terminalDialog::serialDeviceDir,
+                                    &mainDialog->serialSettings, &mainDialog->lineThatWorked},
+                   name, ui::text(res::IDS_TITLE_SERIAL) + u" " + name};
 }
 
 }  // namespace
@@ -153,7 +155,8 @@ bool terminalDialog::OnInitDialog() {
         EndDialog(framework::IDCANCEL);
         return true;
     }
-    baseTitle_ = ui::text(opening->title);
+    device_ = opening->device;
+    baseTitle_ = opening->title;
     SetWindowText(baseTitle_);
     const links::LinkResult opened = connection_.open(opening->target);
     if (!opened.ok()) {

@@ -38,6 +38,8 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
 
     std::u16string sendText;
     int linkMode = 0;  // 0: TCP, 1: serial
+    // The device's address or the port's name, once the window has opened.
+    const std::u16string& device() const { return device_; }
 
     // Where serial ports live and which TCP port a device serves; tests point them elsewhere.
     static std::string serialDeviceDir;
@@ -84,5 +86,6 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     ui::SaveAndLog files_{*this, [this] { showTitle(); }};
     ui::FileSender fileSender_{*this, connection_, [this] { showTitle(); }};
     ui::SendOptions sendOptions_;
+    std::u16string device_;
     std::u16string baseTitle_;
 };

@@ -9,7 +9,7 @@ TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
     EchoPeer peer;
     peer.start();
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
-        EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP));
+        EXPECT_EQ(t.GetWindowText(), tcpTitle());
         EXPECT_FALSE(EditBox(t, res::IDC_SEND_BOX).inputMethodEnabled());
         click(t, res::IDC_SEND);  // an empty send box sends nothing
         typeText(t, res::IDC_SEND_BOX, u"abc\nde");
@@ -50,7 +50,7 @@ TEST_F(TerminalWindow, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
         }
     });
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
-        EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL));
+        EXPECT_EQ(t.GetWindowText(), serialTitle());
         typeText(t, res::IDC_SEND_BOX, u"hi");
         when([&t] { return toSend(t) == u"hi"; }, [&t] { click(t, res::IDC_SEND); });
         when([&t] { return received(t) == u"hi"; }, [&t] { click(t, res::IDC_DISCONNECT); });
@@ -148,7 +148,7 @@ TEST_F(TerminalWindow, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
 // the window by itself) brings the link back, and the window works again.
 TEST_F(TerminalWindow, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
     const std::u16string lost = ui::text(res::IDS_MARK_LOST), back = ui::text(res::IDS_MARK_RECONNECTED);
-    const std::u16string goneTitle = ui::text(res::IDS_TITLE_TCP) + ui::text(res::IDS_TITLE_LOST);
+    const std::u16string goneTitle = tcpTitle() + ui::text(res::IDS_TITLE_LOST);
     for (const bool automatic : {false, true}) {
         SCOPED_TRACE(automatic ? "automatic reconnection, the device ends the connection" : "再接続 after a reset");
         messages.clear();
@@ -175,7 +175,7 @@ TEST_F(TerminalWindow, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
                               when([&t] { return !terminal(t).lost(); },
                                    [&] {
                                        acceptor.join();
-                                       EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP));
+                                       EXPECT_EQ(t.GetWindowText(), tcpTitle());
                                        shownWhenBack = received(t);
                                        EditBox(t, res::IDC_SEND_BOX).setText(u"again");
                                        click(t, res::IDC_SEND);
@@ -228,7 +228,7 @@ TEST_F(TerminalWindow, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) {
         port.pull(device);
         when([&t] { return terminal(t).lost(); },
              [&] {
-                 EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL) + ui::text(res::IDS_TITLE_LOST));
+                 EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL) + u" ttyVX0" + ui::text(res::IDS_TITLE_LOST));
                  port.plug(replugged);
                  when([&t] { return !terminal(t).lost(); },
                       [&] {
@@ -420,7 +420,7 @@ TEST_F(TerminalWindow, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) {
                  [&] {
                      for (const auto& m : terminal(t).receivedHistory().markers()) events.push_back(m.event);
                      EXPECT_TRUE(terminal(t).lost());
-                     EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP) + ui::text(res::IDS_TITLE_LOST));
+                     EXPECT_EQ(t.GetWindowText(), tcpTitle() + ui::text(res::IDS_TITLE_LOST));
                      click(t, res::IDC_DISCONNECT);
                  });
         });

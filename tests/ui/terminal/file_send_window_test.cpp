@@ -65,7 +65,7 @@ TEST_F(TerminalWindow, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
         when(
             [&] { return !terminal(t).sendingFile() && atDeviceNow().size() >= content.size(); },
             [&] {
-                EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL));
+                EXPECT_EQ(t.GetWindowText(), serialTitle());
                 {
                     std::lock_guard lock(mutex);
                     EXPECT_TRUE(atDevice == content)
@@ -113,7 +113,7 @@ TEST_F(TerminalWindow, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
     stop = true;
     reader.join();
     EXPECT_EQ(titleWhileSending.rfind(
-                  ui::text(res::IDS_TITLE_SERIAL) + ui::text(res::IDS_TITLE_SENDING_FILE), 0),
+                  serialTitle() + ui::text(res::IDS_TITLE_SENDING_FILE), 0),
               0u)
         << platform::utf16ToUtf8(titleWhileSending);
     EXPECT_FALSE(sendingAfterCancel);
@@ -170,7 +170,7 @@ TEST_F(TerminalWindow, ALargeFileToADeviceThatDoesNotReadKeepsTheMemoryBounded) 
     EXPECT_LE(pendingAfterCancel, std::size_t{64 * 1024}) << "at most the piece under way";
     // The title shows how far it got: what the connection's buffers took, a few per cent.
     EXPECT_EQ(
-        title.rfind(ui::text(res::IDS_TITLE_TCP) + ui::text(res::IDS_TITLE_SENDING_FILE) + u" ", 0),
+        title.rfind(tcpTitle() + ui::text(res::IDS_TITLE_SENDING_FILE) + u" ", 0),
         0u)
         << platform::utf16ToUtf8(title);
     EXPECT_EQ(title.back(), u'%');

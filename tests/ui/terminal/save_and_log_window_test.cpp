@@ -28,7 +28,7 @@ TEST_F(TerminalWindow, ALogHoldsTheWholeStreamWhileTheWindowIsBusy) {
                  busy.cancel();
                  t.command(terminalDialog::ID_LOG);  // stops the log
                  EXPECT_FALSE(terminal(t).logging());
-                 EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP));
+                 EXPECT_EQ(t.GetWindowText(), tcpTitle());
                  click(t, res::IDC_DISCONNECT);
              });
     });
@@ -113,7 +113,7 @@ TEST_F(TerminalWindow, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing) {
                           },
                           [&] {
                               EXPECT_FALSE(terminal(t).logging());
-                              EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP));
+                              EXPECT_EQ(t.GetWindowText(), tcpTitle());
                               EXPECT_TRUE(historyBytes(t) == stream) << "nothing received is lost";
                               EditBox(t, res::IDC_SEND_BOX).setText(u"still");
                               click(t, res::IDC_SEND);
@@ -251,7 +251,7 @@ TEST_F(TerminalWindow, ALogThatFallsBehindStopsWithItsMessageAndNothingWaitsForT
             when([&] { return !messages.empty() && terminal(t).receivedHistory().size() == 5 + stream.size(); },
                  [&] {
                      EXPECT_FALSE(terminal(t).logging());
-                     EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_TCP));
+                     EXPECT_EQ(t.GetWindowText(), tcpTitle());
                      EXPECT_TRUE(historyBytes(t) == "first" + stream) << "the history keeps every byte";
                      click(t, res::IDC_DISCONNECT);  // while both logs' disks still hold a write
                  });

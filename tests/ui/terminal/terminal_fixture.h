@@ -109,6 +109,12 @@ class TerminalWindow : public ::testing::Test {
         EXPECT_TRUE(sequenceDone);
     }
 
+    // The titles of the windows to the device on loopback and to the port.
+    static std::u16string tcpTitle() { return ui::text(res::IDS_TITLE_TCP) + u" 127.0.0.1"; }
+    std::u16string serialTitle() const {
+        return ui::text(res::IDS_TITLE_SERIAL) + u" " + platform::utf8ToUtf16(device.portName());
+    }
+
     ScriptedNetwork net;
     PtyDevice device;
     std::vector<int> messages;

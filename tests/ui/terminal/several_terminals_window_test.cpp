@@ -1,0 +1,266 @@
+// Several terminals at once, opened by the main window as the program opens them: two
+// devices over TCP and a serial port, each in a window of its own beside the main window,
+// which stays usable (a rescan included) while all three stream; ending the program with
+// them.
+#include "terminal_fixture.h"
+
+#ifndef _WIN32
+#include <dirent.h>
+#endif
+
+namespace terminal_tests {
+
+namespace {
+
+#ifndef _WIN32
+int threadCount() {
+    int n = 0;
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+        ::closedir(d);
+    }
+    return n;
+}
+#endif
+
+// Lines of a stream that says whose it is, `size` bytes in all.
+std::string streamOf(const std::string& who, std::size_t size) {
+    std::string s;
+    for (std::size_t k = 0; s.size() < size; ++k) s += who + " line " + std::to_string(k) + "\r\n";
+    s.resize(size);
+    return s;
+}
+
+// Steps run one after another on the user-interface thread, each once its condition holds.
+struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+void runSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t i = 0) {
+    if (i >= steps->size()) return;
+    when((*steps)[i].ready, [steps, i] {
+        (*steps)[i].act();
+        runSteps(steps, i + 1);
+    });
+}
+
+}  // namespace
+
+class SeveralTerminals : public TerminalWindow {
+  protected:
+    SeveralTerminals() { CVXNL48Dlg::runTerminal = nullptr; }  // the program's own way
+
+    // Two devices answer the search: 127.0.0.1 and 127.0.0.2.
+    void SetUp() override {
+        TerminalWindow::SetUp();
+        net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01), reply({127, 0, 0, 2}, 0x02)};
+    }
+
+    // Runs the main window: the prompt is confirmed, and once both devices are listed the
+    // steps run (the last of them ends the window).
+    void runMain(CVXNL48Dlg& dlg, std::vector<Step> steps) {
+        whenShown(res::IDD_PASSWORD, [](CDialog& p) { click(p, framework::IDOK); });
+        steps.insert(steps.begin(), Step{[&dlg] { return dlg.IsWindowVisible() && !dlg.searchRunning() &&
+                                                         dlg.deviceList().count() == 2; },
+                                         [] {}});
+        runSteps(std::make_shared<std::vector<Step>>(std::move(steps)));
+        const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
+        dlg.DoModal();
+    }
+
+    // Chooses the device's row alone and presses TCP接続.
+    static void connectTcp(CVXNL48Dlg& dlg, int row) {
+        for (int i = 0; i < dlg.deviceList().count(); ++i) dlg.deviceList().setSelected(i, i == row);
+        click(dlg, res::IDC_CONNECT_TCP);
+    }
+    static terminalDialog* windowOf(CVXNL48Dlg& dlg, const std::u16string& device) {
+        for (terminalDialog* t : dlg.terminals().windows())
+            if (t->device() == device) return t;
+        return nullptr;
+    }
+    static void send(terminalDialog* t, std::u16string_view text) {
+        EditBox(*t, res::IDC_SEND_BOX).setText(text);
+        click(*t, res::IDC_SEND);
+    }
+};
+
+TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndWithTheProgram) {
+    LoopbackPeer first(links::kTcpPort, 0, 1), second(links::kTcpPort, 0, 2);
+    std::thread acceptFirst([&] { first.accept(); }), acceptSecond([&] { second.accept(); });
+    const std::size_t size = kFloodBytes / 10;
+    const std::string toFirst = streamOf("first", size), toSecond = streamOf("second", size),
+                      toPort = streamOf("port", 256 * 1024), more = streamOf("more", size),
+                      portMore = streamOf("port more", 32 * 1024);
+    std::vector<std::thread> senders;
+    TempFile log("vxnl48-several-log");
+    chosenPath = log.path();
+    terminalDialog *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
+    int prompts = 0;
+    std::uint64_t atLogStart = 0, atEnd = 0;
+    bool rescanned = false;
+#ifndef _WIN32
+    const int threadsBefore = threadCount();
+#endif
+    {
+        CVXNL48Dlg dlg;
+        const std::u16string serialName = platform::utf8ToUtf16(device.portName());
+        runMain(
+            dlg,
+            {
+                {[] { return true; },
+                 [&] {
+                     // Each connect opens a window and returns at once; the main window stays usable.
+                     connectTcp(dlg, 0);
+                     connectTcp(dlg, 1);
+                     click(dlg, res::IDC_CONNECT_SERIAL);
+                     ASSERT_EQ(dlg.terminals().windows().size(), 3u);
+                     t1 = windowOf(dlg, u"127.0.0.1"), t2 = windowOf(dlg, u"127.0.0.2"), t3 = windowOf(dlg, serialName);
+                     ASSERT_TRUE(t1 && t2 && t3);
+                     EXPECT_EQ(t1->GetWindowText(), tcpTitle());
+                     EXPECT_EQ(t2->GetWindowText(), ui::text(res::IDS_TITLE_TCP) + u" 127.0.0.2");
+                     EXPECT_EQ(t3->GetWindowText(), serialTitle());
+                     for (terminalDialog* t : {t1, t2, t3}) EXPECT_TRUE(t->IsWindowVisible() && t->linkOpen());
+                     EXPECT_FALSE(dlg.IsWaitingOnDialog());
+                     EXPECT_TRUE(dlg.IsItemEnabled(res::IDC_RESCAN) && dlg.IsItemEnabled(res::IDC_CONNECT_TCP));
+                     acceptFirst.join();
+                     acceptSecond.join();
+                 }},
+                {[&] { return t3->IsWindowVisible(); },
+                 [&] {
+                     // The first device again: its window comes forward, no other opens.
+                     connectTcp(dlg, 0);
+                     EXPECT_EQ(dlg.terminals().windows().size(), 3u);
+                 }},
+                {[&] { return framework::testing::isActive(*t1); },
+                 [&] {
+                     // All three stream while the main window searches again.
+                     net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01), reply({127, 0, 0, 2}, 0x02)};
+                     senders.emplace_back([&] { first.send(toFirst); });
+                     senders.emplace_back([&] { second.send(toSecond); });
+                     senders.emplace_back([&] { device.write(toPort); });
+                     whenShown(res::IDD_PASSWORD, [&](CDialog& p) {
+                         ++prompts;
+                         // Meanwhile the terminals take input: each sends to its own device.
+                         send(t1, u"to the first\r\n");
+                         send(t2, u"to the second\r\n");
+                         send(t3, u"to the port\r\n");
+                         click(p, framework::IDOK);
+                     });
+                     click(dlg, res::IDC_RESCAN);
+                 }},
+                {[&] {
+                     return prompts == 1 && !dlg.searchRunning() && t1->receivedHistory().size() == size &&
+                            t2->receivedHistory().size() == size && t3->receivedHistory().size() == toPort.size();
+                 },
+                 [&] {
+                     rescanned = dlg.deviceList().count() == 2;
+                     EXPECT_TRUE(historyBytes(*t1) == toFirst) << "the first device's bytes, exactly";
+                     EXPECT_TRUE(historyBytes(*t2) == toSecond) << "the second device's bytes, exactly";
+                     EXPECT_TRUE(historyBytes(*t3) == toPort) << "the port's bytes, exactly";
+                     EXPECT_EQ(first.readFor(300), "to the first\r\n");
+                     EXPECT_EQ(second.readFor(300), "to the second\r\n");
+                     EXPECT_EQ(device.readFor(300), "to the port\r\n");
+                     // One window ends; the others go on.
+                     click(*t2, res::IDC_DISCONNECT);
+                 }},
+                {[&] { return dlg.terminals().windows().size() == 2; },
+                 [&] {
+                     EXPECT_EQ(windowOf(dlg, u"127.0.0.2"), nullptr);
+                     for (auto& s : senders) s.join();
+                     senders.clear();
+                     atLogStart = t1->receivedHistory().size();
+                     t1->command(terminalDialog::ID_LOG);
+                     EXPECT_TRUE(t1->logging());
+                     senders.emplace_back([&] { first.send(more); });
+                     senders.emplace_back([&] { device.write(portMore); });
+                 }},
+                {[&] {
+                     return t1->receivedHistory().size() > atLogStart + more.size() / 4 &&
+                            t3->receivedHistory().size() == toPort.size() + portMore.size();
+                 },
+                 [&] {
+                     EXPECT_TRUE(historyBytes(*t3).substr(toPort.size()) == portMore);
+                     // The program ends while the first device still streams into a log.
+                     atEnd = t1->receivedHistory().size();
+                     click(dlg, framework::IDCANCEL);
+                 }},
+            });
+        EXPECT_TRUE(rescanned);
+        EXPECT_TRUE(dlg.terminals().windows().empty()) << "every window ended with the main window";
+        EXPECT_FALSE(dlg.IsWindowVisible());
+    }
+    first.close();  // a send still under way ends
+    for (auto& s : senders) s.join();
+    ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(20)));
+    const std::string logged = log.read();
+    EXPECT_GE(logged.size(), atEnd - atLogStart) << "the log holds every byte up to the end";
+    EXPECT_TRUE(logged == more.substr(0, logged.size())) << "and nothing else";
+#ifndef _WIN32
+    EXPECT_LE(threadCount(), threadsBefore) << "no thread of the windows is left";
+#endif
+    EXPECT_TRUE(messages.empty());
+}
+
+// Ending the program while a window sends a file asks first: 続行 goes on, 終了 ends. A
+// window that waits on a dialog of its own holds the end and comes to the front.
+TEST_F(SeveralTerminals, EndingTheProgramAsksWhileAFileGoesOutAndWaitsForAWindowsDialog) {
+    TempFile file("vxnl48-several-file");
+    file.makeSparse(std::uintmax_t{100} << 20);
+    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{ui::FileSender::chooseFile,
+                                                             [&](CDialog&) { return file.path(); }};
+    LoopbackPeer peer(links::kTcpPort);  // takes the connection and reads nothing
+    std::thread acceptor([&] { peer.accept(); });
+    terminalDialog *tcp = nullptr, *serial = nullptr;
+    std::vector<int> answers;
+    bool heldByTheDialog = false, sendingMeanwhile = false, sendingAfterContinue = false;
+    std::size_t windowsAfterContinue = 0;
+    CVXNL48Dlg dlg;
+    runMain(dlg, {
+                     {[] { return true; },
+                      [&] {
+                          connectTcp(dlg, 0);
+                          click(dlg, res::IDC_CONNECT_SERIAL);
+                          ASSERT_EQ(dlg.terminals().windows().size(), 2u);
+                          tcp = dlg.terminals().windows()[0], serial = dlg.terminals().windows()[1];
+                          acceptor.join();
+                          tcp->command(terminalDialog::ID_SEND_FILE);
+                      }},
+                     {[&] { return tcp->sendingFile(); },
+                      [&] {
+                          // The serial window's line settings wait for an answer: the
+                          // program does not end, and that dialog comes to the front.
+                          whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& settings) {
+                              click(dlg, framework::IDCANCEL);
+                              heldByTheDialog = dlg.IsWindowVisible() && serial->IsWindowVisible() &&
+                                                framework::testing::isActive(settings);
+                              click(settings, framework::IDCANCEL);
+                          });
+                          serial->command(terminalDialog::ID_LINE_SETTINGS);
+                          // 続行: nothing ends.
+                          whenShown(res::IDD_END_QUESTION, [&](CDialog& q) {
+                              answers.push_back(framework::IDCANCEL);
+                              sendingMeanwhile = tcp->sendingFile();
+                              click(q, framework::IDCANCEL);
+                          });
+                          click(dlg, framework::IDCANCEL);
+                          windowsAfterContinue = dlg.terminals().windows().size();
+                          sendingAfterContinue = tcp->sendingFile();
+                          // 終了: everything ends.
+                          whenShown(res::IDD_END_QUESTION, [&](CDialog& q) {
+                              answers.push_back(framework::IDOK);
+                              click(q, framework::IDOK);
+                          });
+                          click(dlg, framework::IDCANCEL);
+                      }},
+                 });
+    EXPECT_TRUE(heldByTheDialog);
+    EXPECT_EQ(answers, (std::vector<int>{framework::IDCANCEL, framework::IDOK}));
+    EXPECT_TRUE(sendingMeanwhile);
+    EXPECT_EQ(windowsAfterContinue, 2u);
+    EXPECT_TRUE(sendingAfterContinue);
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    EXPECT_TRUE(dlg.terminals().windows().empty());
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace terminal_tests
