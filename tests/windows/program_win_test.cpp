@@ -91,6 +91,15 @@ bool shows(HWND terminal, const std::wstring& line) {
     return waitUntil([&] { return windowText(received).find(line) != std::wstring::npos; }, 10000);
 }
 
+void pumpFor(int ms) {
+    const ULONGLONG end = ::GetTickCount64() + ms;
+    while (::GetTickCount64() < end) {
+        MSG m;
+        while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
+        ::Sleep(10);
+    }
+}
+
 void key(HWND h, UINT vk) {
     ::PostMessageW(h, WM_KEYDOWN, vk, 1);
     ::PostMessageW(h, WM_KEYUP, vk, 1 | (3u << 30));
@@ -138,14 +147,6 @@ HWND otherWindow() {
     return h;
 }
 
-void pumpFor(int ms) {
-    const ULONGLONG end = ::GetTickCount64() + ms;
-    while (::GetTickCount64() < end) {
-        MSG m;
-        while (::PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) ::DispatchMessageW(&m);
-        ::Sleep(10);
-    }
-}
 
 }  // namespace
 
