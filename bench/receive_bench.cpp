@@ -17,7 +17,11 @@
 //     beside which the window's rate reads.
 // Each kind runs in a process of its own, so that memory freed by one does not hide the
 // next one's growth. Run inside a network namespace of its own: bench/run.sh receive.
-// Usage: receive_bench lines|unbroken|binary|paced|link [MEGABYTES]
+//   - "three": three windows at once, each streaming a third of the bytes, while the main
+//     window searches again: the rate together, the longest pause, the pause during the
+//     search.
+// Usage: receive_bench lines|unbroken|binary|paced|link|three [MEGABYTES]
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -30,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "framework/application.h"
 #include "framework/testing.h"
@@ -202,6 +207,109 @@ int linkAlone(std::size_t bytes) {
     return 0;
 }
 
+// Three windows at once: three devices on loopback (127.0.0.1, .2, .3), each in its own
+// terminal window, stream a third of the bytes each; halfway, the main window searches
+// again (its prompt confirmed, its progress dialog shown for the search's two seconds).
+int threeWindows(std::size_t bytes) {
+    const std::size_t each = bytes / 3;
+    testing_support::ScriptedNetwork net;
+    net.table = {{{127, 0, 0, 1}, true, "lo"}};
+    net.realSleepMs = 100;  // the search's polls take their time, as on a network
+    const auto answer = [&net] {
+        net.datagrams[{127, 0, 0, 1}] = {testing_support::reply({127, 0, 0, 1}, 1), testing_support::reply({127, 0, 0, 2}, 2),
+                                         testing_support::reply({127, 0, 0, 3}, 3)};
+    };
+    answer();
+    CVXNL48Dlg::searchNetwork = &net;
+    std::vector<std::unique_ptr<LoopbackPeer>> peers;
+    for (int k = 1; k <= 3; ++k) peers.push_back(std::make_unique<LoopbackPeer>(links::kTcpPort, 0, k));
+    std::atomic<bool> go{false};
+    Clock::time_point started;
+    std::vector<std::thread> senders;
+    for (auto& peer : peers)
+        senders.emplace_back([&go, &peer, each] {
+            if (!peer->accept()) return;
+            while (!go) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Stream stream("lines", each);
+            for (std::string piece; !(piece = stream.next(1 << 20)).empty();)
+                if (!peer->send(piece)) break;
+        });
+    const std::uint64_t expected = hashOfStream("lines", each);
+
+    CVXNL48Dlg dialog;
+    std::vector<terminalDialog*> windows;
+    PauseMeter pauses, duringRescan;
+    double seconds = 0, rescanSeconds = 0;
+    bool rescanStarted = false, rescanDone = false, exact = true;
+    Clock::time_point rescanAt;
+    std::vector<double> windowSeconds(3, 0);
+    drive::Watch prompts = drive::every(10, [] {
+        CDialog* m = drive::activeModal();
+        if (m && m->templateId() == res::IDD_PASSWORD) drive::clickLater(*m, framework::IDOK);
+    });
+    drive::Watch meter;
+    drive::when([&] { return dialog.IsWindowVisible() && !dialog.searchRunning() && dialog.deviceList().count() == 3; },
+                [&] {
+                    for (int row = 0; row < 3; ++row) {
+                        for (int i = 0; i < 3; ++i) dialog.deviceList().setSelected(i, i == row);
+                        drive::click(dialog, res::IDC_CONNECT_TCP);
+                    }
+                    windows = dialog.terminals().windows();
+                    const auto opened = Clock::now();
+                    drive::when([opened] { return msSince(opened) > 300; }, [&] {
+                        started = Clock::now();
+                        pauses.first = pauses.last = started;
+                        go = true;
+                        meter = drive::every(5, [&] {
+                            pauses.tick();
+                            if (rescanStarted && !rescanDone) duringRescan.tick();
+                            std::size_t total = 0;
+                            for (std::size_t k = 0; k < windows.size(); ++k) {
+                                const std::size_t got = windows[k]->receivedHistory().size();
+                                total += got;
+                                if (got >= each && windowSeconds[k] == 0) windowSeconds[k] = msSince(started) / 1000;
+                            }
+                            if (!rescanStarted && total > bytes / 2) {
+                                rescanStarted = true;
+                                answer();
+                                rescanAt = Clock::now();
+                                duringRescan.first = duringRescan.last = rescanAt;
+                                drive::clickLater(dialog, res::IDC_RESCAN);
+                            }
+                            if (rescanStarted && !rescanDone && msSince(rescanAt) > 100 && !dialog.searchRunning()) {
+                                rescanDone = true;
+                                rescanSeconds = msSince(rescanAt) / 1000;
+                            }
+                            if (total >= 3 * each && rescanDone) {
+                                seconds = msSince(started) / 1000;
+                                meter.cancel();
+                                for (terminalDialog* w : windows) {
+                                    Hash h;
+                                    const auto& history = w->receivedHistory();
+                                    history.forEachSpan(0, history.size(), [&](const std::uint8_t* p, std::size_t n) { h.add(p, n); });
+                                    exact = exact && h.value == expected && history.size() == each;
+                                }
+                                drive::clickLater(dialog, framework::IDCANCEL);  // ends the three windows too
+                            }
+                        });
+                    });
+                });
+    dialog.DoModal();
+    prompts.cancel();
+    for (auto& peer : peers) peer->close();
+    for (auto& t : senders) t.join();
+    CVXNL48Dlg::searchNetwork = nullptr;
+    const double allDone = *std::max_element(windowSeconds.begin(), windowSeconds.end());
+    std::printf("%s, three windows at once, %.0f MB of 64-byte lines into each: %.1f MB/s together "
+                "(each done after %.1f, %.1f, %.1f s), histories exact: %s\n",
+                kSystem, each / 1e6, 3 * each / 1e6 / allDone, windowSeconds[0], windowSeconds[1], windowSeconds[2],
+                exact ? "yes" : "NO");
+    std::printf("  event loop, ticks every 5 ms: longest pause %.1f ms, %d pauses over 16 ms in %.1f s; "
+                "during the rescan (%.1f s, prompt and progress dialog): longest pause %.1f ms\n",
+                pauses.longestMs, pauses.over16, seconds, rescanSeconds, duringRescan.longestMs);
+    return 0;
+}
+
 int main(int argc, char** argv) {
 #ifndef _WIN32
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -212,6 +320,7 @@ int main(int argc, char** argv) {
     const std::size_t bytes =
         static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : (paced ? 10 : 200)) * 1e6);
     if (kind == "link") return linkAlone(bytes);
+    if (kind == "three") return threeWindows(bytes);
     const std::string streamKind = paced ? "lines" : kind;
     const std::uint64_t expectedHash = hashOfStream(streamKind, bytes);
     const std::filesystem::path savePath =

@@ -4,7 +4,8 @@
 #        bench/run.sh load [SECONDS] [BYTES_PER_SECOND]    a sustained stream
 #        bench/run.sh receive [MEGABYTES]                  the receive side: the link alone, each kind of stream
 #                                                          (200 MB unless told), memory, the
-#                                                          window's operations, a save
+#                                                          window's operations, a save; three
+#                                                          windows at once
 #        bench/run.sh --windows receive [MEGABYTES]        the same, the Windows program under Wine
 #        bench/run.sh find [MEGABYTES]                     finding in a history (1024 MB unless told)
 set -euo pipefail
@@ -12,7 +13,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --windows ]; then
     shift
     [ "${1:-}" = receive ] || { echo "usage: bench/run.sh --windows receive [MEGABYTES]" >&2; exit 2; }
-    for kind in link lines unbroken binary paced; do
+    for kind in link lines unbroken binary paced three; do
         size=${2:-}
         [ "$kind" = paced ] && size=10
         bash "$root/tests/windows/windows_on_xvfb.sh" "$root/build/vxnl48-devsim" \
@@ -28,7 +29,7 @@ case "${1:-}" in
     load)
         "$root/build/terminal_bench" "$root/build/vxnl48-devsim" load "${2:-60}" "${3:-1000000}" ;;
     receive)
-        for kind in link lines unbroken binary paced; do
+        for kind in link lines unbroken binary paced three; do
             size=${2:-}
             [ "$kind" = paced ] && size=10
             "$root/build/receive_bench" "$kind" ${size:+"$size"} 2>/dev/null

@@ -6,6 +6,7 @@
 #include "discovery/scripted_network.h"
 #include "framework/testing.h"
 #include "ui/main_dialog.h"
+#include "ui/terminal/terminal_dialog.h"
 
 // after the program's headers, whose names the system's macros would change
 #include "bench/resident_memory.h"
@@ -15,7 +16,7 @@ namespace bench {
 namespace drive = framework::testing;
 
 // Runs the main window with one found device and one serial port; `inTerminal` is called
-// with the terminal window that `button` opens and must end it.
+// with the terminal window that `button` opens and must end it; the main window ends then.
 inline void withTerminal(int button, std::function<void(framework::CDialog&)> inTerminal) {
     testing_support::ScriptedNetwork net;
     net.table = {{{127, 0, 0, 1}, true, "lo"}};
@@ -36,12 +37,13 @@ inline void withTerminal(int button, std::function<void(framework::CDialog&)> in
             dialog.deviceList().setSelected(0, true);
             drive::clickLater(dialog, button);
             stage = 2;
-        } else if (stage == 2 && modalWith(res::IDD_TERMINAL)) {
+        } else if (stage == 2 && !dialog.terminals().windows().empty() &&
+                   dialog.terminals().windows().front()->IsWindowVisible()) {
             stage = 3;
             poll.cancel();
             poll = drive::every(200, step);  // stays out of the idle figures
-            inTerminal(*drive::activeModal());
-        } else if (stage == 3 && modalWith(res::IDD_MAIN)) {
+            inTerminal(*dialog.terminals().windows().front());
+        } else if (stage == 3 && dialog.terminals().windows().empty()) {
             dialog.EndDialog(framework::IDCANCEL);
             stage = 4;
         }

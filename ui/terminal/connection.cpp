@@ -1,5 +1,7 @@
 #include "ui/terminal/connection.h"
 
+#include "ui/terminal/arrival_budget.h"
+
 #include <atomic>
 #include <mutex>
 #include <thread>
@@ -191,6 +193,9 @@ void Connection::takeArrivals() {
     if (!link_) return;
     const auto start = std::chrono::steady_clock::now();
     const bool streaming = start - lastTake_ < kStreamGap;
+    // At least one chunk a turn; more while this window's time and the share of all
+    // windows last.
+    const auto budget = std::min(longestTake, ArrivalBudget::left());
     bool took = false, more = false;
     std::string chunk;
     std::int64_t arrived = 0;
@@ -198,11 +203,12 @@ void Connection::takeArrivals() {
         events_.received(chunk, arrived);
         chunk.clear();
         took = true;
-        if (std::chrono::steady_clock::now() - start > longestTake) {
+        if (std::chrono::steady_clock::now() - start > budget) {
             more = true;  // the rest in a later turn
             break;
         }
     }
+    ArrivalBudget::spentSince(start, &window_);
     if (!took) return;
     lastTake_ = start;
     // In a stream the link does not announce arrivals; the timer comes for them.

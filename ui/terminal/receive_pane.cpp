@@ -1,5 +1,7 @@
 #include "ui/terminal/receive_pane.h"
 
+#include "ui/terminal/arrival_budget.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -129,6 +131,7 @@ void ReceivePane::showPending() {
     rows_.update(history_);
     if (filter_) filterMore();
     box().rowsChanged();
+    ArrivalBudget::spentSince(start, &window_);
     // Where showing costs much (a flood), the window shows less often, so that it spends
     // no more than about a quarter of its time on it.
     const auto spent =
