@@ -11,6 +11,7 @@
 #include "res/strings.h"
 #include "scoped_hooks.h"
 #include "ui/main_dialog.h"
+#include "ui/terminal_windows.h"
 
 using framework::CDialog;
 using framework::testing::click;
@@ -383,4 +384,31 @@ TEST_F(MainWindow, ThePortBoxNamesEachPortAndOpeningItsListRefreshesIt) {
     EXPECT_EQ(after, (std::vector<std::u16string>{u"ttyS0", u"ttyUSB0 (FTDI FT232R USB UART)", u"ttyACM0 (Arduino Uno)"}));
 #endif
     EXPECT_EQ(chosenAfter, u"ttyUSB0") << "the port chosen stays chosen";
+}
+
+// The terminals' places when tiled: the number of columns that gives each window the most
+// room for its smallest size, the last row's windows sharing its width, never below the
+// smallest size (overlapping where they cannot fit).
+TEST(TiledPlaces, GiveEachWindowTheMostRoomAndNeverLessThanItsSmallestSize) {
+    using Rect = framework::CDialog::Rect;
+    const Rect smallest{0, 0, 480, 320};
+    struct Case {
+        const char* name;
+        int n;
+        Rect area;
+        std::vector<Rect> places;
+    } cases[] = {
+        {"none", 0, {0, 0, 1600, 900}, {}},
+        {"one takes the whole area", 1, {0, 0, 1600, 900}, {{0, 0, 1600, 900}}},
+        {"two side by side", 2, {0, 0, 1600, 900}, {{0, 0, 800, 900}, {800, 0, 800, 900}}},
+        {"three: two above, one the whole width below", 3, {0, 0, 1600, 900},
+         {{0, 0, 800, 450}, {800, 0, 800, 450}, {0, 450, 1600, 450}}},
+        {"four in two rows, beside a main window", 4, {330, 0, 1270, 900},
+         {{330, 0, 635, 450}, {965, 0, 635, 450}, {330, 450, 635, 450}, {965, 450, 635, 450}}},
+        {"three on a narrow screen: one above another", 3, {0, 0, 700, 1000},
+         {{0, 0, 700, 333}, {0, 333, 700, 333}, {0, 666, 700, 334}}},
+        {"two where they cannot fit: the smallest size, overlapping", 2, {0, 0, 600, 400},
+         {{0, 0, 600, 320}, {0, 200, 600, 320}}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ui::tiledPlaces(c.n, c.area, smallest), c.places) << c.name;
 }

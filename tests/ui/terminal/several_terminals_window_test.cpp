@@ -3,6 +3,7 @@
 // which stays usable (a rescan included) while all three stream; ending the program with
 // them.
 #include "terminal_fixture.h"
+#include "ui/terminal_windows.h"
 
 #ifndef _WIN32
 #include <dirent.h>
@@ -95,6 +96,7 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
     TempFile log("vxnl48-several-log");
     chosenPath = log.path();
     terminalDialog *t1 = nullptr, *t2 = nullptr, *t3 = nullptr;
+    std::vector<CDialog::Rect> tiled;
     int prompts = 0;
     std::uint64_t atLogStart = 0, atEnd = 0;
     bool rescanned = false;
@@ -126,6 +128,21 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
                      acceptSecond.join();
                  }},
                 {[&] { return t3->IsWindowVisible(); },
+                 [&] {
+                     // 並べて表示 by its key: the main window to the left edge when a terminal
+                     // fits beside it, and the terminals tiled over the rest.
+                     const CDialog::Rect area = dlg.workArea(), main = dlg.GetWindowRect(),
+                                         smallest = t1->smallestWindowSize();
+                     CDialog::Rect rest = area;
+                     if (area.width - main.width >= smallest.width)
+                         rest = {area.x + main.width, area.y, area.width - main.width, area.height};
+                     tiled = ui::tiledPlaces(3, rest, smallest);
+                     pressKey(dlg, res::IDC_DEVICE_LIST, Key::T, framework::kCtrl);
+                 }},
+                {[&] {
+                     return t1->GetWindowRect() == tiled[0] && t2->GetWindowRect() == tiled[1] &&
+                            t3->GetWindowRect() == tiled[2];
+                 },
                  [&] {
                      // The first device again: its window comes forward, no other opens.
                      connectTcp(dlg, 0);
