@@ -33,6 +33,9 @@ Watch whenShown(int templateId, std::function<void(CDialog&)> action);
 CDialog* activeModal();
 // The dialog in a modal run whose window is active (in front, with the keyboard), if any.
 CDialog* foregroundDialog();
+// Whether a modal run (a dialog, a message box) holds the dialog's window now, so that it
+// takes no input from the user.
+bool isHeldByModal(const CDialog& dialog);
 // Whether the dialog's window is the active one (in front, with the keyboard).
 bool isActive(const CDialog& dialog);
 // How often a dialog of the template has been shown so far.

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QTimer>
 #include <map>
+#include <set>
 
 #include "dialog_window.h"
 #include "framework/testing.h"
@@ -31,9 +32,34 @@ QWidget* widget(CDialog& dialog, int id) {
     return id == 0 ? static_cast<QWidget*>(&dialog.window()) : dialog.window().control(id);
 }
 
+// The windows a modal window holds now, as Qt tells them (WindowBlocked, WindowUnblocked).
+class BlockedWindows : public QObject {
+  public:
+    std::set<const QObject*> held;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* e) override {
+        if (e->type() == QEvent::WindowBlocked) held.insert(watched);
+        if (e->type() == QEvent::WindowUnblocked) held.erase(watched);
+        return false;
+    }
+};
+
+BlockedWindows& blockedWindows() {
+    static BlockedWindows* b = [] {
+        auto* filter = new BlockedWindows;
+        QApplication::instance()->installEventFilter(filter);
+        return filter;
+    }();
+    return *b;
+}
+
 }  // namespace
 
+bool isHeldByModal(const CDialog& dialog) { return blockedWindows().held.count(&dialog.window()) > 0; }
+
 int startTicks(int ms) {
+    blockedWindows();  // watching from the test's first action on
     static int nextId = 0;
     const int id = ++nextId;
     auto* timer = new QTimer;

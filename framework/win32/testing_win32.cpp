@@ -106,6 +106,11 @@ void clickLater(CDialog& dialog, int id) {
     post(dialog.window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
+bool isHeldByModal(const CDialog& dialog) {
+    HWND h = dialog.window().hwnd();
+    return h && !::IsWindowEnabled(h);  // a modal run disables what it holds
+}
+
 bool isActive(const CDialog& dialog) { return dialog.window().hwnd() == ::GetForegroundWindow(); }
 
 CDialog* foregroundDialog() {

@@ -157,6 +157,9 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
                      senders.emplace_back([&] { device.write(toPort); });
                      whenShown(res::IDD_PASSWORD, [&](CDialog& p) {
                          ++prompts;
+                         // The prompt holds the main window alone.
+                         EXPECT_TRUE(framework::testing::isHeldByModal(dlg));
+                         for (terminalDialog* t : {t1, t2, t3}) EXPECT_FALSE(framework::testing::isHeldByModal(*t));
                          // Meanwhile the terminals take input: each sends to its own device.
                          send(t1, u"to the first\r\n");
                          send(t2, u"to the second\r\n");
@@ -229,7 +232,7 @@ TEST_F(SeveralTerminals, EndingTheProgramAsksWhileAFileGoesOutAndWaitsForAWindow
     std::thread acceptor([&] { peer.accept(); });
     terminalDialog *tcp = nullptr, *serial = nullptr;
     std::vector<int> answers;
-    bool heldByTheDialog = false, sendingMeanwhile = false, sendingAfterContinue = false;
+    bool heldByTheDialog = false, heldAlone = false, sendingMeanwhile = false, sendingAfterContinue = false;
     std::size_t windowsAfterContinue = 0;
     CVXNL48Dlg dlg;
     runMain(dlg, {
@@ -247,6 +250,10 @@ TEST_F(SeveralTerminals, EndingTheProgramAsksWhileAFileGoesOutAndWaitsForAWindow
                           // The serial window's line settings wait for an answer: the
                           // program does not end, and that dialog comes to the front.
                           whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& settings) {
+                              // It holds its own window alone.
+                              heldAlone = framework::testing::isHeldByModal(*serial) &&
+                                          !framework::testing::isHeldByModal(*tcp) &&
+                                          !framework::testing::isHeldByModal(dlg);
                               click(dlg, framework::IDCANCEL);
                               heldByTheDialog = dlg.IsWindowVisible() && serial->IsWindowVisible() &&
                                                 framework::testing::isActive(settings);
@@ -270,6 +277,7 @@ TEST_F(SeveralTerminals, EndingTheProgramAsksWhileAFileGoesOutAndWaitsForAWindow
                           click(dlg, framework::IDCANCEL);
                       }},
                  });
+    EXPECT_TRUE(heldAlone) << "the line settings hold the serial window alone";
     EXPECT_TRUE(heldByTheDialog);
     EXPECT_EQ(answers, (std::vector<int>{framework::IDCANCEL, framework::IDOK}));
     EXPECT_TRUE(sendingMeanwhile);
