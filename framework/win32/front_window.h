@@ -6,7 +6,7 @@
 
 namespace framework {
 
-// While a modal run (a prompt, a progress dialog, a terminal, a message box) disables the
+// While a modal run (a prompt, a progress dialog, a message box) disables the
 // main window, the one window that the user can answer is the enabled, visible window of
 // the same thread whose root owner is the main window. Otherwise the main window itself.
 inline HWND windowWaitedOn(HWND main) {

@@ -98,6 +98,7 @@ struct HistorySave::State {
         ShownText shown(view);
         bool ok = true;
         for (std::uint64_t from = 0; ok && from < h.size(); from += kPiece) {
+            if (beforePiece) beforePiece();
             if (stopped) return FileResult::Ok;  // the new file goes with `file`
             const std::uint64_t to = std::min(h.size(), from + kPiece);
             if (form == Form::Raw)
@@ -126,6 +127,8 @@ HistorySave::~HistorySave() {
     state_->owner.forget();
     state_->stopped = true;
 }
+
+std::function<void()> HistorySave::beforePiece;
 
 double HistorySave::progress() const { return state_->progress.load(); }
 FileResult HistorySave::result() const { return state_->result.load(); }

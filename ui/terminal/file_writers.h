@@ -43,6 +43,9 @@ class HistorySave {
     FileResult result() const;    // once `finished` was called
     const std::u16string& path() const { return path_; }
 
+    // Runs on the save's thread before each piece (tests stand in a slow disk with it).
+    static std::function<void()> beforePiece;
+
   private:
     struct State;
     std::u16string path_;

@@ -188,19 +188,29 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
                      EXPECT_EQ(windowOf(dlg, u"127.0.0.2"), nullptr);
                      for (auto& s : senders) s.join();
                      senders.clear();
+                     // The second device in a new window.
+                     second.close();
+                     std::thread reaccept([&] { second.accept(); });
+                     connectTcp(dlg, 1);
+                     reaccept.join();
+                     t2 = windowOf(dlg, u"127.0.0.2");
+                     ASSERT_NE(t2, nullptr);
                      atLogStart = t1->receivedHistory().size();
                      t1->command(terminalDialog::ID_LOG);
                      EXPECT_TRUE(t1->logging());
                      senders.emplace_back([&] { first.send(more); });
+                     senders.emplace_back([&] { second.send(more); });
                      senders.emplace_back([&] { device.write(portMore); });
                  }},
                 {[&] {
                      return t1->receivedHistory().size() > atLogStart + more.size() / 4 &&
+                            t2->receivedHistory().size() > more.size() / 4 &&
                             t3->receivedHistory().size() == toPort.size() + portMore.size();
                  },
                  [&] {
                      EXPECT_TRUE(historyBytes(*t3).substr(toPort.size()) == portMore);
-                     // The program ends while the first device still streams into a log.
+                     // The program ends while both devices still stream, the first into a
+                     // log.
                      atEnd = t1->receivedHistory().size();
                      click(dlg, framework::IDCANCEL);
                  }},
@@ -209,7 +219,8 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
         EXPECT_TRUE(dlg.terminals().windows().empty()) << "every window ended with the main window";
         EXPECT_FALSE(dlg.IsWindowVisible());
     }
-    first.close();  // a send still under way ends
+    first.close();  // the sends still under way end
+    second.close();
     for (auto& s : senders) s.join();
     ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(20)));
     const std::string logged = log.read();
@@ -221,70 +232,93 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
     EXPECT_TRUE(messages.empty());
 }
 
-// Ending the program while a window sends a file asks first: 続行 goes on, 終了 ends. A
-// window that waits on a dialog of its own holds the end and comes to the front.
-TEST_F(SeveralTerminals, EndingTheProgramAsksWhileAFileGoesOutAndWaitsForAWindowsDialog) {
+// Ending the program while a window sends a file or saves its history asks first: 続行
+// goes on, 終了 ends. A window that waits on a dialog of its own holds the end and comes
+// to the front.
+TEST_F(SeveralTerminals, EndingTheProgramAsksWhileAFileGoesOutOrASaveRunsAndWaitsForAWindowsDialog) {
     TempFile file("vxnl48-several-file");
     file.makeSparse(std::uintmax_t{100} << 20);
     ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{ui::FileSender::chooseFile,
                                                              [&](CDialog&) { return file.path(); }};
-    LoopbackPeer peer(links::kTcpPort);  // takes the connection and reads nothing
-    std::thread acceptor([&] { peer.accept(); });
-    terminalDialog *tcp = nullptr, *serial = nullptr;
-    std::vector<int> answers;
-    bool heldByTheDialog = false, heldAlone = false, sendingMeanwhile = false, sendingAfterContinue = false;
-    std::size_t windowsAfterContinue = 0;
-    CVXNL48Dlg dlg;
-    runMain(dlg, {
-                     {[] { return true; },
-                      [&] {
-                          connectTcp(dlg, 0);
-                          click(dlg, res::IDC_CONNECT_SERIAL);
-                          ASSERT_EQ(dlg.terminals().windows().size(), 2u);
-                          tcp = dlg.terminals().windows()[0], serial = dlg.terminals().windows()[1];
-                          acceptor.join();
-                          tcp->command(terminalDialog::ID_SEND_FILE);
-                      }},
-                     {[&] { return tcp->sendingFile(); },
-                      [&] {
-                          // The serial window's line settings wait for an answer: the
-                          // program does not end, and that dialog comes to the front.
-                          whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& settings) {
-                              // It holds its own window alone.
-                              heldAlone = framework::testing::isHeldByModal(*serial) &&
-                                          !framework::testing::isHeldByModal(*tcp) &&
-                                          !framework::testing::isHeldByModal(dlg);
+    // A disk that takes nothing until the test lets it.
+    std::atomic<bool> diskFree{false};
+    ScopedHook<std::function<void()>> slowDisk{ui::HistorySave::beforePiece, [&] {
+                                                   while (!diskFree) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                               }};
+    TempFile saved("vxnl48-several-save");
+    chosenPath = saved.path();
+    struct Case {
+        const char* name;
+        int command;
+        bool (terminalDialog::*working)() const;
+    } cases[] = {
+        {"a file send", terminalDialog::ID_SEND_FILE, &terminalDialog::sendingFile},
+        {"a save", terminalDialog::ID_SAVE, &terminalDialog::saving},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        diskFree = false;
+        LoopbackPeer peer(links::kTcpPort);  // takes the connection, says hello and reads nothing
+        std::thread acceptor([&] { peer.accept() && peer.send("hello"); });
+        terminalDialog *tcp = nullptr, *serial = nullptr;
+        std::vector<int> answers;
+        bool heldByTheDialog = false, heldAlone = false, workingMeanwhile = false, workingAfterContinue = false;
+        std::size_t windowsAfterContinue = 0;
+        CVXNL48Dlg dlg;
+        runMain(dlg, {
+                         {[] { return true; },
+                          [&] {
+                              connectTcp(dlg, 0);
+                              click(dlg, res::IDC_CONNECT_SERIAL);
+                              ASSERT_EQ(dlg.terminals().windows().size(), 2u);
+                              tcp = dlg.terminals().windows()[0], serial = dlg.terminals().windows()[1];
+                              acceptor.join();
+                          }},
+                         {[&] { return !tcp->receivedHistory().empty(); },
+                          [&] { tcp->command(c.command); }},
+                         {[&] { return (tcp->*c.working)(); },
+                          [&] {
+                              // The serial window's line settings wait for an answer: the
+                              // program does not end, and that dialog comes to the front.
+                              whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& settings) {
+                                  // It holds its own window alone.
+                                  heldAlone = framework::testing::isHeldByModal(*serial) &&
+                                              !framework::testing::isHeldByModal(*tcp) &&
+                                              !framework::testing::isHeldByModal(dlg);
+                                  click(dlg, framework::IDCANCEL);
+                                  heldByTheDialog = dlg.IsWindowVisible() && serial->IsWindowVisible() &&
+                                                    framework::testing::isActive(settings);
+                                  click(settings, framework::IDCANCEL);
+                              });
+                              serial->command(terminalDialog::ID_LINE_SETTINGS);
+                              // 続行: nothing ends.
+                              whenShown(res::IDD_END_QUESTION, [&](CDialog& q) {
+                                  answers.push_back(framework::IDCANCEL);
+                                  workingMeanwhile = (tcp->*c.working)();
+                                  click(q, framework::IDCANCEL);
+                              });
                               click(dlg, framework::IDCANCEL);
-                              heldByTheDialog = dlg.IsWindowVisible() && serial->IsWindowVisible() &&
-                                                framework::testing::isActive(settings);
-                              click(settings, framework::IDCANCEL);
-                          });
-                          serial->command(terminalDialog::ID_LINE_SETTINGS);
-                          // 続行: nothing ends.
-                          whenShown(res::IDD_END_QUESTION, [&](CDialog& q) {
-                              answers.push_back(framework::IDCANCEL);
-                              sendingMeanwhile = tcp->sendingFile();
-                              click(q, framework::IDCANCEL);
-                          });
-                          click(dlg, framework::IDCANCEL);
-                          windowsAfterContinue = dlg.terminals().windows().size();
-                          sendingAfterContinue = tcp->sendingFile();
-                          // 終了: everything ends.
-                          whenShown(res::IDD_END_QUESTION, [&](CDialog& q) {
-                              answers.push_back(framework::IDOK);
-                              click(q, framework::IDOK);
-                          });
-                          click(dlg, framework::IDCANCEL);
-                      }},
-                 });
-    EXPECT_TRUE(heldAlone) << "the line settings hold the serial window alone";
-    EXPECT_TRUE(heldByTheDialog);
-    EXPECT_EQ(answers, (std::vector<int>{framework::IDCANCEL, framework::IDOK}));
-    EXPECT_TRUE(sendingMeanwhile);
-    EXPECT_EQ(windowsAfterContinue, 2u);
-    EXPECT_TRUE(sendingAfterContinue);
-    EXPECT_FALSE(dlg.IsWindowVisible());
-    EXPECT_TRUE(dlg.terminals().windows().empty());
+                              windowsAfterContinue = dlg.terminals().windows().size();
+                              workingAfterContinue = (tcp->*c.working)();
+                              // 終了: everything ends.
+                              whenShown(res::IDD_END_QUESTION, [&](CDialog& q) {
+                                  answers.push_back(framework::IDOK);
+                                  click(q, framework::IDOK);
+                              });
+                              click(dlg, framework::IDCANCEL);
+                          }},
+                     });
+        diskFree = true;
+        EXPECT_TRUE(heldAlone) << c.name << ": the line settings hold the serial window alone";
+        EXPECT_TRUE(heldByTheDialog) << c.name;
+        EXPECT_EQ(answers, (std::vector<int>{framework::IDCANCEL, framework::IDOK})) << c.name;
+        EXPECT_TRUE(workingMeanwhile) << c.name;
+        EXPECT_EQ(windowsAfterContinue, 2u) << c.name;
+        EXPECT_TRUE(workingAfterContinue) << c.name;
+        EXPECT_FALSE(dlg.IsWindowVisible()) << c.name;
+        EXPECT_TRUE(dlg.terminals().windows().empty()) << c.name;
+    }
+    ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(20)));
     EXPECT_TRUE(messages.empty());
 }
 
