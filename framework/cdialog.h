@@ -209,6 +209,8 @@ class CDialog {
     void CheckDlgButton(int id, bool checked);
     // Gives a control the keyboard focus (an edit box's text is then selected, as Tab does).
     void GotoDlgCtrl(int id);
+    // Whether the control has the keyboard focus.
+    bool HasFocus(int id) const;
     void SetWindowText(std::u16string_view text);
     std::u16string GetWindowText() const;
     bool IsWindowVisible() const;

@@ -107,6 +107,7 @@ const StringEntry kMoreTexts[] = {
     {1066, "▼ さらに受信しています"},
     {1067, "数えています…"},
     {1068, "並べて表示"},
+    {1069, "送信履歴"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

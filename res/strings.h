@@ -98,6 +98,8 @@ enum StringId : int {
     IDS_FINDING = 1067,
     // The main window's arrangement of the terminals.
     IDS_TILE_TERMINALS = 1068,
+    // The send box's history.
+    IDS_RECENT_SENDS = 1069,
 };
 
 struct StringEntry {

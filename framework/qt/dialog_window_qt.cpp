@@ -451,6 +451,8 @@ void CDialog::CheckDlgButton(int id, bool checked) {
     if (auto* b = window_->item<QAbstractButton>(id)) b->setChecked(checked);
 }
 
+bool CDialog::HasFocus(int id) const { return window_->control(id)->hasFocus(); }
+
 void CDialog::GotoDlgCtrl(int id) {
     QWidget* w = window_->control(id);
     w->setFocus(Qt::TabFocusReason);

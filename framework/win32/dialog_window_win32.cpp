@@ -414,6 +414,11 @@ void CDialog::CheckDlgButton(int id, bool checked) {
     if (HWND c = window_->control(id)) ::SendMessageW(c, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
 }
 
+bool CDialog::HasFocus(int id) const {
+    HWND c = window_->control(id);
+    return c && ::GetFocus() == c;
+}
+
 void CDialog::GotoDlgCtrl(int id) {
     if (HWND c = window_->control(id)) ::SendMessageW(window_->hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
 }

@@ -8,6 +8,7 @@
 #include "res/strings.h"
 #include "ui/main_dialog.h"
 #include "ui/private_messages.h"
+#include "ui/terminal/send_history.h"
 #include "ui/terminal/terminal_menus.h"
 #include "ui/text.h"
 
@@ -124,8 +125,20 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
 
     // The send box.
     onContextMenu(res::IDC_SEND_BOX, [this] {
-        return ui::sendMenu({sendOptions_, pane_.view().localEcho, fileSender_.running(), connection_.isOpen()});
+        const auto& sends = ui::sendHistory().sends();
+        return ui::sendMenu({sendOptions_, pane_.view().localEcho, fileSender_.running(), connection_.isOpen(),
+                             std::vector<std::u16string>(sends.rbegin(), sends.rend())});
     });
+    // The send history: Ctrl+↑ and Ctrl+↓ in the send box, and the menu's recent sends.
+    onKey(framework::Key::Up, framework::kCtrl, [this] { return recallSend(true); });
+    onKey(framework::Key::Down, framework::kCtrl, [this] { return recallSend(false); });
+    for (int id = ID_SEND_RECENT_FIRST; id <= ID_SEND_RECENT_LAST; ++id)
+        onCommand(id, [this, newest = id - ID_SEND_RECENT_FIRST] {
+            const auto& sends = ui::sendHistory().sends();
+            if (std::size_t(newest) >= sends.size()) return;
+            showInSendBox(sends[sends.size() - 1 - newest]);
+            sendWalk_.end();
+        });
     for (const auto& [command, text, lineBreak] : ui::kLineBreaks)
         onCommand(command, [this, lineBreak] { sendOptions_.lineBreak = lineBreak; });
     onCommand(ID_ENTER_SENDS, [this] {
@@ -215,9 +228,27 @@ void terminalDialog::onSend(bool addLineBreak) {
             if (pane_.view().localEcho) pane_.markSent(outcome.sent);
             break;
     }
+    ui::sendHistory().remember(sendText);
+    sendWalk_.end();
     sendText.clear();
     UpdateData(false);
     pane_.followEnd();
+}
+
+// Ctrl+↑ (older) or Ctrl+↓ in the send box: the send history instead of the box's text.
+bool terminalDialog::recallSend(bool older) {
+    if (!HasFocus(res::IDC_SEND_BOX)) return false;
+    framework::EditBox box(*this, res::IDC_SEND_BOX);
+    if (const std::u16string* text = older ? sendWalk_.older(box.text()) : sendWalk_.newer()) showInSendBox(*text);
+    return true;
+}
+
+void terminalDialog::showInSendBox(const std::u16string& text) {
+    framework::EditBox box(*this, res::IDC_SEND_BOX);
+    box.setText(text);
+    box.moveCaretToEnd();
+    GotoDlgCtrl(res::IDC_SEND_BOX);
+    box.setCaret(static_cast<int>(text.size()));
 }
 
 void terminalDialog::showTitle() {

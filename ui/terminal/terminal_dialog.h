@@ -26,6 +26,7 @@
 #include "ui/terminal/find_bar.h"
 #include "ui/terminal/receive_pane.h"
 #include "ui/terminal/save_and_log.h"
+#include "ui/terminal/send_history.h"
 #include "ui/terminal/send_text.h"
 #include "ui/terminal/terminal_ids.h"
 
@@ -76,6 +77,8 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
 
     // The send button sends the box as it is; Enter, when it sends, adds the line break.
     void onSend(bool addLineBreak = false);
+    bool recallSend(bool older);
+    void showInSendBox(const std::u16string& text);
     void toggleAutoReconnect();
     void showTitle();
     void end();
@@ -86,6 +89,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     ui::SaveAndLog files_{*this, [this] { showTitle(); }};
     ui::FileSender fileSender_{*this, connection_, [this] { showTitle(); }};
     ui::SendOptions sendOptions_;
+    ui::SendHistoryWalk sendWalk_{ui::sendHistory()};
     std::u16string device_;
     std::u16string baseTitle_;
 };

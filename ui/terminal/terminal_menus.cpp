@@ -43,6 +43,30 @@ std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
     return items;
 }
 
+std::u16string recentSendLabel(const std::u16string& text) {
+    constexpr std::size_t kLongest = 40;
+    std::u16string label;
+    for (std::size_t i = 0; i < text.size() && label.size() <= kLongest; ++i) {
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        label += (text[i] == u'\r' || text[i] == u'\n') ? u'↵' : text[i];
+    }
+    if (label.size() > kLongest) label = label.substr(0, kLongest) + u"…";
+    return label;
+}
+
+namespace {
+
+// 送信履歴: a submenu of the recent sends, or the item alone and disabled while there are none.
+Item recentItems(const std::vector<std::u16string>& sends) {
+    std::vector<Item> items;
+    for (std::size_t i = 0; i < sends.size() && ID_SEND_RECENT_FIRST + int(i) <= ID_SEND_RECENT_LAST; ++i)
+        items.push_back(Item::command(ID_SEND_RECENT_FIRST + int(i), recentSendLabel(sends[i])));
+    if (items.empty()) return Item::command(ID_SEND_RECENT_FIRST, ui::text(res::IDS_RECENT_SENDS), false, false);
+    return Item::sub(ui::text(res::IDS_RECENT_SENDS), std::move(items));
+}
+
+}  // namespace
+
 std::vector<framework::MenuItem> sendMenu(const SendMenuState& s) {
     const SendOptions& o = s.options;
     return {
@@ -53,6 +77,7 @@ std::vector<framework::MenuItem> sendMenu(const SendMenuState& s) {
         Item::separator(),
         Item::command(ID_SEND_FILE, ui::text(s.sendingFile ? res::IDS_SEND_FILE_STOP : res::IDS_SEND_FILE), false,
                       s.sendingFile || s.canSendFile),
+        recentItems(s.recentSends),
         Item::separator(),
         Item::command(ID_SEND_CUT, ui::text(res::IDS_CUT)),
         Item::command(ID_SEND_COPY, ui::text(res::IDS_COPY)),

@@ -48,7 +48,13 @@ struct SendMenuState {
     bool localEcho = false;
     bool sendingFile = false;
     bool canSendFile = false;  // the link is open
+    // The recent sends, newest first (at most ID_SEND_RECENT_LAST - ID_SEND_RECENT_FIRST + 1
+    // of them are listed).
+    std::vector<std::u16string> recentSends;
 };
+// A send as the menu lists it: on one line (a line break shown as ↵), cut after 40
+// characters with "…".
+std::u16string recentSendLabel(const std::u16string& text);
 std::vector<framework::MenuItem> sendMenu(const SendMenuState& state);
 
 }  // namespace ui

@@ -163,3 +163,50 @@ TEST_F(TerminalWindow, SendOptionsPutExactlyTheExpectedBytesOnTheWire) {
 }
 
 }  // namespace terminal_tests
+
+namespace terminal_tests {
+
+// The send history: each send is kept; Ctrl+↑ and Ctrl+↓ in the send box walk back and
+// forth through the sends and back to what was being typed; the send box's menu lists the
+// recent sends, newest first, and puts the one chosen into the box.
+TEST_F(TerminalWindow, TheSendHistoryBringsBackEarlierSendsByKeyAndFromTheMenu) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    const std::u16string first = u"AT+FIRST", second = u"AT+SECOND\r\nAT+THIRD";
+    std::vector<std::u16string> listed;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        for (const auto& text : {first, second}) {
+            EditBox(t, res::IDC_SEND_BOX).setText(text);
+            click(t, res::IDC_SEND);
+        }
+        EXPECT_EQ(peer.readFor(300), "AT+FIRSTAT+SECOND\r\nAT+THIRD");
+        EditBox(t, res::IDC_SEND_BOX).setText(u"half typed");
+        auto key = [&t](Key k) {
+            return [&t, k] { pressKey(t, res::IDC_SEND_BOX, k, framework::kCtrl); };
+        };
+        auto shows = [&t](std::u16string text) { return [&t, text] { return toSend(t) == text; }; };
+        runSteps({
+            {[] { return true; }, key(Key::Up)},
+            {shows(second), key(Key::Up)},
+            {shows(first), key(Key::Down)},
+            {shows(second), key(Key::Down)},
+            {shows(u"half typed"),
+             [&t] { framework::testing::openContextMenu(t, res::IDC_SEND_BOX, false); }},
+            {[] { return !framework::testing::openMenuItems().empty(); },
+             [&] {
+                 for (const auto& item : framework::testing::openMenuItems())
+                     if (item.text == ui::text(res::IDS_RECENT_SENDS))
+                         for (const auto& sub : item.submenu) listed.push_back(sub.text);
+                 framework::testing::chooseFromOpenMenu(terminalDialog::ID_SEND_RECENT_FIRST + 1);
+             }},
+            {shows(first), [&t] { click(t, res::IDC_DISCONNECT); }},
+        });
+    });
+    ASSERT_GE(listed.size(), 2u);
+    EXPECT_EQ(listed[0], u"AT+SECOND↵AT+THIRD");
+    EXPECT_EQ(listed[1], u"AT+FIRST");
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace terminal_tests

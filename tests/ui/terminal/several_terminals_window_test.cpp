@@ -32,19 +32,6 @@ std::string streamOf(const std::string& who, std::size_t size) {
     return s;
 }
 
-// Steps run one after another on the user-interface thread, each once its condition holds.
-struct Step {
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
-void runSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t i = 0) {
-    if (i >= steps->size()) return;
-    when((*steps)[i].ready, [steps, i] {
-        (*steps)[i].act();
-        runSteps(steps, i + 1);
-    });
-}
-
 }  // namespace
 
 class SeveralTerminals : public TerminalWindow {
@@ -64,7 +51,7 @@ class SeveralTerminals : public TerminalWindow {
         steps.insert(steps.begin(), Step{[&dlg] { return dlg.IsWindowVisible() && !dlg.searchRunning() &&
                                                          dlg.deviceList().count() == 2; },
                                          [] {}});
-        runSteps(std::make_shared<std::vector<Step>>(std::move(steps)));
+        runSteps(std::move(steps));
         const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
         dlg.DoModal();
     }

@@ -59,6 +59,20 @@ using testing_support::ScopedHook;
 using testing_support::ScriptedNetwork;
 
 inline terminalDialog& terminal(CDialog& t) { return static_cast<terminalDialog&>(t); }
+
+// Steps run one after another on the user-interface thread, each once its condition holds.
+struct Step {
+    std::function<bool()> ready;
+    std::function<void()> act;
+};
+inline void runSteps(std::shared_ptr<std::vector<Step>> steps, std::size_t i = 0) {
+    if (i >= steps->size()) return;
+    when((*steps)[i].ready, [steps, i] {
+        (*steps)[i].act();
+        runSteps(steps, i + 1);
+    });
+}
+inline void runSteps(std::vector<Step> steps) { runSteps(std::make_shared<std::vector<Step>>(std::move(steps))); }
 // What the receive view shows of the whole history, rows as lines.
 inline std::u16string received(CDialog& t) { return terminal(t).receiveText(); }
 inline std::u16string toSend(CDialog& t) { return EditBox(t, res::IDC_SEND_BOX).text(); }
