@@ -1,0 +1,106 @@
+// Macros: the bytes each puts on the wire (escapes, hex, the line break, the encoding), and
+// the file they are kept in: a round trip, and the first line that cannot be read named.
+#include <gtest/gtest.h>
+
+#include "ui/terminal/macros.h"
+
+namespace {
+
+using ui::LineBreak;
+using ui::Macro;
+using Reason = ui::MacroFileError::Reason;
+using platform::TextEncoding;
+
+// The system's encoding as the link would give it, told apart from the others.
+std::string systemBytes(std::u16string_view text) { return "[sys:" + std::to_string(text.size()) + "]"; }
+
+TEST(Macros, EachPutsExactlyTheExpectedBytesOnTheWire) {
+    struct Case {
+        const char* name;
+        Macro macro;
+        LineBreak lineBreak;
+        TextEncoding encoding;
+        std::optional<std::string> bytes;
+    } cases[] = {
+        {"plain text", {u"m", u"AT", false, false}, LineBreak::CrLf, TextEncoding::Utf8, "AT"},
+        {"with the line break CR LF", {u"m", u"AT", false, true}, LineBreak::CrLf, TextEncoding::Utf8, "AT\r\n"},
+        {"with the line break LF", {u"m", u"AT", false, true}, LineBreak::Lf, TextEncoding::Utf8, "AT\n"},
+        {"with the line break CR", {u"m", u"AT", false, true}, LineBreak::Cr, TextEncoding::Utf8, "AT\r"},
+        {"every escape", {u"m", uR"(a\r\n\tb\\c)", false, false}, LineBreak::CrLf, TextEncoding::Utf8,
+         "a\r\n\tb\\c"},
+        {"bytes by \\xNN, either case", {u"m", uR"(\x00\xFF\x7f)", false, false}, LineBreak::CrLf,
+         TextEncoding::Utf8, std::string("\0\xff\x7f", 3)},
+        {"Japanese in UTF-8", {u"m", uR"(温度\x0D)", false, false}, LineBreak::CrLf, TextEncoding::Utf8,
+         "\xe6\xb8\xa9\xe5\xba\xa6\r"},
+        {"Japanese in Shift_JIS", {u"m", uR"(温度\x0D)", false, false}, LineBreak::CrLf, TextEncoding::ShiftJis,
+         "\x89\xb7\x93\x78\r"},
+        {"the system's encoding is the link's, escapes stay bytes", {u"m", uR"(ab\xFFc)", false, true},
+         LineBreak::CrLf, TextEncoding::System, "[sys:2]\xff[sys:1][sys:2]"},
+        {"hex", {u"m", u"01 02 ff", true, false}, LineBreak::CrLf, TextEncoding::Utf8, "\x01\x02\xff"},
+        {"hex with the line break", {u"m", u"4142", true, true}, LineBreak::Lf, TextEncoding::Utf8, "AB\n"},
+        {"an unknown escape", {u"m", uR"(a\q)", false, false}, LineBreak::CrLf, TextEncoding::Utf8, std::nullopt},
+        {"\\x with one digit", {u"m", uR"(\x4)", false, false}, LineBreak::CrLf, TextEncoding::Utf8, std::nullopt},
+        {"a backslash at the end", {u"m", uR"(a\)", false, false}, LineBreak::CrLf, TextEncoding::Utf8,
+         std::nullopt},
+        {"hex that spells no bytes", {u"m", u"zz", true, false}, LineBreak::CrLf, TextEncoding::Utf8, std::nullopt},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ui::macroBytes(c.macro, c.lineBreak, c.encoding, systemBytes), c.bytes) << c.name;
+}
+
+TEST(Macros, TheFileComesBackAsItWasWritten) {
+    ui::Macros macros;
+    macros[0] = {u"Reset", u"ATZ", false, true};
+    macros[1] = {u"Say \"hi\" \\ twice", uR"(hi\r\nhi\x00)", false, false};
+    macros[2] = {u"温度", u"温度?", false, true};
+    macros[5] = {u"Ping", u"01 02 FF", true, false};
+    macros[11] = {u"", uR"(\\)", false, false};  // a body with no name
+    const std::string file = ui::formatMacroFile(macros);
+    const auto read = ui::parseMacroFile(file);
+    ASSERT_TRUE(std::holds_alternative<ui::Macros>(read)) << file;
+    EXPECT_EQ(std::get<ui::Macros>(read), macros) << file;
+
+    // Line breaks typed into a body go on one line, as the same bytes.
+    ui::Macros broken;
+    broken[0] = {u"two\nlines", u"AT\r\nATZ", false, false};
+    broken[1] = {u"hex", u"01\r\n02", true, false};
+    const auto again = ui::parseMacroFile(ui::formatMacroFile(broken));
+    ASSERT_TRUE(std::holds_alternative<ui::Macros>(again));
+    for (int k : {0, 1})
+        EXPECT_EQ(ui::macroBytes(std::get<ui::Macros>(again)[k], LineBreak::CrLf, TextEncoding::Utf8, systemBytes),
+                  ui::macroBytes(broken[k], LineBreak::CrLf, TextEncoding::Utf8, systemBytes));
+    EXPECT_EQ(std::get<ui::Macros>(again)[0].name, u"two lines");
+
+    // Written by hand: a byte-order mark, CR LF, comments, blank lines, spaces.
+    const auto byHand = ui::parseMacroFile("\xEF\xBB\xBF# mine\r\n\r\n   \r\nF10  \"Poll\"  text+break: AT+STAT?\r\n");
+    ASSERT_TRUE(std::holds_alternative<ui::Macros>(byHand));
+    EXPECT_EQ(std::get<ui::Macros>(byHand)[9], (Macro{u"Poll", u"AT+STAT?", false, true}));
+}
+
+TEST(Macros, AFileThatCannotBeReadNamesItsFirstBadLine) {
+    struct Case {
+        const char* file;
+        ui::MacroFileError error;
+    } cases[] = {
+        {"G1 \"a\" text: x", {1, Reason::BadKey}},
+        {"F13 \"a\" text: x", {1, Reason::BadKey}},
+        {"F0 \"a\" text: x", {1, Reason::BadKey}},
+        {"F1x \"a\" text: x", {1, Reason::BadKey}},
+        {"# fine\n\nF1 \"a\" text: x\nF1 \"b\" text: y", {4, Reason::KeyTwice}},
+        {"F2 a text: x", {1, Reason::BadName}},
+        {"F2 \"a text: x", {1, Reason::BadName}},
+        {"F2 \"a\\q\" text: x", {1, Reason::BadName}},
+        {"F3 \"a\" txt: x", {1, Reason::BadKind}},
+        {"F3 \"a\" text x", {1, Reason::BadKind}},
+        {"F4 \"a\" text: \\q", {1, Reason::BadEscape}},
+        {"F4 \"a\" hex: 0G", {1, Reason::NotHex}},
+        {"F5 \"a\" text: ok\r\nF6 \"\xff\" text: x", {2, Reason::NotUtf8}},
+    };
+    for (const Case& c : cases) {
+        const auto read = ui::parseMacroFile(c.file);
+        ASSERT_TRUE(std::holds_alternative<ui::MacroFileError>(read)) << c.file;
+        EXPECT_EQ(std::get<ui::MacroFileError>(read), c.error) << c.file;
+    }
+}
+
+}  // namespace

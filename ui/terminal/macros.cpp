@@ -1,0 +1,176 @@
+#include "ui/terminal/macros.h"
+
+#include "platform/utf.h"
+
+namespace ui {
+
+namespace {
+
+int hexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
+}
+
+}  // namespace
+
+std::optional<std::vector<TextPiece>> parseEscapes(std::u16string_view body, std::size_t* error) {
+    std::vector<TextPiece> pieces;
+    auto add = [&pieces](bool raw) -> TextPiece& {
+        if (pieces.empty() || pieces.back().raw != raw) pieces.push_back({raw, {}, {}});
+        return pieces.back();
+    };
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        if (body[i] != u'\\') {
+            add(false).text += body[i];
+            continue;
+        }
+        const char16_t next = i + 1 < body.size() ? body[i + 1] : u'\0';
+        char byte = 0;
+        std::size_t length = 2;
+        switch (next) {
+            case u'r': byte = '\r'; break;
+            case u'n': byte = '\n'; break;
+            case u't': byte = '\t'; break;
+            case u'\\': byte = '\\'; break;
+            case u'x': {
+                const int high = i + 2 < body.size() ? hexDigit(body[i + 2]) : -1;
+                const int low = i + 3 < body.size() ? hexDigit(body[i + 3]) : -1;
+                if (high < 0 || low < 0) {
+                    if (error) *error = i;
+                    return std::nullopt;
+                }
+                byte = static_cast<char>(high * 16 + low);
+                length = 4;
+                break;
+            }
+            default:
+                if (error) *error = i;
+                return std::nullopt;
+        }
+        add(true).bytes += byte;
+        i += length - 1;
+    }
+    return pieces;
+}
+
+std::optional<std::string> macroBytes(const Macro& macro, LineBreak lineBreak, platform::TextEncoding encoding,
+                                      const std::function<std::string(std::u16string_view)>& linkBytes) {
+    auto encode = [&](std::u16string_view text) {
+        return encoding == platform::TextEncoding::System ? linkBytes(text) : platform::encodeText(encoding, text);
+    };
+    std::string bytes;
+    if (macro.hex) {
+        std::optional<std::string> spelled = bytesFromHex(macro.body);
+        if (!spelled) return std::nullopt;
+        bytes = std::move(*spelled);
+    } else {
+        const auto pieces = parseEscapes(macro.body);
+        if (!pieces) return std::nullopt;
+        for (const TextPiece& p : *pieces) bytes += p.raw ? p.bytes : encode(p.text);
+    }
+    if (macro.lineBreak) bytes += encode(withLineBreaks(u"\r\n", lineBreak));
+    return bytes;
+}
+
+namespace {
+
+using Reason = MacroFileError::Reason;
+
+// One line of the file: the key's index and the macro, or why not.
+std::variant<std::pair<int, Macro>, Reason> parseLine(std::u16string_view line) {
+    std::size_t at = 0;
+    // The key.
+    if (line.size() < 2 || line[0] != u'F') return Reason::BadKey;
+    int key = 0;
+    for (at = 1; at < line.size() && line[at] >= u'0' && line[at] <= u'9' && key <= kMacroKeys; ++at)
+        key = key * 10 + (line[at] - u'0');
+    if (at == 1 || key < 1 || key > kMacroKeys || at >= line.size() || line[at] != u' ') return Reason::BadKey;
+    // The name.
+    while (at < line.size() && line[at] == u' ') ++at;
+    if (at >= line.size() || line[at] != u'"') return Reason::BadName;
+    Macro m;
+    for (++at;; ++at) {
+        if (at >= line.size()) return Reason::BadName;
+        if (line[at] == u'"') break;
+        if (line[at] == u'\\') {
+            if (at + 1 >= line.size() || (line[at + 1] != u'"' && line[at + 1] != u'\\')) return Reason::BadName;
+            ++at;
+        }
+        m.name += line[at];
+    }
+    ++at;
+    // The kind and the colon.
+    while (at < line.size() && line[at] == u' ') ++at;
+    const std::size_t colon = line.find(u':', at);
+    if (colon == std::u16string_view::npos) return Reason::BadKind;
+    const std::u16string_view kind = line.substr(at, colon - at);
+    if (kind == u"text" || kind == u"text+break" || kind == u"hex" || kind == u"hex+break") {
+        m.hex = kind.starts_with(u"hex");
+        m.lineBreak = kind.ends_with(u"+break");
+    } else {
+        return Reason::BadKind;
+    }
+    // The body, after one space.
+    at = colon + 1;
+    if (at < line.size() && line[at] == u' ') ++at;
+    m.body = line.substr(at);
+    if (m.hex && !bytesFromHex(m.body)) return Reason::NotHex;
+    if (!m.hex && !parseEscapes(m.body)) return Reason::BadEscape;
+    return std::pair{key - 1, std::move(m)};
+}
+
+}  // namespace
+
+std::variant<Macros, MacroFileError> parseMacroFile(std::string_view utf8) {
+    Macros macros;
+    std::array<bool, kMacroKeys> given{};
+    int number = 0;
+    for (std::size_t start = 0; start <= utf8.size();) {
+        std::size_t end = utf8.find('\n', start);
+        if (end == std::string_view::npos) end = utf8.size();
+        std::string_view raw = utf8.substr(start, end - start);
+        start = end + 1;
+        ++number;
+        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+        if (number == 1 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);  // a byte-order mark
+        const std::u16string line = platform::utf8ToUtf16(raw);
+        if (platform::utf16ToUtf8(line) != raw) return MacroFileError{number, Reason::NotUtf8};
+        if (line.find_first_not_of(u" \t") == std::u16string::npos || line[line.find_first_not_of(u" \t")] == u'#')
+            continue;
+        auto parsed = parseLine(line);
+        if (auto* why = std::get_if<Reason>(&parsed)) return MacroFileError{number, *why};
+        auto& [key, macro] = std::get<std::pair<int, Macro>>(parsed);
+        if (given[key]) return MacroFileError{number, Reason::KeyTwice};
+        given[key] = true;
+        macros[key] = std::move(macro);
+    }
+    return macros;
+}
+
+std::string formatMacroFile(const Macros& macros) {
+    std::u16string out = u"# VX-NL48 macros: F<key> \"<name>\" text|hex[+break]: <body>\n";
+    for (int k = 0; k < kMacroKeys; ++k) {
+        const Macro& m = macros[k];
+        if (!defined(m)) continue;
+        // One line each: a line break in the name becomes a space, in a text body its escape
+        // (the same bytes), in a hex body a space (a separator either way).
+        std::u16string name, body;
+        for (char16_t c : m.name) {
+            if (c == u'"' || c == u'\\') name += u'\\';
+            name += (c == u'\r' || c == u'\n') ? u' ' : c;
+        }
+        for (char16_t c : m.body) {
+            if (c == u'\r' || c == u'\n')
+                body += m.hex ? u" " : (c == u'\r' ? u"\\r" : u"\\n");
+            else
+                body += c;
+        }
+        out += u"F" + platform::utf8ToUtf16(std::to_string(k + 1)) + u" \"" + name + u"\" " +
+               (m.hex ? u"hex" : u"text") + (m.lineBreak ? u"+break" : u"") + u": " + body + u"\n";
+    }
+    return platform::utf16ToUtf8(out);
+}
+
+}  // namespace ui

@@ -1,0 +1,79 @@
+// Macros: named sends on F1–F12, each text (with escapes) or hex, with or without the
+// window's line break; their bytes; and the small text file they are kept in. No toolkit
+// in here.
+//
+// The file is UTF-8, one macro a line; empty lines and lines that begin with # are
+// skipped:
+//
+//     F1 "Reset" text+break: ATZ
+//     F2 "Version" text: AT+VER?\r\n
+//     F3 "Ping" hex: 01 02 FF
+//
+// that is: the key (F1 to F12, each at most once), the name in double quotes (\" and \\
+// inside), the kind (text or hex; "+break" adds the line break chosen in the window), a
+// colon, one space, and the body to the end of the line. A text body takes the escapes
+// \r, \n, \t, \\ and \xNN (two hex digits: that byte as it is); its other characters go
+// out in the window's encoding. A hex body is read as the hex send reads it.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+#include "platform/locale_codec.h"
+#include "ui/terminal/send_text.h"
+
+namespace ui {
+
+struct Macro {
+    std::u16string name;
+    std::u16string body;
+    bool hex = false;
+    bool lineBreak = false;  // the window's line break after the body
+    bool operator==(const Macro&) const = default;
+};
+
+constexpr int kMacroKeys = 12;
+// The macros by key: [0] is F1. A key without a macro has an empty name and body.
+using Macros = std::array<Macro, kMacroKeys>;
+
+inline bool defined(const Macro& m) { return !m.name.empty() || !m.body.empty(); }
+
+// The pieces of a text body: characters (to be encoded) and bytes given by escapes, in
+// order. None when an escape is not one of those above (`error` says where: the index of
+// the backslash).
+struct TextPiece {
+    bool raw;             // bytes given by escapes
+    std::u16string text;  // the characters, when not raw
+    std::string bytes;    // the bytes, when raw
+};
+std::optional<std::vector<TextPiece>> parseEscapes(std::u16string_view body, std::size_t* error = nullptr);
+
+// The bytes a macro sends: text pieces in `encoding` (the system's through `linkBytes`,
+// as the send box does), then the line break when asked for; hex as the hex send reads
+// it. None when the body cannot be read (a bad escape, hex that spells no bytes).
+std::optional<std::string> macroBytes(const Macro& macro, LineBreak lineBreak, platform::TextEncoding encoding,
+                                      const std::function<std::string(std::u16string_view)>& linkBytes);
+
+// The file: read whole, or the first line that cannot be read and why.
+struct MacroFileError {
+    enum class Reason {
+        NotUtf8,    // the file is not UTF-8 text
+        BadKey,     // no key F1 to F12 at the start
+        KeyTwice,   // a key given before
+        BadName,    // no name in double quotes
+        BadKind,    // no "text" or "hex" (with "+break" or not) and colon after the name
+        BadEscape,  // a text body's escape is none of \r \n \t \\ \xNN
+        NotHex,     // a hex body spells no bytes
+    };
+    int line;  // from 1
+    Reason reason;
+    bool operator==(const MacroFileError&) const = default;
+};
+std::variant<Macros, MacroFileError> parseMacroFile(std::string_view utf8);
+std::string formatMacroFile(const Macros& macros);
+
+}  // namespace ui
