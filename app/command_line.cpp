@@ -35,8 +35,9 @@ int usage(const char* program) {
                  "                            line given (115200 baud, 8N1, no flow control\n"
                  "                            when not)\n"
                  "       %s --list-ports      the serial ports, one name a line\n"
-                 "       %s --version\n",
-                 program, program, program, program, program);
+                 "       %s --version\n"
+                 "       %s --macros FILE     the window, with the macros of FILE on F1-F12\n",
+                 program, program, program, program, program, program);
     return 2;
 }
 

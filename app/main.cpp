@@ -4,16 +4,21 @@
 #include "app.h"
 #include "command_line.h"
 #include "framework/application.h"
+#include "platform/utf.h"
 #include "ui/terminal/file_writers.h"
+#include "ui/terminal/macros.h"
 
 int main(int argc, char** argv) {
     // A pipe whose reader has gone is a failed write, reported where it happens, never the
     // end of the program.
     std::signal(SIGPIPE, SIG_IGN);
-    if (argc >= 2) return app::runCommandLine(argc, argv);
+    const bool withMacros = app::opensWindowWithMacros(argc, argv);
+    if (argc >= 2 && !withMacros) return app::runCommandLine(argc, argv);
 
     // Message boxes carry the executable's name as their caption.
     framework::UiApplication application(argc, argv, executableName());
+    // A file that cannot be read says why, and the window opens without macros.
+    if (withMacros) ui::loadMacros(platform::utf8ToUtf16(argv[2]));
     CVXNL48App theApp;
     theApp.InitInstance();
     // A log let go on a slow disk gets a little time to write what it still holds.

@@ -37,7 +37,8 @@ class CDialog;
 class DialogWindow;  // the toolkit's window of a dialog
 
 // Keys a dialog can take wherever the focus is in it (onKey), and that tests press.
-enum class Key { Return, Escape, F, F3, A, C, T, Up, Down, PageUp, PageDown, Home, End };
+enum class Key { Return, Escape, F, F3, A, C, T, Up, Down, PageUp, PageDown, Home, End,
+                 F1, F2, F4, F5, F6, F7, F8, F9, F10, F11, F12 };
 enum KeyModifier : unsigned { kCtrl = 1, kShift = 2 };
 
 // Moves member strings to and from edit controls: to the controls when saving is false,

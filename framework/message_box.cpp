@@ -17,6 +17,16 @@ std::function<void(int)>& capture() {
 
 void setMessageBoxCapture(std::function<void(int)> c) { capture() = std::move(c); }
 
+void AfxMessageBox(int stringId, std::u16string_view text) {
+    runOnUiThread([stringId, text = std::u16string(text)] {
+        if (capture()) {
+            capture()(stringId);
+            return;
+        }
+        showMessageBox(text, platform::utf8ToUtf16(programName()));
+    });
+}
+
 void AfxMessageBox(int stringId) {
     // A message met on a worker thread is shown by the user-interface thread, which owns
     // every window; the worker waits for OK as it would for its own box.

@@ -100,6 +100,21 @@ enum StringId : int {
     IDS_TILE_TERMINALS = 1068,
     // The send box's history.
     IDS_RECENT_SENDS = 1069,
+    // Macros.
+    IDS_MACROS = 1070,
+    IDS_MACROS_LOAD = 1071,
+    IDS_MACROS_SAVE = 1072,
+    IDS_MACRO_FILE_LINE = 1073,  // {line} and {why} are filled in
+    IDS_MACRO_NOT_UTF8 = 1074,
+    IDS_MACRO_BAD_KEY = 1075,
+    IDS_MACRO_KEY_TWICE = 1076,
+    IDS_MACRO_BAD_NAME = 1077,
+    IDS_MACRO_BAD_KIND = 1078,
+    IDS_MACRO_BAD_ESCAPE = 1079,
+    IDS_MACRO_NOT_HEX = 1080,
+    IDS_MACRO_FILE_TYPE = 1081,
+    IDS_MACRO_FILE_UNREADABLE = 1082,
+    IDS_MACRO_NOT_SENT = 1083,
 };
 
 struct StringEntry {

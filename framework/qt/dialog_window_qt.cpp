@@ -281,7 +281,10 @@ bool dialogKey(const QKeyEvent* e, Key& key, unsigned& modifiers) {
         {Qt::Key_F, Key::F},           {Qt::Key_F3, Key::F3},         {Qt::Key_A, Key::A},
         {Qt::Key_C, Key::C},           {Qt::Key_T, Key::T},           {Qt::Key_Up, Key::Up},         {Qt::Key_Down, Key::Down},
         {Qt::Key_PageUp, Key::PageUp}, {Qt::Key_PageDown, Key::PageDown}, {Qt::Key_Home, Key::Home},
-        {Qt::Key_End, Key::End}};
+        {Qt::Key_End, Key::End},       {Qt::Key_F1, Key::F1},         {Qt::Key_F2, Key::F2},
+        {Qt::Key_F4, Key::F4},         {Qt::Key_F5, Key::F5},         {Qt::Key_F6, Key::F6},
+        {Qt::Key_F7, Key::F7},         {Qt::Key_F8, Key::F8},         {Qt::Key_F9, Key::F9},
+        {Qt::Key_F10, Key::F10},       {Qt::Key_F11, Key::F11},       {Qt::Key_F12, Key::F12}};
     if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier)) return false;
     modifiers = ((e->modifiers() & Qt::ControlModifier) ? kCtrl : 0u) | ((e->modifiers() & Qt::ShiftModifier) ? kShift : 0u);
     for (const auto& [qt, k] : keys)

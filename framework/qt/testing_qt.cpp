@@ -99,7 +99,10 @@ void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers) {
         {Key::Return, Qt::Key_Return}, {Key::Escape, Qt::Key_Escape}, {Key::F, Qt::Key_F},
         {Key::F3, Qt::Key_F3},         {Key::A, Qt::Key_A},           {Key::C, Qt::Key_C},           {Key::T, Qt::Key_T},
         {Key::Up, Qt::Key_Up},         {Key::Down, Qt::Key_Down},     {Key::PageUp, Qt::Key_PageUp},
-        {Key::PageDown, Qt::Key_PageDown}, {Key::Home, Qt::Key_Home}, {Key::End, Qt::Key_End}};
+        {Key::PageDown, Qt::Key_PageDown}, {Key::Home, Qt::Key_Home}, {Key::End, Qt::Key_End},
+        {Key::F1, Qt::Key_F1}, {Key::F2, Qt::Key_F2}, {Key::F4, Qt::Key_F4}, {Key::F5, Qt::Key_F5},
+        {Key::F6, Qt::Key_F6}, {Key::F7, Qt::Key_F7}, {Key::F8, Qt::Key_F8}, {Key::F9, Qt::Key_F9},
+        {Key::F10, Qt::Key_F10}, {Key::F11, Qt::Key_F11}, {Key::F12, Qt::Key_F12}};
     QWidget* w = widget(dialog, id);
     if (id != 0) w->setFocus();
     Qt::KeyboardModifiers held;

@@ -15,7 +15,10 @@ namespace {
 constexpr std::pair<Key, UINT> kKeys[] = {
     {Key::Return, VK_RETURN}, {Key::Escape, VK_ESCAPE}, {Key::F, 'F'},        {Key::F3, VK_F3},
     {Key::A, 'A'},            {Key::C, 'C'},            {Key::T, 'T'},            {Key::Up, VK_UP},     {Key::Down, VK_DOWN},
-    {Key::PageUp, VK_PRIOR},  {Key::PageDown, VK_NEXT}, {Key::Home, VK_HOME}, {Key::End, VK_END}};
+    {Key::PageUp, VK_PRIOR},  {Key::PageDown, VK_NEXT}, {Key::Home, VK_HOME}, {Key::End, VK_END},
+    {Key::F1, VK_F1},         {Key::F2, VK_F2},         {Key::F4, VK_F4},     {Key::F5, VK_F5},
+    {Key::F6, VK_F6},         {Key::F7, VK_F7},         {Key::F8, VK_F8},     {Key::F9, VK_F9},
+    {Key::F10, VK_F10},       {Key::F11, VK_F11},       {Key::F12, VK_F12}};
 }  // namespace
 
 bool win32Key(UINT vk, Key& key) {
@@ -97,7 +100,8 @@ LRESULT CALLBACK dialogKeys(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR
         gTookKeyChar = false;
         return 0;
     }
-    if (message == WM_KEYDOWN) {
+    // F10 comes as a system key (it would open a window menu).
+    if (message == WM_KEYDOWN || (message == WM_SYSKEYDOWN && wp == VK_F10)) {
         auto* dialog = reinterpret_cast<CDialog*>(ref);
         Key key{};
         if (win32Key(static_cast<UINT>(wp), key)) {

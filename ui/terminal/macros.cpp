@@ -1,6 +1,11 @@
 #include "ui/terminal/macros.h"
 
+#include "framework/message_box.h"
+#include "platform/file_reader.h"
+#include "platform/file_writer.h"
 #include "platform/utf.h"
+#include "res/strings.h"
+#include "ui/text.h"
 
 namespace ui {
 
@@ -171,6 +176,70 @@ std::string formatMacroFile(const Macros& macros) {
                (m.hex ? u"hex" : u"text") + (m.lineBreak ? u"+break" : u"") + u": " + body + u"\n";
     }
     return platform::utf16ToUtf8(out);
+}
+
+std::function<std::u16string(framework::CDialog&, bool)> chooseMacroFile = [](framework::CDialog& owner, bool save) {
+    const std::u16string title = ui::text(save ? res::IDS_MACROS_SAVE : res::IDS_MACROS_LOAD);
+    if (!save) return framework::openFileName(owner, title);
+    int type = 0;
+    return framework::saveFileName(owner, title, u"macros.txt", {{ui::text(res::IDS_MACRO_FILE_TYPE), u"*.txt"}}, type);
+};
+
+Macros& macros() {
+    static Macros m;
+    return m;
+}
+
+std::u16string macroFileMessage(const MacroFileError& error) {
+    static constexpr std::pair<Reason, int> kWhy[] = {
+        {Reason::NotUtf8, res::IDS_MACRO_NOT_UTF8},     {Reason::BadKey, res::IDS_MACRO_BAD_KEY},
+        {Reason::KeyTwice, res::IDS_MACRO_KEY_TWICE},   {Reason::BadName, res::IDS_MACRO_BAD_NAME},
+        {Reason::BadKind, res::IDS_MACRO_BAD_KIND},     {Reason::BadEscape, res::IDS_MACRO_BAD_ESCAPE},
+        {Reason::NotHex, res::IDS_MACRO_NOT_HEX}};
+    std::u16string why;
+    for (const auto& [reason, id] : kWhy)
+        if (reason == error.reason) why = ui::text(id);
+    std::u16string text = ui::text(res::IDS_MACRO_FILE_LINE);
+    const auto put = [&text](std::u16string_view field, const std::u16string& value) {
+        if (const auto at = text.find(field); at != std::u16string::npos) text.replace(at, field.size(), value);
+    };
+    put(u"{line}", platform::utf8ToUtf16(std::to_string(error.line)));
+    put(u"{why}", why);
+    return text;
+}
+
+bool loadMacros(const std::u16string& path) {
+    constexpr std::uint64_t kLargest = 1 << 20;  // a macro file is small; anything larger is not one
+    platform::FileReader file;
+    std::string bytes;
+    bool ok = file.open(path) && file.size() <= kLargest;
+    if (ok) {
+        bytes.resize(static_cast<std::size_t>(file.size()));
+        std::size_t got = 0;
+        for (long n; got < bytes.size() && (n = file.read(bytes.data() + got, bytes.size() - got)) > 0;) got += n;
+        ok = got == bytes.size();
+    }
+    if (!ok) {
+        framework::AfxMessageBox(res::IDS_MACRO_FILE_UNREADABLE);
+        return false;
+    }
+    auto read = parseMacroFile(bytes);
+    if (auto* error = std::get_if<MacroFileError>(&read)) {
+        framework::AfxMessageBox(res::IDS_MACRO_FILE_LINE, macroFileMessage(*error));
+        return false;
+    }
+    macros() = std::get<Macros>(read);
+    return true;
+}
+
+bool saveMacros(const std::u16string& path) {
+    const std::string text = formatMacroFile(macros());
+    platform::FileWriter file;
+    if (!file.openReplacing(path) || !file.write(text.data(), text.size()) || !file.commit()) {
+        framework::AfxMessageBox(res::IDS_SAVE_FAILED);
+        return false;
+    }
+    return true;
 }
 
 }  // namespace ui

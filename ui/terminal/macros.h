@@ -23,6 +23,7 @@
 #include <string_view>
 #include <variant>
 
+#include "framework/cdialog.h"
 #include "platform/locale_codec.h"
 #include "ui/terminal/send_text.h"
 
@@ -75,5 +76,22 @@ struct MacroFileError {
 };
 std::variant<Macros, MacroFileError> parseMacroFile(std::string_view utf8);
 std::string formatMacroFile(const Macros& macros);
+
+// The macros of the program's run, for every terminal window (none at first).
+Macros& macros();
+
+// The file dialog for a macro file (to read, or to write when `save`): the path chosen,
+// or an empty string. Tests answer it themselves.
+extern std::function<std::u16string(framework::CDialog& owner, bool save)> chooseMacroFile;
+
+// Reads a macro file into macros(): true when it was read whole; otherwise the macros in
+// use stay as they were, and the message says why (which line, or that the file cannot
+// be read). For the user-interface thread.
+bool loadMacros(const std::u16string& path);
+// Writes macros() to the file (whole, or the file as it was): false, with a message, when
+// it cannot.
+bool saveMacros(const std::u16string& path);
+// The message of a line that cannot be read.
+std::u16string macroFileMessage(const MacroFileError& error);
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 #include "res/strings.h"
 #include "ui/main_dialog.h"
 #include "ui/private_messages.h"
+#include "ui/terminal/macros.h"
 #include "ui/terminal/send_history.h"
 #include "ui/terminal/terminal_menus.h"
 #include "ui/text.h"
@@ -101,7 +102,6 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onKey(framework::Key::F, framework::kCtrl, [this] { return findBar_.open(), true; });
     onCommand(ID_FIND_NEXT, [this] { findBar_.find(true); });
     onCommand(res::IDC_FIND_NEXT, [this] { findBar_.find(true); });
-    onKey(framework::Key::F3, 0, [this] { return findBar_.find(true), true; });
     onCommand(res::IDC_FIND_PREVIOUS, [this] { findBar_.find(false); });
     onKey(framework::Key::F3, framework::kShift, [this] { return findBar_.find(false), true; });
     onKey(framework::Key::Escape, 0, [this] { return findBar_.close(); });
@@ -128,6 +128,24 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
         const auto& sends = ui::sendHistory().sends();
         return ui::sendMenu({sendOptions_, pane_.view().localEcho, fileSender_.running(), connection_.isOpen(),
                              std::vector<std::u16string>(sends.rbegin(), sends.rend())});
+    });
+    // The macros: F1 to F12 (F3 finds the next match while the find bar is open, and where
+    // no macro is on it), and their file.
+    static constexpr framework::Key kMacroKeys[ui::kMacroKeys] = {
+        framework::Key::F1, framework::Key::F2, framework::Key::F3, framework::Key::F4,
+        framework::Key::F5, framework::Key::F6, framework::Key::F7, framework::Key::F8,
+        framework::Key::F9, framework::Key::F10, framework::Key::F11, framework::Key::F12};
+    for (int k = 0; k < ui::kMacroKeys; ++k)
+        if (kMacroKeys[k] != framework::Key::F3) onKey(kMacroKeys[k], 0, [this, k] { return sendMacro(k); });
+    onKey(framework::Key::F3, 0, [this] {
+        if (findBar_.isOpen() || !ui::defined(ui::macros()[2])) return findBar_.find(true), true;
+        return sendMacro(2);
+    });
+    onCommand(ID_MACROS_LOAD, [this] {
+        if (const std::u16string path = ui::chooseMacroFile(*this, false); !path.empty()) ui::loadMacros(path);
+    });
+    onCommand(ID_MACROS_SAVE, [this] {
+        if (const std::u16string path = ui::chooseMacroFile(*this, true); !path.empty()) ui::saveMacros(path);
     });
     // The send history: Ctrl+↑ and Ctrl+↓ in the send box, and the menu's recent sends.
     onKey(framework::Key::Up, framework::kCtrl, [this] { return recallSend(true); });
@@ -233,6 +251,33 @@ void terminalDialog::onSend(bool addLineBreak) {
     sendText.clear();
     UpdateData(false);
     pane_.followEnd();
+}
+
+// A macro's key: its bytes go out as a send does (no macro on the key: the key is not
+// taken).
+bool terminalDialog::sendMacro(int key) {
+    const ui::Macro& macro = ui::macros()[key];
+    if (!ui::defined(macro)) return false;
+    if (fileSender_.running()) {
+        framework::AfxMessageBox(res::IDS_FILE_SENDING);
+        return true;
+    }
+    links::Link* link = connection_.link();
+    if (!link) return true;
+    std::optional<std::string> bytes = ui::macroBytes(macro, sendOptions_.lineBreak, pane_.view().encoding,
+                                                      [link](std::u16string_view t) { return link->bytesOf(t); });
+    if (!bytes) {
+        framework::AfxMessageBox(res::IDS_MACRO_NOT_SENT);
+        return true;
+    }
+    const std::string sent = pane_.view().localEcho ? *bytes : std::string();
+    if (const links::LinkResult result = link->send(std::move(*bytes)); !result.ok()) {
+        framework::AfxMessageBox(linkMessage(result));
+        return true;
+    }
+    if (pane_.view().localEcho) pane_.markSent(sent);
+    pane_.followEnd();
+    return true;
 }
 
 // Ctrl+↑ (older) or Ctrl+↓ in the send box: the send history instead of the box's text.

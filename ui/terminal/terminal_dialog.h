@@ -78,6 +78,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     // The send button sends the box as it is; Enter, when it sends, adds the line break.
     void onSend(bool addLineBreak = false);
     bool recallSend(bool older);
+    bool sendMacro(int key);
     void showInSendBox(const std::u16string& text);
     void toggleAutoReconnect();
     void showTitle();

@@ -43,6 +43,9 @@ enum TerminalCommand {
     ID_FIND_NEXT,      // Enter in the find text, F3
     ID_FIND_PREVIOUS,  // Shift+F3
     ID_RECEIVE_RESIZED,  // the receive view's size changed
+    // The send box's menu: the macro file.
+    ID_MACROS_LOAD,
+    ID_MACROS_SAVE,
     // The send box's menu: the recent sends, newest first.
     ID_SEND_RECENT_FIRST = 40200,
     ID_SEND_RECENT_LAST = ID_SEND_RECENT_FIRST + 19,

@@ -78,6 +78,8 @@ std::vector<framework::MenuItem> sendMenu(const SendMenuState& s) {
         Item::command(ID_SEND_FILE, ui::text(s.sendingFile ? res::IDS_SEND_FILE_STOP : res::IDS_SEND_FILE), false,
                       s.sendingFile || s.canSendFile),
         recentItems(s.recentSends),
+        Item::sub(ui::text(res::IDS_MACROS), {Item::command(ID_MACROS_LOAD, ui::text(res::IDS_MACROS_LOAD)),
+                                               Item::command(ID_MACROS_SAVE, ui::text(res::IDS_MACROS_SAVE))}),
         Item::separator(),
         Item::command(ID_SEND_CUT, ui::text(res::IDS_CUT)),
         Item::command(ID_SEND_COPY, ui::text(res::IDS_COPY)),

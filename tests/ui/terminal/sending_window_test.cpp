@@ -210,3 +210,58 @@ TEST_F(TerminalWindow, TheSendHistoryBringsBackEarlierSendsByKeyAndFromTheMenu) 
 }
 
 }  // namespace terminal_tests
+
+namespace terminal_tests {
+
+// Macros from a file: each key sends its macro's bytes; a file with a bad line (or none
+// that can be read) says so and leaves the macros in use; マクロを保存… writes them back.
+TEST_F(TerminalWindow, MacrosFromAFileGoOutOnTheirKeysAndABadFileChangesNothing) {
+    ScopedHook<ui::Macros> noMacros{ui::macros(), ui::Macros{}};
+    TempFile good("vxnl48-macros-good"), bad("vxnl48-macros-bad"), saved("vxnl48-macros-saved");
+    good.write("# test\nF1 \"Reset\" text+break: ATZ\nF2 \"Ping\" hex: 01 02\nF3 \"Hi\" text: h\\xFFi\n"
+               "F10 \"Ten\" text: ten\nF12 \"Last\" text: last\\r\\n\n");
+    bad.write("F1 \"x\" text: ok\nF2 \"y\" txt: no\n");
+    std::u16string macroPath;
+    ScopedHook<decltype(ui::chooseMacroFile)> chooser{ui::chooseMacroFile,
+                                                      [&](CDialog&, bool) { return macroPath; }};
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    const std::string expected = std::string("ATZ\r\n\x01\x02h\xffiten") + "last\r\n";
+    std::string got;
+    std::vector<int> afterBad, afterFolder;
+    ui::Macros afterBadMacros;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        macroPath = good.path();
+        t.command(terminalDialog::ID_MACROS_LOAD);
+        for (Key k : {Key::F1, Key::F2, Key::F3, Key::F10, Key::F12}) pressKey(t, res::IDC_SEND_BOX, k);
+        runSteps({
+            {[&] {
+                 got += peer.readSome(4096, 0);
+                 return got.size() >= expected.size();
+             },
+             [&] {
+                 macroPath = bad.path();
+                 t.command(terminalDialog::ID_MACROS_LOAD);
+                 afterBad = messages;
+                 afterBadMacros = ui::macros();
+                 macroPath = std::filesystem::temp_directory_path().u16string();  // a folder
+                 t.command(terminalDialog::ID_MACROS_LOAD);
+                 afterFolder = messages;
+                 macroPath = saved.path();
+                 t.command(terminalDialog::ID_MACROS_SAVE);
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    EXPECT_TRUE(got == expected) << "the keys' bytes, in order";
+    EXPECT_EQ(afterBad, (std::vector<int>{res::IDS_MACRO_FILE_LINE}));
+    EXPECT_EQ(afterBadMacros[0].body, u"ATZ") << "the macros in use stay";
+    EXPECT_EQ(afterFolder, (std::vector<int>{res::IDS_MACRO_FILE_LINE, res::IDS_MACRO_FILE_UNREADABLE}));
+    const auto written = ui::parseMacroFile(saved.read());
+    ASSERT_TRUE(std::holds_alternative<ui::Macros>(written));
+    EXPECT_EQ(std::get<ui::Macros>(written), ui::macros());
+    EXPECT_NE(ui::macroFileMessage({2, ui::MacroFileError::Reason::BadKind}).find(u"2 行目"), std::u16string::npos);
+}
+
+}  // namespace terminal_tests

@@ -35,6 +35,7 @@
 #include "ui/scoped_hooks.h"
 #include "ui/main_dialog.h"
 #include "ui/terminal/file_writers.h"
+#include "ui/terminal/macros.h"
 #include "ui/terminal/terminal_dialog.h"
 #include "ui/text.h"
 // last: the system's headers that it brings change names the program's headers use
