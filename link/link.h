@@ -84,6 +84,8 @@ class Link {
     // Bytes queued and not yet handed to the connection or port.
     std::size_t sendPending() const { return sendQueue_.pending(); }
     virtual void cancelSending() { sendQueue_.dropQueued(); }
+    // Pauses after each byte and each line sent (for a device without flow control).
+    void setPacing(SendQueue::Pacing pacing) { sendQueue_.setPacing(pacing); }
     // Bytes the system holds for the link that have not left the PC yet.
     virtual std::size_t heldBySystem() const { return 0; }
     // How much of a long send (a file) to queue at a time, so that a cancel takes effect

@@ -22,13 +22,38 @@ bool SendQueue::push(std::string bytes) {
     return true;
 }
 
+void SendQueue::setPacing(Pacing pacing) {
+    std::lock_guard lock(mutex_);
+    pacing_ = pacing;
+}
+
+std::pair<std::size_t, std::chrono::milliseconds> SendQueue::nextPiece() const {
+    const std::string& front = queue_.front();
+    const auto lineEnd = [&front](std::size_t i) {
+        return front[i] == '\n' || (front[i] == '\r' && (i + 1 >= front.size() || front[i + 1] != '\n'));
+    };
+    if (pacing_.afterByte.count() > 0) return {1, pacing_.afterByte + (lineEnd(0) ? pacing_.afterLine : std::chrono::milliseconds{0})};
+    if (pacing_.afterLine.count() > 0)
+        for (std::size_t i = 0; i < front.size(); ++i)
+            if (lineEnd(i)) return {i + 1, pacing_.afterLine};
+    return {front.size(), std::chrono::milliseconds{0}};
+}
+
 void SendQueue::run() {
     std::unique_lock lock(mutex_);
     for (;;) {
         changed_.wait(lock, [&] { return !queue_.empty() || !open_; });
         if (!open_) return;
-        const std::string bytes = std::move(queue_.front());
-        queue_.pop_front();
+        // The whole buffer, or its next piece under the pacing (the rest stays queued).
+        const auto [size, pause] = nextPiece();
+        std::string bytes;
+        if (size == queue_.front().size()) {
+            bytes = std::move(queue_.front());
+            queue_.pop_front();
+        } else {
+            bytes = queue_.front().substr(0, size);
+            queue_.front().erase(0, size);
+        }
         writing_ = true;
         lock.unlock();
         const bool written = write_(bytes);
@@ -50,6 +75,10 @@ void SendQueue::run() {
             lock.unlock();
             reportFailure_();
             return;
+        }
+        if (pause.count() > 0) {
+            const std::size_t dropped = dropped_;
+            changed_.wait_for(lock, pause, [&] { return !open_ || dropped_ != dropped; });
         }
     }
 }
@@ -76,6 +105,8 @@ void SendQueue::dropQueued(std::function<void()> then) {
         std::lock_guard lock(mutex_);
         for (const std::string& bytes : queue_) pending_ -= bytes.size();
         queue_.clear();
+        ++dropped_;
+        changed_.notify_all();
         if (writing_) {
             afterWrite_ = std::move(then);
             return;

@@ -6,6 +6,7 @@
 // every send is refused, so the caller can say so at once.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -40,8 +41,20 @@ class SendQueue {
     // under way: at once, or on the writer thread when the write under way has ended.
     void dropQueued(std::function<void()> then = {});
 
+    // Pacing for a device without flow control: a pause after each byte written and one
+    // more after each line's end (LF, or a CR that no LF follows); none by default. With a
+    // pause after each byte, bytes are written one at a time; with pauses after lines
+    // only, a line at a time. The pauses end at once when the queue is closed or emptied.
+    struct Pacing {
+        std::chrono::milliseconds afterByte{0}, afterLine{0};
+        bool operator==(const Pacing&) const = default;
+    };
+    void setPacing(Pacing pacing);
+
   private:
     void run();
+    // The next piece of the front buffer to write under the pacing, and the pause after it.
+    std::pair<std::size_t, std::chrono::milliseconds> nextPiece() const;
 
     const Writer write_;
     const std::function<void()> reportFailure_;
@@ -53,6 +66,8 @@ class SendQueue {
     std::function<void()> afterWrite_;  // from dropQueued, while a write was under way
     bool open_ = false;
     bool failed_ = false;
+    Pacing pacing_;
+    std::size_t dropped_ = 0;  // how often the queue was emptied (a pause after a write ends then)
     std::thread writer_;  // started and joined by the owner's thread only
 };
 
