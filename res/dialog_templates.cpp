@@ -141,6 +141,24 @@ const DialogTemplate kEndQuestionTemplate = {
         {IDOK, K::PushButton, "終了", 140, 44, 50, 14, kTabStop},
     }};
 
+const DialogTemplate kPacingTemplate = {
+    IDD_PACING,
+    "送信の間隔",
+    180,
+    78,
+    "MS Shell Dlg",
+    8,
+    false,
+    false,
+    {
+        {-1, K::Static, "1 文字ごとの待ち時間 (ms)", 10, 12, 110, 8, 0},
+        {IDC_BYTE_PAUSE, K::Edit, "", 124, 10, 46, 12, kBorder | kAutoHScroll | kTabStop},
+        {-1, K::Static, "1 行ごとの待ち時間 (ms)", 10, 30, 110, 8, 0},
+        {IDC_LINE_PAUSE, K::Edit, "", 124, 28, 46, 12, kBorder | kAutoHScroll | kTabStop},
+        {IDOK, K::PushButton, "OK", 66, 54, 50, 14, kDefaultButton | kTabStop},
+        {IDCANCEL, K::PushButton, "キャンセル", 120, 54, 50, 14, kTabStop},
+    }};
+
 }  // namespace
 
 const DialogTemplate& dialogTemplate(int id) {
@@ -157,6 +175,8 @@ const DialogTemplate& dialogTemplate(int id) {
             return kLineSettingsTemplate;
         case IDD_END_QUESTION:
             return kEndQuestionTemplate;
+        case IDD_PACING:
+            return kPacingTemplate;
     }
     std::abort();  // a template that the program does not have is a programming error
 }

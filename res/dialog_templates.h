@@ -55,7 +55,7 @@ struct DialogTemplate {
     std::vector<ControlTemplate> controls;  // template order, which is the tab order
 };
 
-const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138, 140, 141
+const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138, 140, 141, 142
 
 enum DialogId : int {
     IDD_MAIN = 102,
@@ -65,6 +65,8 @@ enum DialogId : int {
     IDD_LINE_SETTINGS = 140,
     // Asked before the program ends while a terminal still saves or sends a file.
     IDD_END_QUESTION = 141,
+    // A terminal's pauses between the bytes and lines it sends.
+    IDD_PACING = 142,
 };
 enum : int { IDOK = 1, IDCANCEL = 2 };
 
@@ -101,6 +103,7 @@ enum TerminalControl : int {
 };
 // The question's buttons: 終了 ends (OK), 続行 goes on (Cancel, the default).
 enum EndQuestionControl : int { IDC_END_QUESTION_TEXT = 1120 };
+enum PacingControl : int { IDC_BYTE_PAUSE = 1121, IDC_LINE_PAUSE = 1122 };
 enum LineSettingsControl : int {
     IDC_SPEED_BOX = 1101,
     IDC_DATA_BITS_BOX = 1102,

@@ -115,6 +115,9 @@ enum StringId : int {
     IDS_MACRO_FILE_TYPE = 1081,
     IDS_MACRO_FILE_UNREADABLE = 1082,
     IDS_MACRO_NOT_SENT = 1083,
+    // Pacing.
+    IDS_PACING = 1084,
+    IDS_BAD_PAUSE = 1085,
 };
 
 struct StringEntry {

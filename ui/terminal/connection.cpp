@@ -166,10 +166,12 @@ Connection::~Connection() { close(); }
 links::LinkResult Connection::open(const LinkTarget& target) {
     endpoint_ = std::visit(MakeEndpoint{}, target);
     const links::LinkResult opened = endpoint_->open(link_, *relay_);
-    if (opened.ok())
+    if (opened.ok()) {
         state_ = State::Open;
-    else
+        link_->setPacing(pacing_);
+    } else {
         link_.reset();
+    }
     return opened;
 }
 
@@ -258,6 +260,7 @@ void Connection::finishReconnect(const links::LinkResult& result, std::unique_pt
     if (newLink) {
         link_->close();
         link_ = std::move(newLink);
+        link_->setPacing(pacing_);
     }
     state_ = State::Open;
     events_.reconnected();

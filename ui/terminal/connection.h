@@ -111,6 +111,12 @@ class Connection {
     // Whether the connection reconnects by itself when the device goes away.
     bool autoReconnect() const { return autoReconnect_; }
     void setAutoReconnect(bool on);
+    // The pauses after each byte and line sent, kept for every link the connection opens.
+    const links::SendQueue::Pacing& pacing() const { return pacing_; }
+    void setPacing(const links::SendQueue::Pacing& pacing) {
+        pacing_ = pacing;
+        if (link_) link_->setPacing(pacing_);
+    }
 
     // A serial connection's line: whether there is one, the line its port holds (read back
     // from the system, while open), and the line settings window, whose choice applies to
@@ -135,6 +141,7 @@ class Connection {
     State state_ = State::Closed;
     Cause cause_ = Cause::ByItself;  // of the reconnection under way
     bool autoReconnect_ = false;
+    links::SendQueue::Pacing pacing_;
     std::chrono::steady_clock::time_point lastTake_{};  // when arrivals were last taken
 };
 

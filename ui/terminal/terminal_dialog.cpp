@@ -9,6 +9,7 @@
 #include "ui/main_dialog.h"
 #include "ui/private_messages.h"
 #include "ui/terminal/macros.h"
+#include "ui/terminal/pacing_dialog.h"
 #include "ui/terminal/send_history.h"
 #include "ui/terminal/terminal_menus.h"
 #include "ui/text.h"
@@ -126,7 +127,8 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     // The send box.
     onContextMenu(res::IDC_SEND_BOX, [this] {
         const auto& sends = ui::sendHistory().sends();
-        return ui::sendMenu({sendOptions_, pane_.view().localEcho, fileSender_.running(), connection_.isOpen(),
+        const bool paced = connection_.pacing() != links::SendQueue::Pacing{};
+        return ui::sendMenu({sendOptions_, pane_.view().localEcho, fileSender_.running(), connection_.isOpen(), paced,
                              std::vector<std::u16string>(sends.rbegin(), sends.rend())});
     });
     // The macros: F1 to F12 (F3 finds the next match while the find bar is open, and where
@@ -140,6 +142,12 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onKey(framework::Key::F3, 0, [this] {
         if (findBar_.isOpen() || !ui::defined(ui::macros()[2])) return findBar_.find(true), true;
         return sendMacro(2);
+    });
+    // Pauses between what is sent (the box, macros, files alike: the link makes them).
+    onCommand(ID_PACING, [this] {
+        pacingDialog dialog(this);
+        dialog.pacing = connection_.pacing();
+        if (dialog.DoModal() == framework::IDOK) connection_.setPacing(dialog.pacing);
     });
     onCommand(ID_MACROS_LOAD, [this] {
         if (const std::u16string path = ui::chooseMacroFile(*this, false); !path.empty()) ui::loadMacros(path);

@@ -46,6 +46,7 @@ enum TerminalCommand {
     // The send box's menu: the macro file.
     ID_MACROS_LOAD,
     ID_MACROS_SAVE,
+    ID_PACING,
     // The send box's menu: the recent sends, newest first.
     ID_SEND_RECENT_FIRST = 40200,
     ID_SEND_RECENT_LAST = ID_SEND_RECENT_FIRST + 19,

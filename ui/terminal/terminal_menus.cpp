@@ -74,6 +74,7 @@ std::vector<framework::MenuItem> sendMenu(const SendMenuState& s) {
         Item::command(ID_ENTER_SENDS, ui::text(res::IDS_ENTER_SENDS), o.enterSends),
         Item::command(ID_HEX_SEND, ui::text(res::IDS_HEX_SEND), o.hex),
         Item::command(ID_LOCAL_ECHO, ui::text(res::IDS_LOCAL_ECHO), s.localEcho),
+        Item::command(ID_PACING, ui::text(res::IDS_PACING), s.paced),
         Item::separator(),
         Item::command(ID_SEND_FILE, ui::text(s.sendingFile ? res::IDS_SEND_FILE_STOP : res::IDS_SEND_FILE), false,
                       s.sendingFile || s.canSendFile),

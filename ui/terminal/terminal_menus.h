@@ -48,6 +48,7 @@ struct SendMenuState {
     bool localEcho = false;
     bool sendingFile = false;
     bool canSendFile = false;  // the link is open
+    bool paced = false;        // pauses are set between what is sent
     // The recent sends, newest first (at most ID_SEND_RECENT_LAST - ID_SEND_RECENT_FIRST + 1
     // of them are listed).
     std::vector<std::u16string> recentSends;
