@@ -124,6 +124,8 @@ const StringEntry kMoreTexts[] = {
     {1083, "マクロを送信できませんでした (エスケープか16進数が読めません)。"},
     {1084, "送信の間隔…"},
     {1085, "待ち時間には 0 から 10000 までの整数 (ms) を入力してください。"},
+    {1086, "every の後に 10 以上の整数 (ms) がありません"},
+    {1087, " - {key} を繰り返し送信中"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

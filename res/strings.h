@@ -118,6 +118,9 @@ enum StringId : int {
     // Pacing.
     IDS_PACING = 1084,
     IDS_BAD_PAUSE = 1085,
+    // Repeated sends.
+    IDS_MACRO_BAD_REPEAT = 1086,
+    IDS_TITLE_REPEATING = 1087,  // {key} is filled in
 };
 
 struct StringEntry {

@@ -110,7 +110,20 @@ std::variant<std::pair<int, Macro>, Reason> parseLine(std::u16string_view line) 
     while (at < line.size() && line[at] == u' ') ++at;
     const std::size_t colon = line.find(u':', at);
     if (colon == std::u16string_view::npos) return Reason::BadKind;
-    const std::u16string_view kind = line.substr(at, colon - at);
+    std::u16string_view kind = line.substr(at, colon - at);
+    while (!kind.empty() && kind.back() == u' ') kind.remove_suffix(1);
+    if (const auto every = kind.find(u" every "); every != std::u16string_view::npos) {
+        const std::u16string_view digits = kind.substr(every + 7);
+        long ms = 0;
+        for (char16_t c : digits) {
+            if (c < u'0' || c > u'9' || ms > 100'000'000) return Reason::BadRepeat;
+            ms = ms * 10 + (c - u'0');
+        }
+        if (digits.empty() || ms < 10) return Reason::BadRepeat;
+        m.repeatMs = static_cast<int>(ms);
+        kind = kind.substr(0, every);
+        while (!kind.empty() && kind.back() == u' ') kind.remove_suffix(1);
+    }
     if (kind == u"text" || kind == u"text+break" || kind == u"hex" || kind == u"hex+break") {
         m.hex = kind.starts_with(u"hex");
         m.lineBreak = kind.ends_with(u"+break");
@@ -173,7 +186,9 @@ std::string formatMacroFile(const Macros& macros) {
                 body += c;
         }
         out += u"F" + platform::utf8ToUtf16(std::to_string(k + 1)) + u" \"" + name + u"\" " +
-               (m.hex ? u"hex" : u"text") + (m.lineBreak ? u"+break" : u"") + u": " + body + u"\n";
+               (m.hex ? u"hex" : u"text") + (m.lineBreak ? u"+break" : u"") +
+               (m.repeatMs > 0 ? u" every " + platform::utf8ToUtf16(std::to_string(m.repeatMs)) : u"") + u": " +
+               body + u"\n";
     }
     return platform::utf16ToUtf8(out);
 }
@@ -195,6 +210,7 @@ std::u16string macroFileMessage(const MacroFileError& error) {
         {Reason::NotUtf8, res::IDS_MACRO_NOT_UTF8},     {Reason::BadKey, res::IDS_MACRO_BAD_KEY},
         {Reason::KeyTwice, res::IDS_MACRO_KEY_TWICE},   {Reason::BadName, res::IDS_MACRO_BAD_NAME},
         {Reason::BadKind, res::IDS_MACRO_BAD_KIND},     {Reason::BadEscape, res::IDS_MACRO_BAD_ESCAPE},
+        {Reason::BadRepeat, res::IDS_MACRO_BAD_REPEAT},
         {Reason::NotHex, res::IDS_MACRO_NOT_HEX}};
     std::u16string why;
     for (const auto& [reason, id] : kWhy)

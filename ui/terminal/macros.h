@@ -9,9 +9,12 @@
 //     F2 "Version" text: AT+VER?\r\n
 //     F3 "Ping" hex: 01 02 FF
 //
+//     F4 "Poll" text+break every 1000: AT+STAT?
+//
 // that is: the key (F1 to F12, each at most once), the name in double quotes (\" and \\
-// inside), the kind (text or hex; "+break" adds the line break chosen in the window), a
-// colon, one space, and the body to the end of the line. A text body takes the escapes
+// inside), the kind (text or hex; "+break" adds the line break chosen in the window),
+// "every N" for a macro sent again every N ms (10 or more) until stopped, a colon, one
+// space, and the body to the end of the line. A text body takes the escapes
 // \r, \n, \t, \\ and \xNN (two hex digits: that byte as it is); its other characters go
 // out in the window's encoding. A hex body is read as the hex send reads it.
 #pragma once
@@ -34,6 +37,7 @@ struct Macro {
     std::u16string body;
     bool hex = false;
     bool lineBreak = false;  // the window's line break after the body
+    int repeatMs = 0;        // sent again every so many ms until stopped (10 or more), or once
     bool operator==(const Macro&) const = default;
 };
 
@@ -67,6 +71,7 @@ struct MacroFileError {
         KeyTwice,   // a key given before
         BadName,    // no name in double quotes
         BadKind,    // no "text" or "hex" (with "+break" or not) and colon after the name
+        BadRepeat,  // "every" without a number of ms from 10 on
         BadEscape,  // a text body's escape is none of \r \n \t \\ \xNN
         NotHex,     // a hex body spells no bytes
     };

@@ -149,6 +149,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
         dialog.pacing = connection_.pacing();
         if (dialog.DoModal() == framework::IDOK) connection_.setPacing(dialog.pacing);
     });
+    onTimer(ui::kRepeatTimer, [this] { repeatTick(); });
     onCommand(ID_MACROS_LOAD, [this] {
         if (const std::u16string path = ui::chooseMacroFile(*this, false); !path.empty()) ui::loadMacros(path);
     });
@@ -214,6 +215,7 @@ void terminalDialog::received(std::string_view chunk, std::int64_t arrived) {
 }
 
 void terminalDialog::linkLost() {
+    stopRepeat();
     pane_.mark(history::ReceiveHistory::Event::LinkLost);
     showTitle();
 }
@@ -262,7 +264,7 @@ void terminalDialog::onSend(bool addLineBreak) {
 }
 
 // A macro's key: its bytes go out as a send does (no macro on the key: the key is not
-// taken).
+// taken). A repeating macro starts repeating, or stops when it repeats already.
 bool terminalDialog::sendMacro(int key) {
     const ui::Macro& macro = ui::macros()[key];
     if (!ui::defined(macro)) return false;
@@ -270,22 +272,59 @@ bool terminalDialog::sendMacro(int key) {
         framework::AfxMessageBox(res::IDS_FILE_SENDING);
         return true;
     }
+    if (macro.repeatMs > 0) {
+        const bool stopping = repeatingKey_ == key;
+        stopRepeat();
+        if (stopping || !connection_.isOpen()) return true;
+        repeatingKey_ = key;
+        repeatPeriod_ = std::chrono::milliseconds(macro.repeatMs);
+        repeatNext_ = std::chrono::steady_clock::now();
+        SetTimer(ui::kRepeatTimer, std::clamp(macro.repeatMs / 2, 1, 10));
+        showTitle();
+        repeatTick();
+        return true;
+    }
+    sendMacroBytes(macro);
+    return true;
+}
+
+bool terminalDialog::sendMacroBytes(const ui::Macro& macro) {
     links::Link* link = connection_.link();
-    if (!link) return true;
+    if (!link) return false;
     std::optional<std::string> bytes = ui::macroBytes(macro, sendOptions_.lineBreak, pane_.view().encoding,
                                                       [link](std::u16string_view t) { return link->bytesOf(t); });
     if (!bytes) {
         framework::AfxMessageBox(res::IDS_MACRO_NOT_SENT);
-        return true;
+        return false;
     }
     const std::string sent = pane_.view().localEcho ? *bytes : std::string();
     if (const links::LinkResult result = link->send(std::move(*bytes)); !result.ok()) {
         framework::AfxMessageBox(linkMessage(result));
-        return true;
+        return false;
     }
     if (pane_.view().localEcho) pane_.markSent(sent);
     pane_.followEnd();
     return true;
+}
+
+// A repeating macro: sent when due and when the one before has left the link (never two
+// waiting behind a slow device); a late one goes out at once, then the period from there.
+void terminalDialog::repeatTick() {
+    if (repeatingKey_ < 0) return;
+    links::Link* link = connection_.link();
+    if (!connection_.isOpen() || !link) return stopRepeat();
+    const auto now = std::chrono::steady_clock::now();
+    if (now < repeatNext_ || link->sendPending() > 0) return;
+    if (!sendMacroBytes(ui::macros()[repeatingKey_])) return stopRepeat();
+    repeatNext_ += repeatPeriod_;
+    if (repeatNext_ < now) repeatNext_ = now;
+}
+
+void terminalDialog::stopRepeat() {
+    if (repeatingKey_ < 0) return;
+    repeatingKey_ = -1;
+    KillTimer(ui::kRepeatTimer);
+    showTitle();
 }
 
 // Ctrl+↑ (older) or Ctrl+↓ in the send box: the send history instead of the box's text.
@@ -309,6 +348,12 @@ void terminalDialog::showTitle() {
     if (connection_.lost()) title += ui::text(res::IDS_TITLE_LOST);
     title += files_.titleSuffix();
     title += fileSender_.titleSuffix();
+    if (repeatingKey_ >= 0) {
+        std::u16string repeating = ui::text(res::IDS_TITLE_REPEATING);
+        if (const auto at = repeating.find(u"{key}"); at != std::u16string::npos)
+            repeating.replace(at, 5, u"F" + platform::utf8ToUtf16(std::to_string(repeatingKey_ + 1)));
+        title += repeating;
+    }
     if (title != GetWindowText()) SetWindowText(title);
 }
 
@@ -316,6 +361,7 @@ void terminalDialog::showTitle() {
 // link closes, a save stops (the file it was to replace stays as it was), a log writes
 // what it holds, a file send stops.
 void terminalDialog::end() {
+    stopRepeat();
     connection_.close();
     files_.end();
     fileSender_.end();

@@ -15,6 +15,7 @@
 //   terminal_ids.h     the commands and timers
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,6 +27,7 @@
 #include "ui/terminal/find_bar.h"
 #include "ui/terminal/receive_pane.h"
 #include "ui/terminal/save_and_log.h"
+#include "ui/terminal/macros.h"
 #include "ui/terminal/send_history.h"
 #include "ui/terminal/send_text.h"
 #include "ui/terminal/terminal_ids.h"
@@ -62,6 +64,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     bool saving() const { return files_.saving(); }
     bool logging() const { return files_.logging(); }
     bool sendingFile() const { return fileSender_.running(); }
+    bool repeating() const { return repeatingKey_ >= 0; }
 
   protected:
     bool OnInitDialog() override;
@@ -79,6 +82,9 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     void onSend(bool addLineBreak = false);
     bool recallSend(bool older);
     bool sendMacro(int key);
+    bool sendMacroBytes(const ui::Macro& macro);
+    void repeatTick();
+    void stopRepeat();
     void showInSendBox(const std::u16string& text);
     void toggleAutoReconnect();
     void showTitle();
@@ -91,6 +97,10 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     ui::FileSender fileSender_{*this, connection_, [this] { showTitle(); }};
     ui::SendOptions sendOptions_;
     ui::SendHistoryWalk sendWalk_{ui::sendHistory()};
+    // The repeating macro (its key, -1 when none), its period and when it is next due.
+    int repeatingKey_ = -1;
+    std::chrono::milliseconds repeatPeriod_{0};
+    std::chrono::steady_clock::time_point repeatNext_;
     std::u16string device_;
     std::u16string baseTitle_;
 };

@@ -60,6 +60,7 @@ enum TerminalTimer {
     kFileTimer,          // a file send hands the link more
     kFilterTimer,        // the filter goes on through rows it has not looked at
     kTakeTimer,          // the window takes what arrived, while a stream comes
+    kRepeatTimer,        // a repeating macro is looked at
 };
 
 }  // namespace ui

@@ -54,6 +54,7 @@ TEST(Macros, TheFileComesBackAsItWasWritten) {
     macros[1] = {u"Say \"hi\" \\ twice", uR"(hi\r\nhi\x00)", false, false};
     macros[2] = {u"温度", u"温度?", false, true};
     macros[5] = {u"Ping", u"01 02 FF", true, false};
+    macros[6] = {u"Poll", u"AT+STAT?", false, true, 1000};
     macros[11] = {u"", uR"(\\)", false, false};  // a body with no name
     const std::string file = ui::formatMacroFile(macros);
     const auto read = ui::parseMacroFile(file);
@@ -72,9 +73,10 @@ TEST(Macros, TheFileComesBackAsItWasWritten) {
     EXPECT_EQ(std::get<ui::Macros>(again)[0].name, u"two lines");
 
     // Written by hand: a byte-order mark, CR LF, comments, blank lines, spaces.
-    const auto byHand = ui::parseMacroFile("\xEF\xBB\xBF# mine\r\n\r\n   \r\nF10  \"Poll\"  text+break: AT+STAT?\r\n");
+    const auto byHand =
+        ui::parseMacroFile("\xEF\xBB\xBF# mine\r\n\r\n   \r\nF10  \"Poll\"  text+break  every 500 : AT+STAT?\r\n");
     ASSERT_TRUE(std::holds_alternative<ui::Macros>(byHand));
-    EXPECT_EQ(std::get<ui::Macros>(byHand)[9], (Macro{u"Poll", u"AT+STAT?", false, true}));
+    EXPECT_EQ(std::get<ui::Macros>(byHand)[9], (Macro{u"Poll", u"AT+STAT?", false, true, 500}));
 }
 
 TEST(Macros, AFileThatCannotBeReadNamesItsFirstBadLine) {
@@ -94,6 +96,8 @@ TEST(Macros, AFileThatCannotBeReadNamesItsFirstBadLine) {
         {"F3 \"a\" text x", {1, Reason::BadKind}},
         {"F4 \"a\" text: \\q", {1, Reason::BadEscape}},
         {"F4 \"a\" hex: 0G", {1, Reason::NotHex}},
+        {"F4 \"a\" text every 5: x", {1, Reason::BadRepeat}},
+        {"F4 \"a\" text every ms: x", {1, Reason::BadRepeat}},
         {"F5 \"a\" text: ok\r\nF6 \"\xff\" text: x", {2, Reason::NotUtf8}},
     };
     for (const Case& c : cases) {

@@ -337,3 +337,69 @@ TEST_F(TerminalWindow, PausesAfterEachLineSlowASendAndAFileSendWhichStillCancels
 }
 
 }  // namespace terminal_tests
+
+namespace terminal_tests {
+
+// A repeating macro: its key starts it and stops it; every 20 ms for 2 s it goes out about
+// 100 times; 切断 and a lost device stop it at once.
+TEST_F(TerminalWindow, ARepeatingMacroKeepsItsPeriodAndStopsWithItsKeyTheEndAndALostDevice) {
+    ScopedHook<ui::Macros> repeating{ui::macros(), [] {
+                                         ui::Macros m;
+                                         m[3] = {u"Poll", u"p", false, false, 20};
+                                         return m;
+                                     }()};
+    using Clock = std::chrono::steady_clock;
+    for (const bool lose : {false, true}) {
+        LoopbackPeer peer(links::kTcpPort);
+        std::thread acceptor([&] { peer.accept(); });
+        std::string got;
+        std::size_t inTwoSeconds = 0;
+        bool stoppedByKey = false, stoppedAtEnd = false;
+        std::u16string title;
+        Clock::time_point started;
+        runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+            acceptor.join();
+            started = Clock::now();
+            pressKey(t, res::IDC_SEND_BOX, Key::F4);
+            runSteps({
+                {[&] {
+                     got += peer.readSome(4096, 0);
+                     return Clock::now() - started >= std::chrono::seconds(2);
+                 },
+                 [&] {
+                     title = t.GetWindowText();
+                     pressKey(t, res::IDC_SEND_BOX, Key::F4);  // stops
+                 }},
+                {[&t] { return !terminal(t).repeating(); },
+                 [&] {
+                     got += peer.readFor(100);
+                     inTwoSeconds = got.size();
+                     stoppedByKey = peer.readFor(200).empty();
+                     pressKey(t, res::IDC_SEND_BOX, Key::F4);  // again
+                 }},
+                {[&t] { return terminal(t).repeating(); },
+                 [&] {
+                     if (lose) {
+                         peer.close();  // the device goes away
+                         when([&t] { return !terminal(t).repeating(); },
+                              [&] {
+                                  stoppedAtEnd = true;
+                                  click(t, res::IDC_DISCONNECT);
+                              });
+                     } else {
+                         click(t, res::IDC_DISCONNECT);
+                         stoppedAtEnd = !terminal(t).repeating();
+                     }
+                 }},
+            });
+        });
+        EXPECT_EQ(got.find_first_not_of('p'), std::string::npos);
+        EXPECT_NEAR(double(inTwoSeconds), 100.0, 5.0) << "every 20 ms for 2 s";
+        std::printf("every 20 ms for 2 s: %zu sends\n", inTwoSeconds);
+        EXPECT_NE(title.find(u"F4"), std::u16string::npos) << "the title says it repeats";
+        EXPECT_TRUE(stoppedByKey);
+        EXPECT_TRUE(stoppedAtEnd) << (lose ? "a lost device" : "切断");
+    }
+}
+
+}  // namespace terminal_tests
