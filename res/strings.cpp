@@ -126,6 +126,7 @@ const StringEntry kMoreTexts[] = {
     {1085, "待ち時間には 0 から 10000 までの整数 (ms) を入力してください。"},
     {1086, "every の後に 10 以上の整数 (ms) がありません"},
     {1087, " - {key} を繰り返し送信中"},
+    {1088, "自動応答の行を読めません (when text か hex \"パターン\" send 種類: 本文)"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

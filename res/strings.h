@@ -121,6 +121,7 @@ enum StringId : int {
     // Repeated sends.
     IDS_MACRO_BAD_REPEAT = 1086,
     IDS_TITLE_REPEATING = 1087,  // {key} is filled in
+    IDS_MACRO_BAD_RULE = 1088,
 };
 
 struct StringEntry {

@@ -60,6 +60,25 @@ std::optional<std::vector<TextPiece>> parseEscapes(std::u16string_view body, std
     return pieces;
 }
 
+std::optional<std::string> patternBytes(const AutoReply& rule, platform::TextEncoding encoding,
+                                        const std::function<std::string(std::u16string_view)>& linkBytes) {
+    Macro asMacro{u"", rule.pattern, rule.patternHex, false};
+    std::optional<std::string> bytes = macroBytes(asMacro, LineBreak::CrLf, encoding, linkBytes);
+    if (bytes && bytes->empty()) return std::nullopt;
+    return bytes;
+}
+
+int PatternWatch::feed(std::string_view chunk) {
+    if (pattern_.empty()) return 0;
+    const std::string seen = tail_ + std::string(chunk);
+    int found = 0;
+    for (std::size_t at = seen.find(pattern_); at != std::string::npos; at = seen.find(pattern_, at + 1))
+        if (at + pattern_.size() > tail_.size()) ++found;  // ends in this chunk: not counted before
+    const std::size_t keep = std::min(seen.size(), pattern_.size() - 1);
+    tail_ = seen.substr(seen.size() - keep);
+    return found;
+}
+
 std::optional<std::string> macroBytes(const Macro& macro, LineBreak lineBreak, platform::TextEncoding encoding,
                                       const std::function<std::string(std::u16string_view)>& linkBytes) {
     auto encode = [&](std::u16string_view text) {
@@ -82,6 +101,8 @@ std::optional<std::string> macroBytes(const Macro& macro, LineBreak lineBreak, p
 namespace {
 
 using Reason = MacroFileError::Reason;
+
+std::optional<Reason> parseKindAndBody(std::u16string_view line, std::size_t at, Macro& m);
 
 // One line of the file: the key's index and the macro, or why not.
 std::variant<std::pair<int, Macro>, Reason> parseLine(std::u16string_view line) {
@@ -106,7 +127,12 @@ std::variant<std::pair<int, Macro>, Reason> parseLine(std::u16string_view line) 
         m.name += line[at];
     }
     ++at;
-    // The kind and the colon.
+    if (auto why = parseKindAndBody(line, at, m)) return *why;
+    return std::pair{key - 1, std::move(m)};
+}
+
+// The kind, "every N", the colon and the body of a macro, from `at` on.
+std::optional<Reason> parseKindAndBody(std::u16string_view line, std::size_t at, Macro& m) {
     while (at < line.size() && line[at] == u' ') ++at;
     const std::size_t colon = line.find(u':', at);
     if (colon == std::u16string_view::npos) return Reason::BadKind;
@@ -136,7 +162,46 @@ std::variant<std::pair<int, Macro>, Reason> parseLine(std::u16string_view line) 
     m.body = line.substr(at);
     if (m.hex && !bytesFromHex(m.body)) return Reason::NotHex;
     if (!m.hex && !parseEscapes(m.body)) return Reason::BadEscape;
-    return std::pair{key - 1, std::move(m)};
+    return std::nullopt;
+}
+
+// "[off ]when text|hex "PATTERN" send KIND: BODY".
+std::variant<AutoReply, Reason> parseRule(std::u16string_view line) {
+    AutoReply rule;
+    if (line.starts_with(u"off ")) {
+        rule.on = false;
+        line.remove_prefix(4);
+        while (line.starts_with(u" ")) line.remove_prefix(1);
+    }
+    if (!line.starts_with(u"when ")) return Reason::BadRule;
+    line.remove_prefix(5);
+    while (line.starts_with(u" ")) line.remove_prefix(1);
+    if (line.starts_with(u"hex "))
+        rule.patternHex = true, line.remove_prefix(4);
+    else if (line.starts_with(u"text "))
+        line.remove_prefix(5);
+    else
+        return Reason::BadRule;
+    while (line.starts_with(u" ")) line.remove_prefix(1);
+    if (!line.starts_with(u"\"")) return Reason::BadRule;
+    std::size_t at = 1;
+    for (;; ++at) {
+        if (at >= line.size()) return Reason::BadRule;
+        if (line[at] == u'"') break;
+        // \" is a quote; any other backslash stays, for the pattern's own escapes.
+        if (line[at] == u'\\' && at + 1 < line.size() && line[at + 1] == u'"') ++at;
+        else if (line[at] == u'\\' && at + 1 < line.size()) rule.pattern += line[at++];
+        rule.pattern += line[at];
+    }
+    line.remove_prefix(at + 1);
+    while (line.starts_with(u" ")) line.remove_prefix(1);
+    if (!line.starts_with(u"send ")) return Reason::BadRule;
+    if (auto why = parseKindAndBody(line, 5, rule.reply)) return *why;
+    if (rule.reply.repeatMs > 0) return Reason::BadRule;  // a reply goes once
+    const bool readable = rule.patternHex ? bytesFromHex(rule.pattern).has_value() && !rule.pattern.empty()
+                                          : parseEscapes(rule.pattern).has_value() && !rule.pattern.empty();
+    if (!readable) return Reason::BadRule;
+    return rule;
 }
 
 }  // namespace
@@ -157,6 +222,13 @@ std::variant<Macros, MacroFileError> parseMacroFile(std::string_view utf8) {
         if (platform::utf16ToUtf8(line) != raw) return MacroFileError{number, Reason::NotUtf8};
         if (line.find_first_not_of(u" \t") == std::u16string::npos || line[line.find_first_not_of(u" \t")] == u'#')
             continue;
+        const std::u16string_view trimmed = std::u16string_view(line).substr(line.find_first_not_of(u" \t"));
+        if (trimmed.starts_with(u"when ") || trimmed.starts_with(u"off ")) {
+            auto rule = parseRule(trimmed);
+            if (auto* why = std::get_if<Reason>(&rule)) return MacroFileError{number, *why};
+            macros.replies.push_back(std::move(std::get<AutoReply>(rule)));
+            continue;
+        }
         auto parsed = parseLine(line);
         if (auto* why = std::get_if<Reason>(&parsed)) return MacroFileError{number, *why};
         auto& [key, macro] = std::get<std::pair<int, Macro>>(parsed);
@@ -167,6 +239,24 @@ std::variant<Macros, MacroFileError> parseMacroFile(std::string_view utf8) {
     return macros;
 }
 
+namespace {
+
+// A macro's kind, "every N", the colon and its body, on one line: a line break in a text
+// body becomes its escape (the same bytes), in a hex body a space (a separator either way).
+std::u16string kindAndBody(const Macro& m) {
+    std::u16string body;
+    for (char16_t c : m.body) {
+        if (c == u'\r' || c == u'\n')
+            body += m.hex ? u" " : (c == u'\r' ? u"\\r" : u"\\n");
+        else
+            body += c;
+    }
+    return std::u16string(m.hex ? u"hex" : u"text") + (m.lineBreak ? u"+break" : u"") +
+           (m.repeatMs > 0 ? u" every " + platform::utf8ToUtf16(std::to_string(m.repeatMs)) : u"") + u": " + body;
+}
+
+}  // namespace
+
 std::string formatMacroFile(const Macros& macros) {
     std::u16string out = u"# VX-NL48 macros: F<key> \"<name>\" text|hex[+break]: <body>\n";
     for (int k = 0; k < kMacroKeys; ++k) {
@@ -174,21 +264,21 @@ std::string formatMacroFile(const Macros& macros) {
         if (!defined(m)) continue;
         // One line each: a line break in the name becomes a space, in a text body its escape
         // (the same bytes), in a hex body a space (a separator either way).
-        std::u16string name, body;
+        std::u16string name;
         for (char16_t c : m.name) {
             if (c == u'"' || c == u'\\') name += u'\\';
             name += (c == u'\r' || c == u'\n') ? u' ' : c;
         }
-        for (char16_t c : m.body) {
-            if (c == u'\r' || c == u'\n')
-                body += m.hex ? u" " : (c == u'\r' ? u"\\r" : u"\\n");
-            else
-                body += c;
+        out += u"F" + platform::utf8ToUtf16(std::to_string(k + 1)) + u" \"" + name + u"\" " + kindAndBody(m) + u"\n";
+    }
+    for (const AutoReply& r : macros.replies) {
+        std::u16string pattern;
+        for (char16_t c : r.pattern) {
+            if (c == u'"') pattern += u'\\';
+            pattern += (c == u'\r' || c == u'\n') ? u' ' : c;
         }
-        out += u"F" + platform::utf8ToUtf16(std::to_string(k + 1)) + u" \"" + name + u"\" " +
-               (m.hex ? u"hex" : u"text") + (m.lineBreak ? u"+break" : u"") +
-               (m.repeatMs > 0 ? u" every " + platform::utf8ToUtf16(std::to_string(m.repeatMs)) : u"") + u": " +
-               body + u"\n";
+        out += std::u16string(r.on ? u"" : u"off ") + u"when " + (r.patternHex ? u"hex" : u"text") + u" \"" + pattern +
+               u"\" send " + kindAndBody(r.reply) + u"\n";
     }
     return platform::utf16ToUtf8(out);
 }
@@ -210,7 +300,7 @@ std::u16string macroFileMessage(const MacroFileError& error) {
         {Reason::NotUtf8, res::IDS_MACRO_NOT_UTF8},     {Reason::BadKey, res::IDS_MACRO_BAD_KEY},
         {Reason::KeyTwice, res::IDS_MACRO_KEY_TWICE},   {Reason::BadName, res::IDS_MACRO_BAD_NAME},
         {Reason::BadKind, res::IDS_MACRO_BAD_KIND},     {Reason::BadEscape, res::IDS_MACRO_BAD_ESCAPE},
-        {Reason::BadRepeat, res::IDS_MACRO_BAD_REPEAT},
+        {Reason::BadRepeat, res::IDS_MACRO_BAD_REPEAT}, {Reason::BadRule, res::IDS_MACRO_BAD_RULE},
         {Reason::NotHex, res::IDS_MACRO_NOT_HEX}};
     std::u16string why;
     for (const auto& [reason, id] : kWhy)

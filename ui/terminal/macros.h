@@ -10,11 +10,16 @@
 //     F3 "Ping" hex: 01 02 FF
 //
 //     F4 "Poll" text+break every 1000: AT+STAT?
+//     when text "login:" send text+break: root
+//     off when hex "15" send hex: 06
 //
 // that is: the key (F1 to F12, each at most once), the name in double quotes (\" and \\
 // inside), the kind (text or hex; "+break" adds the line break chosen in the window),
 // "every N" for a macro sent again every N ms (10 or more) until stopped, a colon, one
-// space, and the body to the end of the line. A text body takes the escapes
+// space, and the body to the end of the line. An automatic reply: "when", the pattern's
+// kind (text or hex) and the pattern in double quotes (\" inside; a text pattern takes a
+// text body's escapes), "send", then the reply as a macro's kind and body; "off" before it
+// keeps it and leaves it off. A text body takes the escapes
 // \r, \n, \t, \\ and \xNN (two hex digits: that byte as it is); its other characters go
 // out in the window's encoding. A hex body is read as the hex send reads it.
 #pragma once
@@ -42,8 +47,45 @@ struct Macro {
 };
 
 constexpr int kMacroKeys = 12;
-// The macros by key: [0] is F1. A key without a macro has an empty name and body.
-using Macros = std::array<Macro, kMacroKeys>;
+
+// An automatic reply: when what arrives holds the pattern (text in the window's encoding,
+// with the escapes of a text body, or hex bytes), the reply goes out, once for each time
+// it is found. Only received bytes are looked at, never what the window sent.
+struct AutoReply {
+    std::u16string pattern;
+    bool patternHex = false;
+    Macro reply;  // its body, kind and line break
+    bool on = true;
+    bool operator==(const AutoReply&) const = default;
+};
+
+// The macros by key ([0] is F1; a key without a macro has an empty name and body) and the
+// automatic replies.
+struct Macros {
+    std::array<Macro, kMacroKeys> keys;
+    std::vector<AutoReply> replies;
+    Macro& operator[](int key) { return keys[key]; }
+    const Macro& operator[](int key) const { return keys[key]; }
+    bool operator==(const Macros&) const = default;
+};
+
+// The bytes a pattern stands for (text in `encoding`, the system's through `linkBytes`);
+// none when it cannot be read or is empty.
+std::optional<std::string> patternBytes(const AutoReply& rule, platform::TextEncoding encoding,
+                                        const std::function<std::string(std::u16string_view)>& linkBytes);
+
+// Finds a pattern in what arrives, chunk by chunk: a match split between chunks counts,
+// and each occurrence (overlapping ones too) is counted once.
+class PatternWatch {
+  public:
+    explicit PatternWatch(std::string pattern) : pattern_(std::move(pattern)) {}
+    // The occurrences that end in this chunk.
+    int feed(std::string_view chunk);
+
+  private:
+    std::string pattern_;
+    std::string tail_;  // the last bytes before this chunk that a match may start in
+};
 
 inline bool defined(const Macro& m) { return !m.name.empty() || !m.body.empty(); }
 
@@ -72,6 +114,7 @@ struct MacroFileError {
         BadName,    // no name in double quotes
         BadKind,    // no "text" or "hex" (with "+break" or not) and colon after the name
         BadRepeat,  // "every" without a number of ms from 10 on
+        BadRule,    // an automatic reply's line that cannot be read
         BadEscape,  // a text body's escape is none of \r \n \t \\ \xNN
         NotHex,     // a hex body spells no bytes
     };

@@ -208,10 +208,30 @@ bool terminalDialog::OnInitDialog() {
 
 void terminalDialog::DoDataExchange(framework::DataExchange& dx) { dx.text(res::IDC_SEND_BOX, sendText); }
 
-// Arrivals go to the history (and the log).
+// Arrivals go to the history (and the log), and past the automatic replies.
 void terminalDialog::received(std::string_view chunk, std::int64_t arrived) {
     pane_.append(chunk, arrived);
     files_.received(chunk);
+    if (!ui::macros().replies.empty()) answer(chunk);
+}
+
+// Each automatic reply that is on goes out once for each time its pattern is found (in
+// the view's encoding; the watches are made again when the rules or the encoding change).
+void terminalDialog::answer(std::string_view chunk) {
+    links::Link* link = connection_.link();
+    if (!link) return;
+    const auto& rules = ui::macros().replies;
+    if (rules != watchedRules_ || pane_.view().encoding != watchedEncoding_) {
+        watchedRules_ = rules;
+        watchedEncoding_ = pane_.view().encoding;
+        watches_.clear();
+        for (const ui::AutoReply& rule : rules)
+            watches_.emplace_back(
+                ui::patternBytes(rule, watchedEncoding_, [link](std::u16string_view t) { return link->bytesOf(t); })
+                    .value_or(std::string()));
+    }
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        for (int n = watches_[i].feed(chunk); n > 0 && rules[i].on; --n) sendMacroBytes(rules[i].reply);
 }
 
 void terminalDialog::linkLost() {

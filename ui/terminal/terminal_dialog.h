@@ -83,6 +83,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     bool recallSend(bool older);
     bool sendMacro(int key);
     bool sendMacroBytes(const ui::Macro& macro);
+    void answer(std::string_view chunk);
     void repeatTick();
     void stopRepeat();
     void showInSendBox(const std::u16string& text);
@@ -101,6 +102,10 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     int repeatingKey_ = -1;
     std::chrono::milliseconds repeatPeriod_{0};
     std::chrono::steady_clock::time_point repeatNext_;
+    // The automatic replies' watches, for the rules and the encoding they were made for.
+    std::vector<ui::PatternWatch> watches_;
+    std::vector<ui::AutoReply> watchedRules_;
+    platform::TextEncoding watchedEncoding_ = platform::TextEncoding::System;
     std::u16string device_;
     std::u16string baseTitle_;
 };

@@ -55,6 +55,9 @@ TEST(Macros, TheFileComesBackAsItWasWritten) {
     macros[2] = {u"温度", u"温度?", false, true};
     macros[5] = {u"Ping", u"01 02 FF", true, false};
     macros[6] = {u"Poll", u"AT+STAT?", false, true, 1000};
+    macros.replies = {{uR"(login:\x20)", false, {u"", u"root", false, true}, true},
+                      {u"15 04", true, {u"", u"06", true, false}, false},
+                      {u"say \"hi\"", false, {u"", uR"(hi\r\n)", false, false}, true}};
     macros[11] = {u"", uR"(\\)", false, false};  // a body with no name
     const std::string file = ui::formatMacroFile(macros);
     const auto read = ui::parseMacroFile(file);
@@ -98,12 +101,41 @@ TEST(Macros, AFileThatCannotBeReadNamesItsFirstBadLine) {
         {"F4 \"a\" hex: 0G", {1, Reason::NotHex}},
         {"F4 \"a\" text every 5: x", {1, Reason::BadRepeat}},
         {"F4 \"a\" text every ms: x", {1, Reason::BadRepeat}},
+        {"when text login send text: x", {1, Reason::BadRule}},
+        {"when text \"\" send text: x", {1, Reason::BadRule}},
+        {"when hex \"zz\" send hex: 01", {1, Reason::BadRule}},
+        {"when text \"a\" reply text: x", {1, Reason::BadRule}},
+        {"off when text \"a\" send txt: x", {1, Reason::BadKind}},
         {"F5 \"a\" text: ok\r\nF6 \"\xff\" text: x", {2, Reason::NotUtf8}},
     };
     for (const Case& c : cases) {
         const auto read = ui::parseMacroFile(c.file);
         ASSERT_TRUE(std::holds_alternative<ui::MacroFileError>(read)) << c.file;
         EXPECT_EQ(std::get<ui::MacroFileError>(read), c.error) << c.file;
+    }
+}
+
+// A pattern found in what arrives: across chunks, each occurrence once, overlapping ones
+// too.
+TEST(Macros, AReplysPatternIsFoundAcrossChunksOnceForEachOccurrence) {
+    struct Case {
+        const char* name;
+        std::string pattern;
+        std::vector<std::string> chunks;
+        std::vector<int> found;
+    } cases[] = {
+        {"split between two chunks", "login:", {"log", "in: "}, {0, 1}},
+        {"split among three", "login:", {"l", "ogi", "n:"}, {0, 0, 1}},
+        {"twice in one chunk", "login:", {"login: login:"}, {2}},
+        {"overlapping", "aa", {"aaa", "a"}, {2, 1}},
+        {"one byte", "\x15", {"\x15\x15", "x"}, {2, 0}},
+        {"not found again in the next chunk", "ab", {"ab", "c", "ab"}, {1, 0, 1}},
+    };
+    for (const Case& c : cases) {
+        ui::PatternWatch watch(c.pattern);
+        std::vector<int> found;
+        for (const auto& chunk : c.chunks) found.push_back(watch.feed(chunk));
+        EXPECT_EQ(found, c.found) << c.name;
     }
 }
 

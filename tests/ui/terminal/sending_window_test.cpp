@@ -403,3 +403,46 @@ TEST_F(TerminalWindow, ARepeatingMacroKeepsItsPeriodAndStopsWithItsKeyTheEndAndA
 }
 
 }  // namespace terminal_tests
+
+namespace terminal_tests {
+
+// Automatic replies: a rule fires once for each time its pattern arrives, split between
+// chunks too; a rule that is off never fires; with the local echo on, a rule never fires on
+// what it sent itself.
+TEST_F(TerminalWindow, AutomaticRepliesFireOncePerOccurrenceAcrossChunksAndNeverOnTheirOwnEcho) {
+    ScopedHook<ui::Macros> rules{ui::macros(), [] {
+                                     ui::Macros m;
+                                     m.replies = {{u"login:", false, {u"", u"root", false, true}, true},
+                                                  {u"x", false, {u"", u"never", false, false}, false},
+                                                  {u"ping", false, {u"", u"ping", false, false}, true}};
+                                     return m;
+                                 }()};
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::string got;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        t.command(terminalDialog::ID_LOCAL_ECHO);
+        peer.send("log");
+        runSteps({
+            {[&t] { return terminal(t).receivedHistory().size() == 3; }, [&] { peer.send("in: x"); }},
+            {[&] {
+                 got += peer.readSome(4096, 0);
+                 return got.size() >= 6;
+             },
+             [&] { peer.send("login: login: ping"); }},
+            {[&] {
+                 got += peer.readSome(4096, 0);
+                 return got.size() >= 6 * 3 + 4;
+             },
+             [&] {
+                 got += peer.readFor(300);  // and nothing more: the echo of "ping" fires nothing
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    EXPECT_EQ(got, "root\r\nroot\r\nroot\r\nping");
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace terminal_tests
