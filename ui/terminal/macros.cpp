@@ -305,13 +305,8 @@ std::u16string macroFileMessage(const MacroFileError& error) {
     std::u16string why;
     for (const auto& [reason, id] : kWhy)
         if (reason == error.reason) why = ui::text(id);
-    std::u16string text = ui::text(res::IDS_MACRO_FILE_LINE);
-    const auto put = [&text](std::u16string_view field, const std::u16string& value) {
-        if (const auto at = text.find(field); at != std::u16string::npos) text.replace(at, field.size(), value);
-    };
-    put(u"{line}", platform::utf8ToUtf16(std::to_string(error.line)));
-    put(u"{why}", why);
-    return text;
+    return filledIn(filledIn(text(res::IDS_MACRO_FILE_LINE), u"{line}", platform::utf8ToUtf16(std::to_string(error.line))),
+                    u"{why}", why);
 }
 
 bool loadMacros(const std::u16string& path) {

@@ -13,8 +13,8 @@
 //     when text "login:" send text+break: root
 //     off when hex "15" send hex: 06
 //
-// that is: the key (F1 to F12, each at most once), the name in double quotes (\" and \\
-// inside), the kind (text or hex; "+break" adds the line break chosen in the window),
+// that is: the key (F1 to F12, each at most once), the name in double quotes (with \"
+// and \\ inside), the kind (text or hex; "+break" adds the line break chosen in the window),
 // "every N" for a macro sent again every N ms (10 or more) until stopped, a colon, one
 // space, and the body to the end of the line. An automatic reply: "when", the pattern's
 // kind (text or hex) and the pattern in double quotes (\" inside; a text pattern takes a

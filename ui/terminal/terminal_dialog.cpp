@@ -138,10 +138,10 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
         framework::Key::F5, framework::Key::F6, framework::Key::F7, framework::Key::F8,
         framework::Key::F9, framework::Key::F10, framework::Key::F11, framework::Key::F12};
     for (int k = 0; k < ui::kMacroKeys; ++k)
-        if (kMacroKeys[k] != framework::Key::F3) onKey(kMacroKeys[k], 0, [this, k] { return sendMacro(k); });
+        if (kMacroKeys[k] != framework::Key::F3) onKey(kMacroKeys[k], 0, [this, k] { return onMacroKey(k); });
     onKey(framework::Key::F3, 0, [this] {
         if (findBar_.isOpen() || !ui::defined(ui::macros()[2])) return findBar_.find(true), true;
-        return sendMacro(2);
+        return onMacroKey(2);
     });
     // Pauses between what is sent (the box, macros, files alike: the link makes them).
     onCommand(ID_PACING, [this] {
@@ -149,7 +149,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
         dialog.pacing = connection_.pacing();
         if (dialog.DoModal() == framework::IDOK) connection_.setPacing(dialog.pacing);
     });
-    onTimer(ui::kRepeatTimer, [this] { repeatTick(); });
+    onTimer(ui::kRepeatTimer, [this] { macros_.repeatTick(); });
     onCommand(ID_MACROS_LOAD, [this] {
         if (const std::u16string path = ui::chooseMacroFile(*this, false); !path.empty()) ui::loadMacros(path);
     });
@@ -212,30 +212,11 @@ void terminalDialog::DoDataExchange(framework::DataExchange& dx) { dx.text(res::
 void terminalDialog::received(std::string_view chunk, std::int64_t arrived) {
     pane_.append(chunk, arrived);
     files_.received(chunk);
-    if (!ui::macros().replies.empty()) answer(chunk);
-}
-
-// Each automatic reply that is on goes out once for each time its pattern is found (in
-// the view's encoding; the watches are made again when the rules or the encoding change).
-void terminalDialog::answer(std::string_view chunk) {
-    links::Link* link = connection_.link();
-    if (!link) return;
-    const auto& rules = ui::macros().replies;
-    if (rules != watchedRules_ || pane_.view().encoding != watchedEncoding_) {
-        watchedRules_ = rules;
-        watchedEncoding_ = pane_.view().encoding;
-        watches_.clear();
-        for (const ui::AutoReply& rule : rules)
-            watches_.emplace_back(
-                ui::patternBytes(rule, watchedEncoding_, [link](std::u16string_view t) { return link->bytesOf(t); })
-                    .value_or(std::string()));
-    }
-    for (std::size_t i = 0; i < rules.size(); ++i)
-        for (int n = watches_[i].feed(chunk); n > 0 && rules[i].on; --n) sendMacroBytes(rules[i].reply);
+    macros_.received(chunk);
 }
 
 void terminalDialog::linkLost() {
-    stopRepeat();
+    macros_.stopRepeat();
     pane_.mark(history::ReceiveHistory::Event::LinkLost);
     showTitle();
 }
@@ -283,68 +264,14 @@ void terminalDialog::onSend(bool addLineBreak) {
     pane_.followEnd();
 }
 
-// A macro's key: its bytes go out as a send does (no macro on the key: the key is not
-// taken). A repeating macro starts repeating, or stops when it repeats already.
-bool terminalDialog::sendMacro(int key) {
-    const ui::Macro& macro = ui::macros()[key];
-    if (!ui::defined(macro)) return false;
-    if (fileSender_.running()) {
+// A macro's key (0 is F1): not taken when no macro is on it.
+bool terminalDialog::onMacroKey(int key) {
+    if (!ui::defined(ui::macros()[key])) return false;
+    if (fileSender_.running()) {  // as for the send box
         framework::AfxMessageBox(res::IDS_FILE_SENDING);
         return true;
     }
-    if (macro.repeatMs > 0) {
-        const bool stopping = repeatingKey_ == key;
-        stopRepeat();
-        if (stopping || !connection_.isOpen()) return true;
-        repeatingKey_ = key;
-        repeatPeriod_ = std::chrono::milliseconds(macro.repeatMs);
-        repeatNext_ = std::chrono::steady_clock::now();
-        SetTimer(ui::kRepeatTimer, std::clamp(macro.repeatMs / 2, 1, 10));
-        showTitle();
-        repeatTick();
-        return true;
-    }
-    sendMacroBytes(macro);
-    return true;
-}
-
-bool terminalDialog::sendMacroBytes(const ui::Macro& macro) {
-    links::Link* link = connection_.link();
-    if (!link) return false;
-    std::optional<std::string> bytes = ui::macroBytes(macro, sendOptions_.lineBreak, pane_.view().encoding,
-                                                      [link](std::u16string_view t) { return link->bytesOf(t); });
-    if (!bytes) {
-        framework::AfxMessageBox(res::IDS_MACRO_NOT_SENT);
-        return false;
-    }
-    const std::string sent = pane_.view().localEcho ? *bytes : std::string();
-    if (const links::LinkResult result = link->send(std::move(*bytes)); !result.ok()) {
-        framework::AfxMessageBox(linkMessage(result));
-        return false;
-    }
-    if (pane_.view().localEcho) pane_.markSent(sent);
-    pane_.followEnd();
-    return true;
-}
-
-// A repeating macro: sent when due and when the one before has left the link (never two
-// waiting behind a slow device); a late one goes out at once, then the period from there.
-void terminalDialog::repeatTick() {
-    if (repeatingKey_ < 0) return;
-    links::Link* link = connection_.link();
-    if (!connection_.isOpen() || !link) return stopRepeat();
-    const auto now = std::chrono::steady_clock::now();
-    if (now < repeatNext_ || link->sendPending() > 0) return;
-    if (!sendMacroBytes(ui::macros()[repeatingKey_])) return stopRepeat();
-    repeatNext_ += repeatPeriod_;
-    if (repeatNext_ < now) repeatNext_ = now;
-}
-
-void terminalDialog::stopRepeat() {
-    if (repeatingKey_ < 0) return;
-    repeatingKey_ = -1;
-    KillTimer(ui::kRepeatTimer);
-    showTitle();
+    return macros_.key(key);
 }
 
 // Ctrl+↑ (older) or Ctrl+↓ in the send box: the send history instead of the box's text.
@@ -368,12 +295,7 @@ void terminalDialog::showTitle() {
     if (connection_.lost()) title += ui::text(res::IDS_TITLE_LOST);
     title += files_.titleSuffix();
     title += fileSender_.titleSuffix();
-    if (repeatingKey_ >= 0) {
-        std::u16string repeating = ui::text(res::IDS_TITLE_REPEATING);
-        if (const auto at = repeating.find(u"{key}"); at != std::u16string::npos)
-            repeating.replace(at, 5, u"F" + platform::utf8ToUtf16(std::to_string(repeatingKey_ + 1)));
-        title += repeating;
-    }
+    title += macros_.titleSuffix();
     if (title != GetWindowText()) SetWindowText(title);
 }
 
@@ -381,7 +303,7 @@ void terminalDialog::showTitle() {
 // link closes, a save stops (the file it was to replace stays as it was), a log writes
 // what it holds, a file send stops.
 void terminalDialog::end() {
-    stopRepeat();
+    macros_.stopRepeat();
     connection_.close();
     files_.end();
     fileSender_.end();

@@ -11,6 +11,10 @@
 //   save_and_log.h     saving the history and logging what arrives
 //   file_send.h        sending a file, and its pace
 //   send_text.h        what the send box's text goes out as, and its send
+//   send_history.h     the sends remembered, and the send box's walk through them
+//   macros.h           the macros and automatic replies, their bytes and their file
+//   macro_sender.h     a macro's key, a repeating macro, the automatic replies
+//   pacing_dialog.h    the pauses between what is sent (the link makes them)
 //   terminal_menus.h   the two menus and their choices
 //   terminal_ids.h     the commands and timers
 #pragma once
@@ -27,7 +31,7 @@
 #include "ui/terminal/find_bar.h"
 #include "ui/terminal/receive_pane.h"
 #include "ui/terminal/save_and_log.h"
-#include "ui/terminal/macros.h"
+#include "ui/terminal/macro_sender.h"
 #include "ui/terminal/send_history.h"
 #include "ui/terminal/send_text.h"
 #include "ui/terminal/terminal_ids.h"
@@ -64,7 +68,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     bool saving() const { return files_.saving(); }
     bool logging() const { return files_.logging(); }
     bool sendingFile() const { return fileSender_.running(); }
-    bool repeating() const { return repeatingKey_ >= 0; }
+    bool repeating() const { return macros_.repeating(); }
 
   protected:
     bool OnInitDialog() override;
@@ -81,11 +85,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     // The send button sends the box as it is; Enter, when it sends, adds the line break.
     void onSend(bool addLineBreak = false);
     bool recallSend(bool older);
-    bool sendMacro(int key);
-    bool sendMacroBytes(const ui::Macro& macro);
-    void answer(std::string_view chunk);
-    void repeatTick();
-    void stopRepeat();
+    bool onMacroKey(int key);
     void showInSendBox(const std::u16string& text);
     void toggleAutoReconnect();
     void showTitle();
@@ -98,14 +98,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     ui::FileSender fileSender_{*this, connection_, [this] { showTitle(); }};
     ui::SendOptions sendOptions_;
     ui::SendHistoryWalk sendWalk_{ui::sendHistory()};
-    // The repeating macro (its key, -1 when none), its period and when it is next due.
-    int repeatingKey_ = -1;
-    std::chrono::milliseconds repeatPeriod_{0};
-    std::chrono::steady_clock::time_point repeatNext_;
-    // The automatic replies' watches, for the rules and the encoding they were made for.
-    std::vector<ui::PatternWatch> watches_;
-    std::vector<ui::AutoReply> watchedRules_;
-    platform::TextEncoding watchedEncoding_ = platform::TextEncoding::System;
+    ui::MacroSender macros_{*this, connection_, pane_, sendOptions_, [this] { showTitle(); }};
     std::u16string device_;
     std::u16string baseTitle_;
 };

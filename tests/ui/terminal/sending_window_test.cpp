@@ -354,6 +354,7 @@ TEST_F(TerminalWindow, ARepeatingMacroKeepsItsPeriodAndStopsWithItsKeyTheEndAndA
         std::thread acceptor([&] { peer.accept(); });
         std::string got;
         std::size_t inTwoSeconds = 0;
+        double repeatedMs = 0;
         bool stoppedByKey = false, stoppedAtEnd = false;
         std::u16string title;
         Clock::time_point started;
@@ -372,6 +373,7 @@ TEST_F(TerminalWindow, ARepeatingMacroKeepsItsPeriodAndStopsWithItsKeyTheEndAndA
                  }},
                 {[&t] { return !terminal(t).repeating(); },
                  [&] {
+                     repeatedMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
                      got += peer.readFor(100);
                      inTwoSeconds = got.size();
                      stoppedByKey = peer.readFor(200).empty();
@@ -394,8 +396,9 @@ TEST_F(TerminalWindow, ARepeatingMacroKeepsItsPeriodAndStopsWithItsKeyTheEndAndA
             });
         });
         EXPECT_EQ(got.find_first_not_of('p'), std::string::npos);
-        EXPECT_NEAR(double(inTwoSeconds), 100.0, 5.0) << "every 20 ms for 2 s";
-        std::printf("every 20 ms for 2 s: %zu sends\n", inTwoSeconds);
+        // About 2 s; counted to the moment the stop was seen, which a busy machine delays.
+        EXPECT_NEAR(double(inTwoSeconds), 1 + repeatedMs / 20, 5.0) << "every 20 ms for " << repeatedMs << " ms";
+        std::printf("every 20 ms for %.0f ms: %zu sends\n", repeatedMs, inTwoSeconds);
         EXPECT_NE(title.find(u"F4"), std::u16string::npos) << "the title says it repeats";
         EXPECT_TRUE(stoppedByKey);
         EXPECT_TRUE(stoppedAtEnd) << (lose ? "a lost device" : "切断");

@@ -273,9 +273,14 @@ TEST_F(SeveralTerminals, EndingTheProgramAsksWhileAFileGoesOutOrASaveRunsAndWait
                                               !framework::testing::isHeldByModal(*tcp) &&
                                               !framework::testing::isHeldByModal(dlg);
                                   click(dlg, framework::IDCANCEL);
-                                  heldByTheDialog = dlg.IsWindowVisible() && serial->IsWindowVisible() &&
-                                                    framework::testing::isActive(settings);
-                                  click(settings, framework::IDCANCEL);
+                                  const bool nothingEnded = dlg.IsWindowVisible() && serial->IsWindowVisible();
+                                  CDialog* shown = &settings;
+                                  // In front: activation comes through the event queue.
+                                  when([shown] { return framework::testing::isActive(*shown); },
+                                       [&, shown, nothingEnded] {
+                                           heldByTheDialog = nothingEnded;
+                                           click(*shown, framework::IDCANCEL);
+                                       });
                               });
                               serial->command(terminalDialog::ID_LINE_SETTINGS);
                               // 続行: nothing ends.

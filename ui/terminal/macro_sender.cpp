@@ -1,0 +1,94 @@
+#include "ui/terminal/macro_sender.h"
+
+#include <algorithm>
+
+#include "framework/message_box.h"
+#include "link/link_messages.h"
+#include "res/strings.h"
+#include "ui/terminal/terminal_ids.h"
+#include "ui/text.h"
+
+namespace ui {
+
+bool MacroSender::key(int key) {
+    const Macro& macro = macros()[key];
+    if (!defined(macro)) return false;
+    if (macro.repeatMs <= 0) {
+        send(macro);
+        return true;
+    }
+    const bool stopping = repeatingKey_ == key;
+    stopRepeat();
+    if (stopping || !connection_.isOpen()) return true;
+    repeatingKey_ = key;
+    repeatPeriod_ = std::chrono::milliseconds(macro.repeatMs);
+    repeatNext_ = std::chrono::steady_clock::now();
+    window_.SetTimer(kRepeatTimer, std::clamp(macro.repeatMs / 2, 1, 10));
+    changed_();
+    repeatTick();
+    return true;
+}
+
+void MacroSender::repeatTick() {
+    if (repeatingKey_ < 0) return;
+    links::Link* link = connection_.link();
+    if (!connection_.isOpen() || !link) return stopRepeat();
+    const auto now = std::chrono::steady_clock::now();
+    if (now < repeatNext_ || link->sendPending() > 0) return;
+    if (!send(macros()[repeatingKey_])) return stopRepeat();
+    repeatNext_ += repeatPeriod_;
+    if (repeatNext_ < now) repeatNext_ = now;
+}
+
+void MacroSender::stopRepeat() {
+    if (repeatingKey_ < 0) return;
+    repeatingKey_ = -1;
+    window_.KillTimer(kRepeatTimer);
+    changed_();
+}
+
+void MacroSender::received(std::string_view chunk) {
+    const auto& rules = macros().replies;
+    links::Link* link = connection_.link();
+    if (rules.empty() || !link) return;
+    // The watches are made again when the rules or the view's encoding change.
+    if (rules != watchedRules_ || pane_.view().encoding != watchedEncoding_) {
+        watchedRules_ = rules;
+        watchedEncoding_ = pane_.view().encoding;
+        watches_.clear();
+        for (const AutoReply& rule : rules)
+            watches_.emplace_back(
+                patternBytes(rule, watchedEncoding_, [link](std::u16string_view t) { return link->bytesOf(t); })
+                    .value_or(std::string()));
+    }
+    for (std::size_t i = 0; i < rules.size(); ++i)
+        for (int n = watches_[i].feed(chunk); n > 0 && rules[i].on; --n) send(rules[i].reply);
+}
+
+std::u16string MacroSender::titleSuffix() const {
+    if (repeatingKey_ < 0) return {};
+    return filledIn(text(res::IDS_TITLE_REPEATING), u"{key}",
+                    u"F" + platform::utf8ToUtf16(std::to_string(repeatingKey_ + 1)));
+}
+
+// A macro's bytes go out as the send box's do.
+bool MacroSender::send(const Macro& macro) {
+    links::Link* link = connection_.link();
+    if (!link) return false;
+    std::optional<std::string> bytes = macroBytes(macro, options_.lineBreak, pane_.view().encoding,
+                                                  [link](std::u16string_view t) { return link->bytesOf(t); });
+    if (!bytes) {
+        framework::AfxMessageBox(res::IDS_MACRO_NOT_SENT);
+        return false;
+    }
+    const std::string sent = pane_.view().localEcho ? *bytes : std::string();
+    if (const links::LinkResult result = link->send(std::move(*bytes)); !result.ok()) {
+        framework::AfxMessageBox(linkMessage(result));
+        return false;
+    }
+    if (pane_.view().localEcho) pane_.markSent(sent);
+    pane_.followEnd();
+    return true;
+}
+
+}  // namespace ui
