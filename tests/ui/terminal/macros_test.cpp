@@ -2,6 +2,15 @@
 // the file they are kept in: a round trip, and the first line that cannot be read named.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <random>
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
+#include "res/strings.h"
+#include "ui/scoped_hooks.h"
 #include "ui/terminal/macros.h"
 
 namespace {
@@ -137,6 +146,59 @@ TEST(Macros, AReplysPatternIsFoundAcrossChunksOnceForEachOccurrence) {
         for (const auto& chunk : c.chunks) found.push_back(watch.feed(chunk));
         EXPECT_EQ(found, c.found) << c.name;
     }
+}
+
+// Macro files that hurt: a character cut in two, a file far too large, a FIFO (refused at
+// once, never waited on), a symbolic link (followed), /dev/full on saving. Each gives its
+// message and leaves the macros in use as they were.
+TEST(Macros, HostileFilesGiveTheirMessageAndLeaveTheMacrosInUse) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vxnl48-macro-files-" + std::to_string(std::random_device()()));
+    fs::create_directory(dir);
+    auto write = [&dir](const char* name, const std::string& bytes) {
+        std::ofstream(dir / name, std::ios::binary) << bytes;
+        return (dir / name).u16string();
+    };
+    std::vector<int> messages;
+    testing_support::CapturedMessages captured(messages);
+    ui::Macros inUse;
+    inUse[0] = {u"Keep", u"me", false, false};
+    testing_support::ScopedHook<ui::Macros> macros{ui::macros(), inUse};
+    struct Case {
+        const char* name;
+        std::u16string path;
+        int message;
+    };
+    std::vector<Case> cases = {
+        {"a character cut in two", write("cut.txt", "F1 \"a\" text: ok\nF2 \"\xe6\xb8\" text: x\n"),
+         res::IDS_MACRO_FILE_LINE},
+        {"far too large", write("large.txt", std::string(2 << 20, '#')), res::IDS_MACRO_FILE_UNREADABLE},
+        {"a folder", dir.u16string(), res::IDS_MACRO_FILE_UNREADABLE},
+        {"not there", (dir / "missing.txt").u16string(), res::IDS_MACRO_FILE_UNREADABLE},
+    };
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    cases.push_back({"a FIFO with no writer", (dir / "fifo").u16string(), res::IDS_MACRO_FILE_UNREADABLE});
+#endif
+    for (const Case& c : cases) {
+        messages.clear();
+        EXPECT_FALSE(ui::loadMacros(c.path)) << c.name;
+        EXPECT_EQ(messages, std::vector<int>{c.message}) << c.name;
+        EXPECT_EQ(ui::macros(), inUse) << c.name;
+    }
+#ifndef _WIN32
+    // A symbolic link is followed to the file it names.
+    const std::u16string good = write("good.txt", "F2 \"Link\" hex: 41\n");
+    fs::create_symlink(dir / "good.txt", dir / "link.txt");
+    messages.clear();
+    EXPECT_TRUE(ui::loadMacros((dir / "link.txt").u16string()));
+    EXPECT_EQ(ui::macros()[1].name, u"Link");
+    // A place that takes no file (the full disk's device): the save says so.
+    EXPECT_FALSE(ui::saveMacros(u"/dev/full"));
+    EXPECT_EQ(messages, std::vector<int>{res::IDS_SAVE_FAILED});
+#endif
+    std::error_code ignored;
+    fs::remove_all(dir, ignored);
 }
 
 }  // namespace
