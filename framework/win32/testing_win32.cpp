@@ -106,10 +106,7 @@ void clickLater(CDialog& dialog, int id) {
     post(dialog.window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
-bool isHeldByModal(const CDialog& dialog) {
-    HWND h = dialog.window().hwnd();
-    return h && !::IsWindowEnabled(h);  // a modal run disables what it holds
-}
+bool isHeldByModal(const CDialog& dialog) { return dialog.IsWaitingOnDialog(); }  // a modal run disables it
 
 bool isActive(const CDialog& dialog) { return dialog.window().hwnd() == ::GetForegroundWindow(); }
 
