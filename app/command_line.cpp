@@ -31,9 +31,10 @@ int usage(const char* program) {
                  "       %s --tcp ADDRESS     standard input to port 5000 of ADDRESS,\n"
                  "                            what comes back to standard output\n"
                  "       %s --serial NAME [--baud N] [--framing 8N1] [--flow none|rtscts|xonxoff]\n"
+                 "                            [--dtr on|off] [--rts on|off]\n"
                  "                            the same through the serial port NAME, on the\n"
-                 "                            line given (115200 baud, 8N1, no flow control\n"
-                 "                            when not)\n"
+                 "                            line given (115200 baud, 8N1, no flow control,\n"
+                 "                            DTR as the port has it, RTS off when not)\n"
                  "       %s --list-ports      the serial ports, one name a line\n"
                  "       %s --version\n"
                  "       %s --macros FILE     the window, with the macros of FILE on F1-F12\n",
@@ -41,9 +42,21 @@ int usage(const char* program) {
     return 2;
 }
 
-// The line options after --serial NAME, each at most once, in any order.
-std::optional<platform::SerialSettings> serialSettings(int count, char** options) {
+struct SerialOptions {
     platform::SerialSettings settings;
+    platform::ModemOutputs outputs;
+};
+
+std::optional<bool> onOrOff(const std::string& value) {
+    if (value == "on") return true;
+    if (value == "off") return false;
+    return std::nullopt;
+}
+
+// The line options after --serial NAME, each at most once, in any order.
+std::optional<SerialOptions> serialOptions(int count, char** options) {
+    platform::SerialSettings settings;
+    platform::ModemOutputs outputs;
     std::string seen;
     for (int i = 0; i < count; i += 2) {
         if (i + 1 >= count) return std::nullopt;
@@ -63,11 +76,17 @@ std::optional<platform::SerialSettings> serialSettings(int count, char** options
             const auto flow = platform::parseFlow(value);
             if (!flow) return std::nullopt;
             settings.flow = *flow;
+        } else if (option == "--dtr" || option == "--rts") {
+            const std::optional<bool> on = onOrOff(value);
+            if (!on) return std::nullopt;
+            (option == "--dtr" ? outputs.dtr : outputs.rts) = on;
         } else {
             return std::nullopt;
         }
     }
-    return settings;
+    // With RTS/CTS flow control the driver holds RTS.
+    if (outputs.rts && settings.flow == platform::FlowControl::RtsCts) return std::nullopt;
+    return SerialOptions{settings, outputs};
 }
 
 }  // namespace
@@ -95,9 +114,9 @@ int runCommandLine(int argc, char** argv) {
     }
     if (is("--tcp") && argc == 3) return runHeadlessTcp(argv[2]);
     if (is("--serial") && argc >= 3) {
-        std::optional<platform::SerialSettings> settings = serialSettings(argc - 3, argv + 3);
-        if (!settings) return usage(program);
-        return runHeadlessSerial(argv[2], *settings);
+        const std::optional<SerialOptions> options = serialOptions(argc - 3, argv + 3);
+        if (!options) return usage(program);
+        return runHeadlessSerial(argv[2], options->settings, options->outputs);
     }
     if (is("--list-ports") && argc == 2) {
         for (const std::string& name : platform::listSerialPortNames())

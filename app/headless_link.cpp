@@ -93,15 +93,19 @@ int copyUntilEnd(ConsoleLinkWindow& window, links::Link& link) {
     }
 }
 
-// Opens a link of the kind with `open`, runs it between standard input and output, and
-// closes it.
-template <class LinkType, class Open>
-int bridge(Open open) {
+// Opens a link of the kind with `open`, makes it `ready` (which returns 0, or the message
+// of what it could not do), runs it between standard input and output, and closes it.
+template <class LinkType, class Open, class Ready = int (*)(LinkType&)>
+int bridge(Open open, Ready ready = [](LinkType&) { return 0; }) {
     ConsoleLinkWindow window;
     LinkType link(window);
     window.link = &link;
     if (const links::LinkResult opened = open(link); !opened.ok())
         return fail(linkMessage(opened));
+    if (const int notReady = ready(link); notReady != 0) {
+        link.close();
+        return fail(notReady);
+    }
     const int status = copyUntilEnd(window, link);
     link.close();
     return status;
@@ -114,10 +118,13 @@ int runHeadlessTcp(const std::string& address) {
         [&](links::TcpLink& link) { return link.openTcpLink(platform::utf8ToUtf16(address)); });
 }
 
-int runHeadlessSerial(const std::string& portName, const platform::SerialSettings& settings) {
-    return bridge<links::SerialLink>([&](links::SerialLink& link) {
-        return link.openSerialLink(portName, platform::kSerialPortDirectory, settings);
-    });
+int runHeadlessSerial(const std::string& portName, const platform::SerialSettings& settings,
+                      const platform::ModemOutputs& outputs) {
+    return bridge<links::SerialLink>(
+        [&](links::SerialLink& link) {
+            return link.openSerialLink(portName, platform::kSerialPortDirectory, settings);
+        },
+        [&](links::SerialLink& link) { return link.setOutputs(outputs) ? 0 : res::IDS_MODEM_LINE_FAILED; });
 }
 
 }  // namespace app

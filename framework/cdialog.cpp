@@ -3,6 +3,7 @@
 #include "cdialog.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -112,7 +113,49 @@ void CDialog::dropDownOpening(int id) {
     if (it != dropDowns_.end()) it->second();
 }
 
+void CDialog::measureBands(const std::map<int, Rect>& rects) {
+    for (auto& [bandId, band] : bands_) {
+        int top = INT_MAX, bottom = INT_MIN, left = INT_MAX, right = INT_MIN;
+        for (int id : band.ids) {
+            auto it = rects.find(id);
+            if (it == rects.end()) continue;
+            const Rect& r = it->second;
+            top = std::min(top, r.y), bottom = std::max(bottom, r.y + r.height);
+            left = std::min(left, r.x), right = std::max(right, r.x + r.width);
+        }
+        if (top > bottom) continue;
+        // The gap to the nearest control above that shares the band's columns.
+        int above = INT_MIN;
+        for (const auto& [id, r] : rects) {
+            const bool inBand = std::find(band.ids.begin(), band.ids.end(), id) != band.ids.end();
+            if (!inBand && r.y + r.height <= top && r.x < right && r.x + r.width > left)
+                above = std::max(above, r.y + r.height);
+        }
+        if (above == INT_MIN) above = top;
+        band.top = top;
+        band.height = bottom - top + (top - above);
+    }
+}
+
+int CDialog::shownBandsHeight() const {
+    int height = 0;
+    for (const auto& [bandId, band] : bands_)
+        if (band.shown) height += band.height;
+    return height;
+}
+
+bool CDialog::IsBandShown(int bandId) const {
+    auto it = bands_.find(bandId);
+    return it != bands_.end() && it->second.shown;
+}
+
 CDialog::Rect CDialog::anchored(int controlId, Rect r, int dx, int dy) const {
+    // Below a band that shows: lower by its height.
+    const int templateY = r.y;
+    for (const auto& [bandId, band] : bands_)
+        if (band.shown && templateY >= band.top &&
+            std::find(band.ids.begin(), band.ids.end(), controlId) == band.ids.end())
+            r.y += band.height;
     auto it = anchors_.find(controlId);
     const unsigned edges = it == anchors_.end() ? (kLeft | kTop) : it->second;
     if (edges & kRight) {

@@ -255,6 +255,13 @@ class CDialog {
     Rect smallestWindowSize() const;
     Rect workArea() const;
     Rect anchored(int controlId, Rect atTemplateSize, int dx, int dy) const;
+    // A band of controls shows or hides as one (see band()).
+    void ShowBand(int bandId, bool show);
+    bool IsBandShown(int bandId) const;
+    // For the toolkit: measures the bands from the controls' places at the template's size
+    // (pixels), and how much taller the shown bands make the window.
+    void measureBands(const std::map<int, Rect>& templateRects);
+    int shownBandsHeight() const;
     // For the toolkit: whether a control has a menu of the program's, and showing it with
     // the toolkit's `popUp` (which returns the id chosen, or 0); the command chosen runs.
     bool hasContextMenu(int id) const { return contextMenus_.count(id) > 0; }
@@ -293,6 +300,11 @@ class CDialog {
     // keep their place from the top left.
     enum Edge : unsigned { kLeft = 1, kTop = 2, kRight = 4, kBottom = 8 };
     void anchor(int controlId, unsigned edges) { anchors_[controlId] = edges; }
+    // A band: controls (hidden in the template, placed where they show) that ShowBand
+    // shows and hides as one, in room of their own: while the band shows, the window is
+    // taller by the band's height (its controls' with the gap above them) and every other
+    // control from the band's top down sits lower by as much. For a resizable window.
+    void band(int bandId, std::vector<int> controlIds) { bands_[bandId].ids = std::move(controlIds); }
     // The pop-up menu of a control (the right button, Shift+F10, the menu key), made when
     // it opens; the item chosen runs as a command of its id.
     void onContextMenu(int controlId, std::function<std::vector<MenuItem>()> build) {
@@ -344,6 +356,12 @@ class CDialog {
     std::map<int, std::function<void()>> timers_;
     std::map<int, std::function<std::vector<MenuItem>()>> contextMenus_;
     std::map<int, unsigned> anchors_;
+    struct Band {
+        std::vector<int> ids;
+        bool shown = false;
+        int top = 0, height = 0;  // pixels, measured by the toolkit
+    };
+    std::map<int, Band> bands_;
     std::map<std::pair<Key, unsigned>, std::function<bool()>> keys_;
 };
 

@@ -17,6 +17,32 @@ namespace platform {
 
 enum class SerialOpen { Ok, OpenFailed, SetupFailed, PurgeFailed };
 
+// The modem lines: the outputs DTR and RTS, the inputs CTS, DSR, DCD and RI.
+enum ModemLine : unsigned { kDtr = 1, kRts = 2, kCts = 4, kDsr = 8, kDcd = 16, kRi = 32 };
+constexpr unsigned kModemInputs = kCts | kDsr | kDcd | kRi;
+
+// The outputs a port is asked to hold once open; unset: DTR as the port has it, RTS held
+// off (unless the flow control drives it).
+struct ModemOutputs {
+    std::optional<bool> dtr;
+    std::optional<bool> rts;
+    bool operator==(const ModemOutputs&) const = default;
+};
+
+// The system calls behind the modem lines and the break, on an open port's handle. Tests
+// put a stand-in in their place: a pseudo-terminal has no modem lines.
+struct ModemCalls {
+    // The lines that are on (the outputs as far as the system tells them), or none when
+    // the port has no modem lines.
+    std::optional<unsigned> (*get)(std::intptr_t port);
+    // Raises or drops DTR or RTS.
+    bool (*set)(std::intptr_t port, ModemLine line, bool on);
+    // Holds the line in the break state, or ends it.
+    bool (*setBreak)(std::intptr_t port, bool on);
+};
+// The system's, unless a test put its stand-in there.
+extern ModemCalls modemCalls;
+
 // Where the system's serial ports are: /dev here, \\. on Windows.
 extern const char* const kSerialPortDirectory;
 constexpr int kSerialTimeoutMs = 500;
@@ -42,6 +68,14 @@ class SerialPort {
     // Writes every byte as fast as the port takes them. False when the port took no byte
     // for 500 ms, failed, or was woken.
     bool write(const std::string& bytes);
+    // The modem lines that are on; none when the port has none (or is not open).
+    std::optional<unsigned> modemLines() const;
+    // Raises or drops DTR or RTS; false when the port has no such line.
+    bool setModemLine(ModemLine line, bool on);
+    // Sets each output that `outputs` gives; false when one of them could not be set.
+    bool setOutputs(const ModemOutputs& outputs);
+    // Starts or ends a break; false when the port cannot.
+    bool setBreak(bool on);
     // Drops what the port holds and has not yet sent.
     void discardOutput();
     // Waits `ms`, or until woken.

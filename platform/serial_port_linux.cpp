@@ -131,7 +131,34 @@ bool setLine(int fd, const SerialSettings& s) {
     return false;
 }
 
+struct ModemBit {
+    ModemLine line;
+    int bit;
+};
+constexpr ModemBit kModemBits[] = {{kDtr, TIOCM_DTR}, {kRts, TIOCM_RTS}, {kCts, TIOCM_CTS},
+                                   {kDsr, TIOCM_DSR}, {kDcd, TIOCM_CAR}, {kRi, TIOCM_RNG}};
+
+std::optional<unsigned> systemModemLines(std::intptr_t port) {
+    int bits = 0;
+    if (::ioctl(static_cast<int>(port), TIOCMGET, &bits) != 0) return std::nullopt;
+    unsigned lines = 0;
+    for (const ModemBit& b : kModemBits)
+        if (bits & b.bit) lines |= b.line;
+    return lines;
+}
+
+bool systemSetModemLine(std::intptr_t port, ModemLine line, bool on) {
+    int bit = line == kDtr ? TIOCM_DTR : TIOCM_RTS;
+    return ::ioctl(static_cast<int>(port), on ? TIOCMBIS : TIOCMBIC, &bit) == 0;
+}
+
+bool systemSetBreak(std::intptr_t port, bool on) {
+    return ::ioctl(static_cast<int>(port), on ? TIOCSBRK : TIOCCBRK) == 0;
+}
+
 }  // namespace
+
+ModemCalls modemCalls{systemModemLines, systemSetModemLine, systemSetBreak};
 
 SerialOpen SerialPort::open(const std::string& directory, const std::string& name,
                             const SerialSettings& settings) {

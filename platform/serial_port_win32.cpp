@@ -84,7 +84,36 @@ bool setLine(HANDLE port, const SerialSettings& s) {
     return false;
 }
 
+// The inputs as the port reports them; the outputs as its settings hold them (a line
+// raised or dropped since is the caller's to remember).
+std::optional<unsigned> systemModemLines(std::intptr_t port) {
+    DWORD status = 0;
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!::GetCommModemStatus(handleOf(port), &status) || !::GetCommState(handleOf(port), &dcb))
+        return std::nullopt;
+    unsigned lines = 0;
+    if (status & MS_CTS_ON) lines |= kCts;
+    if (status & MS_DSR_ON) lines |= kDsr;
+    if (status & MS_RLSD_ON) lines |= kDcd;
+    if (status & MS_RING_ON) lines |= kRi;
+    if (dcb.fDtrControl == DTR_CONTROL_ENABLE) lines |= kDtr;
+    if (dcb.fRtsControl == RTS_CONTROL_ENABLE) lines |= kRts;
+    return lines;
+}
+
+bool systemSetModemLine(std::intptr_t port, ModemLine line, bool on) {
+    const DWORD function = line == kDtr ? (on ? SETDTR : CLRDTR) : (on ? SETRTS : CLRRTS);
+    return ::EscapeCommFunction(handleOf(port), function) != 0;
+}
+
+bool systemSetBreak(std::intptr_t port, bool on) {
+    return (on ? ::SetCommBreak(handleOf(port)) : ::ClearCommBreak(handleOf(port))) != 0;
+}
+
 }  // namespace
+
+ModemCalls modemCalls{systemModemLines, systemSetModemLine, systemSetBreak};
 
 SerialOpen SerialPort::open(const std::string& directory, const std::string& name,
                             const SerialSettings& settings) {

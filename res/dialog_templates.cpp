@@ -96,6 +96,24 @@ const DialogTemplate kTerminalTemplate = {
         {IDC_FIND_CASE, K::CheckBox, "大文字と小文字を区別", 18, 172, 100, 10, kTabStop | kHidden},
         {IDC_FIND_HEX, K::CheckBox, "16進", 121, 172, 36, 10, kTabStop | kHidden},
         {IDC_FIND_FILTER, K::CheckBox, "絞り込み", 160, 172, 50, 10, kTabStop | kHidden},
+        {IDC_DTR, K::CheckBox, "DTR", 18, 4, 30, 10, kTabStop | kHidden},
+        {IDC_RTS, K::CheckBox, "RTS", 50, 4, 30, 10, kTabStop | kHidden},
+        {IDC_CTS_LAMP, K::Static, "○ CTS", 90, 5, 30, 9, kHidden},
+        {IDC_DSR_LAMP, K::Static, "○ DSR", 122, 5, 30, 9, kHidden},
+        {IDC_DCD_LAMP, K::Static, "○ DCD", 154, 5, 30, 9, kHidden},
+        {IDC_RI_LAMP, K::Static, "○ RI", 186, 5, 30, 9, kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 0, K::PushButton, "F1", 18, 87, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 1, K::PushButton, "F2", 65, 87, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 2, K::PushButton, "F3", 112, 87, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 3, K::PushButton, "F4", 159, 87, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 4, K::PushButton, "F5", 206, 87, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 5, K::PushButton, "F6", 253, 87, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 6, K::PushButton, "F7", 18, 100, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 7, K::PushButton, "F8", 65, 100, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 8, K::PushButton, "F9", 112, 100, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 9, K::PushButton, "F10", 159, 100, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 10, K::PushButton, "F11", 206, 100, 45, 12, kTabStop | kHidden},
+        {IDC_MACRO_BUTTON_FIRST + 11, K::PushButton, "F12", 253, 100, 45, 12, kTabStop | kHidden},
     }};
 
 constexpr std::uint32_t kList = kDropDownList | kVScroll | kTabStop;
@@ -159,6 +177,47 @@ const DialogTemplate kPacingTemplate = {
         {IDCANCEL, K::PushButton, "キャンセル", 120, 54, 50, 14, kTabStop},
     }};
 
+// A row for each key: its name, 16進 (the body is hex), 改行 (the line break after it), the
+// body, and the period of a repeat (empty: sent once); under them the automatic replies: on
+// or off, the pattern (16進 or text) and the reply (16進, 改行, body).
+const DialogTemplate kMacrosTemplate = [] {
+    static const char* const kKeys[kMacroRows] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                  "F7", "F8", "F9", "F10", "F11", "F12"};
+    constexpr std::uint32_t kField = kBorder | kAutoHScroll | kTabStop;
+    DialogTemplate t{IDD_MACROS, "マクロ", 330, 300, "MS Shell Dlg", 8, false, false, {}};
+    auto add = [&t](int id, K kind, const char* text, int x, int y, int w, int h, std::uint32_t style) {
+        t.controls.push_back({id, kind, text, x, y, w, h, style});
+    };
+    add(-1, K::Static, "キー", 6, 6, 16, 8, 0);
+    add(-1, K::Static, "名前", 24, 6, 54, 8, 0);
+    add(-1, K::Static, "内容", 146, 6, 140, 8, 0);
+    add(-1, K::Static, "繰り返し (ms)", 268, 6, 56, 8, 0);
+    for (int k = 0; k < kMacroRows; ++k) {
+        const int y = 17 + k * 14;
+        add(-1, K::Static, kKeys[k], 6, y + 2, 16, 8, 0);
+        add(IDC_MACRO_NAME + k, K::Edit, "", 24, y, 54, 12, kField);
+        add(IDC_MACRO_HEX + k, K::CheckBox, "16進", 82, y + 1, 30, 10, kTabStop);
+        add(IDC_MACRO_BREAK + k, K::CheckBox, "改行", 114, y + 1, 30, 10, kTabStop);
+        add(IDC_MACRO_BODY + k, K::Edit, "", 146, y, 118, 12, kField);
+        add(IDC_MACRO_REPEAT + k, K::Edit, "", 268, y, 56, 12, kField);
+    }
+    add(-1, K::Static, "自動応答 (受信データにパターンがあれば応答を送信)", 6, 190, 318, 8, 0);
+    add(-1, K::Static, "パターン", 66, 202, 70, 8, 0);
+    add(-1, K::Static, "応答", 204, 202, 120, 8, 0);
+    for (int r = 0; r < kReplyRows; ++r) {
+        const int y = 213 + r * 14;
+        add(IDC_REPLY_ON + r, K::CheckBox, "有効", 6, y + 1, 28, 10, kTabStop);
+        add(IDC_REPLY_PATTERN_HEX + r, K::CheckBox, "16進", 36, y + 1, 28, 10, kTabStop);
+        add(IDC_REPLY_PATTERN + r, K::Edit, "", 66, y, 70, 12, kField);
+        add(IDC_REPLY_HEX + r, K::CheckBox, "16進", 140, y + 1, 30, 10, kTabStop);
+        add(IDC_REPLY_BREAK + r, K::CheckBox, "改行", 172, y + 1, 30, 10, kTabStop);
+        add(IDC_REPLY_BODY + r, K::Edit, "", 204, y, 120, 12, kField);
+    }
+    add(IDOK, K::PushButton, "OK", 220, 280, 50, 14, kDefaultButton | kTabStop);
+    add(IDCANCEL, K::PushButton, "キャンセル", 274, 280, 50, 14, kTabStop);
+    return t;
+}();
+
 }  // namespace
 
 const DialogTemplate& dialogTemplate(int id) {
@@ -177,6 +236,8 @@ const DialogTemplate& dialogTemplate(int id) {
             return kEndQuestionTemplate;
         case IDD_PACING:
             return kPacingTemplate;
+        case IDD_MACROS:
+            return kMacrosTemplate;
     }
     std::abort();  // a template that the program does not have is a programming error
 }

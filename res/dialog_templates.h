@@ -55,7 +55,7 @@ struct DialogTemplate {
     std::vector<ControlTemplate> controls;  // template order, which is the tab order
 };
 
-const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138, 140, 141, 142
+const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138, 140, 141, 142, 143
 
 enum DialogId : int {
     IDD_MAIN = 102,
@@ -67,6 +67,8 @@ enum DialogId : int {
     IDD_END_QUESTION = 141,
     // A terminal's pauses between the bytes and lines it sends.
     IDD_PACING = 142,
+    // The macros on F1 to F12 and the automatic replies.
+    IDD_MACROS = 143,
 };
 enum : int { IDOK = 1, IDCANCEL = 2 };
 
@@ -100,10 +102,36 @@ enum TerminalControl : int {
     IDC_FIND_CASE = 1114,
     IDC_FIND_HEX = 1115,
     IDC_FIND_FILTER = 1116,
+    // The modem lines' strip of a serial window (hidden until asked for): the outputs'
+    // toggles and the inputs' lamps.
+    IDC_DTR = 1130,
+    IDC_RTS = 1131,
+    IDC_CTS_LAMP = 1132,
+    IDC_DSR_LAMP = 1133,
+    IDC_DCD_LAMP = 1134,
+    IDC_RI_LAMP = 1135,
+    // The macros' buttons under the send box (hidden until asked for), F1 to F12.
+    IDC_MACRO_BUTTON_FIRST = 1140,
+    IDC_MACRO_BUTTON_LAST = 1151,
 };
 // The question's buttons: 終了 ends (OK), 続行 goes on (Cancel, the default).
 enum EndQuestionControl : int { IDC_END_QUESTION_TEXT = 1120 };
 enum PacingControl : int { IDC_BYTE_PAUSE = 1121, IDC_LINE_PAUSE = 1122 };
+// The macro window: a row for each key (F1 is + 0) and a row for each automatic reply.
+constexpr int kMacroRows = 12, kReplyRows = 6;
+enum MacroControl : int {
+    IDC_MACRO_NAME = 1200,
+    IDC_MACRO_HEX = 1220,
+    IDC_MACRO_BREAK = 1240,
+    IDC_MACRO_BODY = 1260,
+    IDC_MACRO_REPEAT = 1280,
+    IDC_REPLY_ON = 1300,
+    IDC_REPLY_PATTERN_HEX = 1310,
+    IDC_REPLY_PATTERN = 1320,
+    IDC_REPLY_HEX = 1330,
+    IDC_REPLY_BREAK = 1340,
+    IDC_REPLY_BODY = 1350,
+};
 enum LineSettingsControl : int {
     IDC_SPEED_BOX = 1101,
     IDC_DATA_BITS_BOX = 1102,

@@ -122,6 +122,18 @@ enum StringId : int {
     IDS_MACRO_BAD_REPEAT = 1086,
     IDS_TITLE_REPEATING = 1087,  // {key} is filled in
     IDS_MACRO_BAD_RULE = 1088,
+    // Modem lines and the break.
+    IDS_MODEM_LINES = 1089,
+    IDS_SEND_BREAK = 1090,
+    IDS_MODEM_LINE_FAILED = 1091,
+    // The macro window and the row of buttons.
+    IDS_MACRO_WINDOW = 1092,
+    IDS_MACRO_BUTTONS = 1093,
+    IDS_MACRO_ROW_BAD = 1094,  // {line} and {why} are filled in
+    IDS_BREAK_FAILED = 1095,
+    IDS_MACRO_ROW_REPEAT = 1096,
+    IDS_MACRO_ROW_NO_PATTERN = 1097,
+    IDS_MACRO_ROW_REPLY = 1098,  // {line} is filled in
 };
 
 struct StringEntry {

@@ -43,12 +43,18 @@ class DialogWindow : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+  public:
+    // A band showed (taller > 0) or hid: the window's smallest size and size follow.
+    void bandsChanged(int taller);
+
+  protected:
     void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* e) override;
     void reject() override { dialog_.command(IDCANCEL); }
     void accept() override { dialog_.command(IDOK); }
 
   private:
+    void layOut();
     void buildControls();
     void focusFirstControl();
     void popUpMenu(int id, QPoint at);

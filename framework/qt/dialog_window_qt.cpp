@@ -190,6 +190,9 @@ void DialogWindow::buildControls() {
         if (previous && (c.style & res::kTabStop)) setTabOrder(previous, w);
         if (c.style & res::kTabStop) previous = w;
     }
+    std::map<int, CDialog::Rect> rects;
+    for (const auto& [id, r] : templateRects_) rects[id] = {r.x(), r.y(), r.width(), r.height()};
+    dialog_.measureBands(rects);
 }
 
 int DialogWindow::runModal() {
@@ -264,12 +267,23 @@ void DialogWindow::disarmTimer(int id) {
 
 void DialogWindow::resizeEvent(QResizeEvent* e) {
     QDialog::resizeEvent(e);
+    layOut();
+}
+
+void DialogWindow::layOut() {
     const int dx = std::max(0, width() - templateSize_.width());
-    const int dy = std::max(0, height() - templateSize_.height());
+    const int dy = std::max(0, height() - templateSize_.height() - dialog_.shownBandsHeight());
     for (const auto& [id, r] : templateRects_) {
         const CDialog::Rect to = dialog_.anchored(id, {r.x(), r.y(), r.width(), r.height()}, dx, dy);
         controls_[id]->setGeometry(to.x, to.y, to.width, to.height);
     }
+}
+
+void DialogWindow::bandsChanged(int taller) {
+    const int height = this->height() + taller;  // before the smallest size may change it
+    setMinimumSize(templateSize_.width(), templateSize_.height() + dialog_.shownBandsHeight());
+    if (!isMaximized() && !isFullScreen()) resize(width(), height);
+    layOut();
 }
 
 namespace {
@@ -430,6 +444,14 @@ bool CDialog::IsItemEnabled(int id) const {
 }
 
 void CDialog::ShowItem(int id, bool show) { window_->control(id)->setVisible(show); }
+
+void CDialog::ShowBand(int bandId, bool show) {
+    Band& band = bands_.at(bandId);
+    if (band.shown == show) return;
+    band.shown = show;
+    for (int id : band.ids) ShowItem(id, show);
+    window_->bandsChanged(show ? band.height : -band.height);
+}
 bool CDialog::IsItemVisible(int id) const { return window_->control(id)->isVisible(); }
 
 void CDialog::SetItemText(int id, std::u16string_view text) {

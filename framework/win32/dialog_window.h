@@ -54,7 +54,8 @@ class DialogWindow {
     // The smallest the window may be, its frame included: its template's size.
     SIZE smallestSize() const {
         RECT r{};
-        if (!templateRects_.empty() || !hwnd()) return templateWindow_;
+        if (!templateRects_.empty() || !hwnd())
+            return {templateWindow_.cx, templateWindow_.cy + dialog_.shownBandsHeight()};
         ::GetWindowRect(hwnd(), &r);  // a window of fixed size
         return {r.right - r.left, r.bottom - r.top};
     }
@@ -66,6 +67,11 @@ class DialogWindow {
 
     void makeResizable();
     void layOut();
+  public:
+    // A band showed (taller > 0) or hid: the window's size follows.
+    void bandsChanged(int taller);
+
+  private:
 
     CDialog& dialog_;
     const res::DialogTemplate& template_;

@@ -257,6 +257,9 @@ void DialogWindow::makeResizable() {
         ::MapWindowPoints(nullptr, h, reinterpret_cast<POINT*>(&r), 2);
         templateRects_.push_back({c.id, r});
     }
+    std::map<int, CDialog::Rect> rects;
+    for (const auto& [id, r] : templateRects_) rects[id] = {r.left, r.top, r.right - r.left, r.bottom - r.top};
+    dialog_.measureBands(rects);
     ::SetWindowLongW(h, GWL_STYLE, ::GetWindowLongW(h, GWL_STYLE) | WS_THICKFRAME | WS_MAXIMIZEBOX);
     // The same client area inside the thicker frame.
     RECT outer{0, 0, client.right, client.bottom};
@@ -271,7 +274,7 @@ void DialogWindow::layOut() {
     RECT client{};
     ::GetClientRect(h, &client);
     const int dx = std::max<int>(0, client.right - templateClient_.cx);
-    const int dy = std::max<int>(0, client.bottom - templateClient_.cy);
+    const int dy = std::max<int>(0, client.bottom - templateClient_.cy - dialog_.shownBandsHeight());
     HDWP moves = ::BeginDeferWindowPos(static_cast<int>(templateRects_.size()));
     for (const auto& [id, r] : templateRects_) {
         const CDialog::Rect to =
@@ -292,7 +295,8 @@ INT_PTR DialogWindow::handle(UINT message, WPARAM wp, LPARAM lp) {
         case WM_GETMINMAXINFO:
             if (!templateRects_.empty()) {
                 auto* limits = reinterpret_cast<MINMAXINFO*>(lp);
-                limits->ptMinTrackSize = {templateWindow_.cx, templateWindow_.cy};
+                const SIZE least = smallestSize();
+                limits->ptMinTrackSize = {least.cx, least.cy};
                 return TRUE;
             }
             return FALSE;
@@ -383,6 +387,23 @@ void CDialog::EnableItem(int id, bool enable) {
 bool CDialog::IsItemEnabled(int id) const {
     HWND c = window_->control(id);
     return c && ::IsWindowEnabled(c);
+}
+
+void DialogWindow::bandsChanged(int taller) {
+    HWND h = hwnd();
+    RECT r{};
+    if (!::IsZoomed(h) && ::GetWindowRect(h, &r))
+        ::SetWindowPos(h, nullptr, 0, 0, r.right - r.left, r.bottom - r.top + taller,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    layOut();
+}
+
+void CDialog::ShowBand(int bandId, bool show) {
+    Band& band = bands_.at(bandId);
+    if (band.shown == show) return;
+    band.shown = show;
+    for (int id : band.ids) ShowItem(id, show);
+    window_->bandsChanged(show ? band.height : -band.height);
 }
 
 void CDialog::ShowItem(int id, bool show) {

@@ -29,7 +29,8 @@ check "$status" 0 "exit status of an exchange at 250000 8N2 RTS/CTS"
 check "$(cat "$work/out")" "on a line of its own" "the echo at 250000 8N2 RTS/CTS"
 # Line options that cannot be: a usage error, and the port is not opened.
 for options in "--baud 0" "--baud fast" "--framing 8N3" "--framing 5N2" "--flow dsrdtr" "--baud" \
-               "--baud 9600 --baud 19200" "--parity even"; do
+               "--baud 9600 --baud 19200" "--parity even" "--dtr maybe" "--rts" "--dtr on --dtr off" \
+               "--rts on --flow rtscts"; do
     status=0
     # shellcheck disable=SC2086
     timeout 10 "$vxnl48" --serial ttyVX0 $options < /dev/null > /dev/null 2> "$work/err" || status=$?
@@ -41,6 +42,15 @@ status=0
 timeout 10 "$vxnl48" --serial ttyVX0 --framing 7E1 < /dev/null > /dev/null 2> "$work/err" || status=$?
 check "$status" 1 "exit status for a framing the port refuses"
 check "$(cat "$work/err")" "COMポートの設定に失敗しました。" "message for a framing the port refuses"
+
+# DTR or RTS asked of a port without modem lines (a pseudo-terminal has none): said, status 1.
+for options in "--dtr on" "--rts off"; do
+    status=0
+    # shellcheck disable=SC2086
+    timeout 10 "$vxnl48" --serial ttyVX0 $options < /dev/null > /dev/null 2> "$work/err" || status=$?
+    check "$status" 1 "exit status for $options on a port without modem lines"
+    check "$(cat "$work/err")" "制御線 (DTR/RTS) を設定できませんでした。" "message for $options"
+done
 
 # The device side vanishes while standard input stays open (a FIFO this shell holds open
 # both ways): the bridge says so within a second and ends with status 1.

@@ -50,6 +50,10 @@ class Connection::Endpoint {
     virtual bool hasLine() const { return false; }
     virtual std::optional<platform::SerialSettings> lineHeld() const { return std::nullopt; }
     virtual void changeLine(framework::CDialog&, bool /*open*/) {}
+    // The serial link, when there is one.
+    virtual links::SerialLink* serial() const { return nullptr; }
+    // The outputs to set whenever the port opens or its line changes.
+    virtual void setOutputs(const platform::ModemOutputs*) {}
 };
 
 namespace {
@@ -109,6 +113,8 @@ class SerialEndpoint final : public Connection::Endpoint {
     int retryMs() const override { return 1000; }  // until the port is back
 
     bool hasLine() const override { return true; }
+    links::SerialLink* serial() const override { return serial_; }
+    void setOutputs(const platform::ModemOutputs* outputs) override { outputs_ = outputs; }
     std::optional<platform::SerialSettings> lineHeld() const override { return serial_->lineHeld(); }
 
     // A new line applies to the open port at once; one the port refuses leaves the port,
@@ -124,7 +130,10 @@ class SerialEndpoint final : public Connection::Endpoint {
             return;
         }
         chosen = dialog.settings;
-        if (open) *target_.lineThatWorked = dialog.settings;
+        if (open) {
+            *target_.lineThatWorked = dialog.settings;
+            setOutputs();  // a new line drops RTS
+        }
     }
 
   private:
@@ -137,12 +146,24 @@ class SerialEndpoint final : public Connection::Endpoint {
             chosen = worked;
             opened = serial_->openSerialLink(target_.port, target_.deviceDir, chosen);
         }
-        if (opened.ok()) worked = chosen;
+        if (opened.ok()) {
+            worked = chosen;
+            setOutputs();
+        }
         return opened;
+    }
+
+    // RTS is left to the flow control that drives it.
+    void setOutputs() {
+        if (!outputs_) return;
+        platform::ModemOutputs o = *outputs_;
+        if (target_.line->flow == platform::FlowControl::RtsCts) o.rts.reset();
+        serial_->setOutputs(o);
     }
 
     SerialTarget target_;
     links::SerialLink* serial_ = nullptr;  // the link, once made
+    const platform::ModemOutputs* outputs_ = nullptr;
 };
 
 struct MakeEndpoint {
@@ -165,6 +186,7 @@ Connection::~Connection() { close(); }
 
 links::LinkResult Connection::open(const LinkTarget& target) {
     endpoint_ = std::visit(MakeEndpoint{}, target);
+    endpoint_->setOutputs(&outputs_);
     const links::LinkResult opened = endpoint_->open(link_, *relay_);
     if (opened.ok()) {
         state_ = State::Open;
@@ -286,6 +308,28 @@ std::optional<platform::SerialSettings> Connection::lineHeld() const {
 
 void Connection::changeLine() {
     if (hasLine()) endpoint_->changeLine(window_, isOpen());
+}
+
+std::optional<unsigned> Connection::modemLines() const {
+    links::SerialLink* serial = endpoint_ ? endpoint_->serial() : nullptr;
+    return serial && isOpen() ? serial->modemLines() : std::nullopt;
+}
+
+bool Connection::setOutput(platform::ModemLine line, bool on) {
+    links::SerialLink* serial = endpoint_ ? endpoint_->serial() : nullptr;
+    if (!serial || !isOpen() || !serial->setModemLine(line, on)) return false;
+    (line == platform::kDtr ? outputs_.dtr : outputs_.rts) = on;
+    return true;
+}
+
+bool Connection::setBreak(bool on) {
+    links::SerialLink* serial = endpoint_ ? endpoint_->serial() : nullptr;
+    return serial && isOpen() && serial->setBreak(on);
+}
+
+bool Connection::rtsIsFlowControls() const {
+    const std::optional<platform::SerialSettings> line = lineHeld();
+    return line && line->flow == platform::FlowControl::RtsCts;
 }
 
 }  // namespace ui

@@ -29,6 +29,7 @@
 
 #include "framework/cdialog.h"
 #include "link/link.h"
+#include "platform/serial_port.h"
 #include "platform/serial_settings.h"
 
 namespace ui {
@@ -124,6 +125,16 @@ class Connection {
     bool hasLine() const;
     std::optional<platform::SerialSettings> lineHeld() const;
     void changeLine();
+    // A serial connection's modem lines while the port is open (none otherwise, or when
+    // the port has none); the outputs the window asks for, kept and set again whenever the
+    // port opens or its line changes; and the break.
+    std::optional<unsigned> modemLines() const;
+    const platform::ModemOutputs& outputs() const { return outputs_; }
+    bool setOutput(platform::ModemLine line, bool on);
+    bool setBreak(bool on);
+    // Whether the flow control of the line holds RTS (RTS/CTS): the toggle is then not the
+    // user's.
+    bool rtsIsFlowControls() const;
 
     // What the link's threads tell the window; emptied when the connection closes.
     struct Relay;
@@ -142,6 +153,7 @@ class Connection {
     Cause cause_ = Cause::ByItself;  // of the reconnection under way
     bool autoReconnect_ = false;
     links::SendQueue::Pacing pacing_;
+    platform::ModemOutputs outputs_;
     std::chrono::steady_clock::time_point lastTake_{};  // when arrivals were last taken
 };
 

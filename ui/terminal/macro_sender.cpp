@@ -24,7 +24,7 @@ bool MacroSender::key(int key) {
     repeatPeriod_ = std::chrono::milliseconds(macro.repeatMs);
     repeatNext_ = std::chrono::steady_clock::now();
     window_.SetTimer(kRepeatTimer, std::clamp(macro.repeatMs / 2, 1, 10));
-    changed_();
+    changed();
     repeatTick();
     return true;
 }
@@ -44,7 +44,7 @@ void MacroSender::stopRepeat() {
     if (repeatingKey_ < 0) return;
     repeatingKey_ = -1;
     window_.KillTimer(kRepeatTimer);
-    changed_();
+    changed();
 }
 
 void MacroSender::received(std::string_view chunk) {
@@ -69,6 +69,25 @@ std::u16string MacroSender::titleSuffix() const {
     if (repeatingKey_ < 0) return {};
     return filledIn(text(res::IDS_TITLE_REPEATING), u"{key}",
                     u"F" + platform::utf8ToUtf16(std::to_string(repeatingKey_ + 1)));
+}
+
+void MacroSender::toggleButtons() {
+    window_.ShowBand(kButtonBand, !buttonsShown());
+    showButtons();
+}
+
+void MacroSender::showButtons() {
+    if (!buttonsShown()) return;
+    for (int k = 0; k < kMacroKeys; ++k) {
+        const Macro& macro = macros()[k];
+        const std::u16string key = u"F" + platform::utf8ToUtf16(std::to_string(k + 1));
+        std::u16string label = macro.name.empty() ? key : macro.name;
+        // A name's & is shown as it is, not taken for a mnemonic.
+        for (std::size_t at = 0; (at = label.find(u'&', at)) != std::u16string::npos; at += 2) label.insert(at, 1, u'&');
+        if (k == repeatingKey_) label = u"■ " + label;
+        if (window_.GetItemText(kButtons[k]) != label) window_.SetItemText(kButtons[k], label);
+        if (window_.IsItemEnabled(kButtons[k]) != defined(macro)) window_.EnableItem(kButtons[k], defined(macro));
+    }
 }
 
 // A macro's bytes go out as the send box's do.

@@ -40,9 +40,25 @@ class MacroSender {
     void received(std::string_view chunk);
     // What the title says of a repeat.
     std::u16string titleSuffix() const;
+    // The row of buttons under the send box (マクロのボタン; hidden at first), one for each
+    // key, named as its macro (a key without one shows its name, disabled); a repeating
+    // macro's button shows "■" before its name. The window makes them its band kButtonBand.
+    static constexpr int kButtonBand = 1;
+    static constexpr int kButtons[kMacroKeys] = {
+        res::IDC_MACRO_BUTTON_FIRST,      res::IDC_MACRO_BUTTON_FIRST + 1,  res::IDC_MACRO_BUTTON_FIRST + 2,
+        res::IDC_MACRO_BUTTON_FIRST + 3,  res::IDC_MACRO_BUTTON_FIRST + 4,  res::IDC_MACRO_BUTTON_FIRST + 5,
+        res::IDC_MACRO_BUTTON_FIRST + 6,  res::IDC_MACRO_BUTTON_FIRST + 7,  res::IDC_MACRO_BUTTON_FIRST + 8,
+        res::IDC_MACRO_BUTTON_FIRST + 9,  res::IDC_MACRO_BUTTON_FIRST + 10, res::IDC_MACRO_BUTTON_FIRST + 11};
+    void toggleButtons();
+    bool buttonsShown() const { return window_.IsBandShown(kButtonBand); }
 
   private:
     bool send(const Macro& macro);
+    void showButtons();
+    void changed() {
+        showButtons();
+        changed_();
+    }
 
     framework::CDialog& window_;
     Connection& connection_;
@@ -57,6 +73,7 @@ class MacroSender {
     std::vector<PatternWatch> watches_;
     std::vector<AutoReply> watchedRules_;
     platform::TextEncoding watchedEncoding_ = platform::TextEncoding::System;
+    MacrosWatch macrosChanged_{[this] { showButtons(); }};
 };
 
 }  // namespace ui

@@ -160,9 +160,7 @@ std::optional<Reason> parseKindAndBody(std::u16string_view line, std::size_t at,
     at = colon + 1;
     if (at < line.size() && line[at] == u' ') ++at;
     m.body = line.substr(at);
-    if (m.hex && !bytesFromHex(m.body)) return Reason::NotHex;
-    if (!m.hex && !parseEscapes(m.body)) return Reason::BadEscape;
-    return std::nullopt;
+    return bodyProblem(m.body, m.hex);
 }
 
 // "[off ]when text|hex "PATTERN" send KIND: BODY".
@@ -198,13 +196,17 @@ std::variant<AutoReply, Reason> parseRule(std::u16string_view line) {
     if (!line.starts_with(u"send ")) return Reason::BadRule;
     if (auto why = parseKindAndBody(line, 5, rule.reply)) return *why;
     if (rule.reply.repeatMs > 0) return Reason::BadRule;  // a reply goes once
-    const bool readable = rule.patternHex ? bytesFromHex(rule.pattern).has_value() && !rule.pattern.empty()
-                                          : parseEscapes(rule.pattern).has_value() && !rule.pattern.empty();
-    if (!readable) return Reason::BadRule;
+    if (rule.pattern.empty() || bodyProblem(rule.pattern, rule.patternHex)) return Reason::BadRule;
     return rule;
 }
 
 }  // namespace
+
+std::optional<MacroFileError::Reason> bodyProblem(std::u16string_view body, bool hex) {
+    if (hex && !bytesFromHex(body)) return Reason::NotHex;
+    if (!hex && !parseEscapes(body)) return Reason::BadEscape;
+    return std::nullopt;
+}
 
 std::variant<Macros, MacroFileError> parseMacroFile(std::string_view utf8) {
     Macros macros;
@@ -295,6 +297,24 @@ Macros& macros() {
     return m;
 }
 
+namespace {
+std::vector<std::function<void()>*>& macrosWatches() {
+    static std::vector<std::function<void()>*> watches;
+    return watches;
+}
+}  // namespace
+
+MacrosWatch::MacrosWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+    macrosWatches().push_back(&changed_);
+}
+
+MacrosWatch::~MacrosWatch() { std::erase(macrosWatches(), &changed_); }
+
+void setMacros(Macros m) {
+    macros() = std::move(m);
+    for (std::function<void()>* changed : std::vector(macrosWatches())) (*changed)();
+}
+
 std::u16string macroFileMessage(const MacroFileError& error) {
     static constexpr std::pair<Reason, int> kWhy[] = {
         {Reason::NotUtf8, res::IDS_MACRO_NOT_UTF8},     {Reason::BadKey, res::IDS_MACRO_BAD_KEY},
@@ -329,7 +349,7 @@ bool loadMacros(const std::u16string& path) {
         framework::AfxMessageBox(res::IDS_MACRO_FILE_LINE, macroFileMessage(*error));
         return false;
     }
-    macros() = std::get<Macros>(read);
+    setMacros(std::get<Macros>(read));
     return true;
 }
 

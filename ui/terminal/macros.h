@@ -123,10 +123,27 @@ struct MacroFileError {
     bool operator==(const MacroFileError&) const = default;
 };
 std::variant<Macros, MacroFileError> parseMacroFile(std::string_view utf8);
+// Why a body (or a pattern) cannot be read as text with escapes or as hex: NotHex,
+// BadEscape; none when it can.
+std::optional<MacroFileError::Reason> bodyProblem(std::u16string_view body, bool hex);
 std::string formatMacroFile(const Macros& macros);
 
 // The macros of the program's run, for every terminal window (none at first).
 Macros& macros();
+// Puts new macros in use and tells every MacrosWatch.
+void setMacros(Macros m);
+// Runs `changed` whenever setMacros puts new macros in use, for as long as it lives. For the
+// user-interface thread.
+class MacrosWatch {
+  public:
+    explicit MacrosWatch(std::function<void()> changed);
+    ~MacrosWatch();
+    MacrosWatch(const MacrosWatch&) = delete;
+    MacrosWatch& operator=(const MacrosWatch&) = delete;
+
+  private:
+    std::function<void()> changed_;
+};
 
 // The file dialog for a macro file (to read, or to write when `save`): the path chosen,
 // or an empty string. Tests answer it themselves.

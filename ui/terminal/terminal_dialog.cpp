@@ -8,6 +8,7 @@
 #include "res/strings.h"
 #include "ui/main_dialog.h"
 #include "ui/private_messages.h"
+#include "ui/terminal/macro_dialog.h"
 #include "ui/terminal/macros.h"
 #include "ui/terminal/pacing_dialog.h"
 #include "ui/terminal/send_history.h"
@@ -48,6 +49,9 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     anchor(res::IDC_RECEIVE_BOX, kLeft | kTop | kRight | kBottom);
     anchor(res::IDC_SEND_BOX, kLeft | kTop | kRight);
     for (int button : {res::IDC_SEND, res::IDC_CLEAR_RECEIVED, res::IDC_DISCONNECT}) anchor(button, kTop | kRight);
+    // The macros' buttons show under the send box, in room of their own.
+    band(ui::MacroSender::kButtonBand,
+         std::vector<int>(std::begin(ui::MacroSender::kButtons), std::end(ui::MacroSender::kButtons)));
     // The find bar stays under the receive view.
     for (int item : {res::IDC_FIND_TEXT, res::IDC_FIND_PREVIOUS, res::IDC_FIND_NEXT, res::IDC_FIND_COUNT,
                      res::IDC_FIND_CASE, res::IDC_FIND_HEX, res::IDC_FIND_FILTER})
@@ -69,13 +73,24 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onTimer(ui::kReconnectTimer, [this] { connection_.reconnect(ui::Connection::Cause::ByItself); });
     onCommand(ID_RECONNECT, [this] { connection_.reconnect(ui::Connection::Cause::ByUser); });
     onCommand(ID_AUTO_RECONNECT, [this] { toggleAutoReconnect(); });
-    onCommand(ID_LINE_SETTINGS, [this] { connection_.changeLine(); });
+    onCommand(ID_LINE_SETTINGS, [this] {
+        connection_.changeLine();
+        if (modem_.shown()) modem_.poll();  // RTS may have become the flow control's
+    });
+    // A serial window's modem lines and break.
+    onCommand(ID_MODEM_LINES, [this] { modem_.toggle(); });
+    onTimer(ui::kModemTimer, [this] { modem_.poll(); });
+    onCommand(res::IDC_DTR, [this] { modem_.toggled(platform::kDtr); });
+    onCommand(res::IDC_RTS, [this] { modem_.toggled(platform::kRts); });
+    onCommand(ID_SEND_BREAK, [this] { modem_.sendBreak(); });
+    onTimer(ui::kBreakTimer, [this] { modem_.breakTick(); });
 
     // The receive pane.
     onTimer(ui::kShowTimer, [this] { pane_.showPending(); });
     onContextMenu(res::IDC_RECEIVE_BOX, [this] {
         return ui::receiveMenu({pane_.view(), files_.saving(), files_.logging(), connection_.lost(),
-                                connection_.autoReconnect(), connection_.hasLine()});
+                                connection_.autoReconnect(), connection_.hasLine(), modem_.shown(),
+                                connection_.isOpen() && !modem_.breaking(), macros_.buttonsShown()});
     });
     auto withView = [this](auto change) {
         return [this, change] {
@@ -150,6 +165,14 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
         if (dialog.DoModal() == framework::IDOK) connection_.setPacing(dialog.pacing);
     });
     onTimer(ui::kRepeatTimer, [this] { macros_.repeatTick(); });
+    onCommand(ID_MACRO_BUTTONS, [this] { macros_.toggleButtons(); });
+    for (int k = 0; k < ui::kMacroKeys; ++k)
+        onCommand(ui::MacroSender::kButtons[k], [this, k] { onMacroKey(k); });
+    onCommand(ID_MACRO_WINDOW, [this] {
+        macroDialog dialog(this);
+        dialog.macros = ui::macros();
+        if (dialog.DoModal() == framework::IDOK) ui::setMacros(dialog.macros);
+    });
     onCommand(ID_MACROS_LOAD, [this] {
         if (const std::u16string path = ui::chooseMacroFile(*this, false); !path.empty()) ui::loadMacros(path);
     });
@@ -304,6 +327,7 @@ void terminalDialog::showTitle() {
 // what it holds, a file send stops.
 void terminalDialog::end() {
     macros_.stopRepeat();
+    modem_.end();
     connection_.close();
     files_.end();
     fileSender_.end();

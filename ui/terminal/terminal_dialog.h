@@ -13,8 +13,10 @@
 //   send_text.h        what the send box's text goes out as, and its send
 //   send_history.h     the sends remembered, and the send box's walk through them
 //   macros.h           the macros and automatic replies, their bytes and their file
-//   macro_sender.h     a macro's key, a repeating macro, the automatic replies
+//   macro_sender.h     a macro's key, a repeating macro, the automatic replies, their buttons
+//   macro_dialog.h     the macro window
 //   pacing_dialog.h    the pauses between what is sent (the link makes them)
+//   modem_strip.h      a serial window's modem lines and break
 //   terminal_menus.h   the two menus and their choices
 //   terminal_ids.h     the commands and timers
 #pragma once
@@ -32,6 +34,7 @@
 #include "ui/terminal/receive_pane.h"
 #include "ui/terminal/save_and_log.h"
 #include "ui/terminal/macro_sender.h"
+#include "ui/terminal/modem_strip.h"
 #include "ui/terminal/send_history.h"
 #include "ui/terminal/send_text.h"
 #include "ui/terminal/terminal_ids.h"
@@ -69,6 +72,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     bool logging() const { return files_.logging(); }
     bool sendingFile() const { return fileSender_.running(); }
     bool repeating() const { return macros_.repeating(); }
+    bool breaking() const { return modem_.breaking(); }
 
   protected:
     bool OnInitDialog() override;
@@ -99,6 +103,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     ui::SendOptions sendOptions_;
     ui::SendHistoryWalk sendWalk_{ui::sendHistory()};
     ui::MacroSender macros_{*this, connection_, pane_, sendOptions_, [this] { showTitle(); }};
+    ui::ModemStrip modem_{*this, connection_};
     std::u16string device_;
     std::u16string baseTitle_;
 };

@@ -47,6 +47,12 @@ enum TerminalCommand {
     ID_MACROS_LOAD,
     ID_MACROS_SAVE,
     ID_PACING,
+    // The receive box's menu: a serial window's modem lines and break; the macros' buttons.
+    ID_MODEM_LINES,
+    ID_SEND_BREAK,
+    ID_MACRO_BUTTONS,
+    // The send box's menu: the macro window.
+    ID_MACRO_WINDOW,
     // The send box's menu: the recent sends, newest first.
     ID_SEND_RECENT_FIRST = 40200,
     ID_SEND_RECENT_LAST = ID_SEND_RECENT_FIRST + 19,
@@ -61,6 +67,8 @@ enum TerminalTimer {
     kFilterTimer,        // the filter goes on through rows it has not looked at
     kTakeTimer,          // the window takes what arrived, while a stream comes
     kRepeatTimer,        // a repeating macro is looked at
+    kModemTimer,         // the modem lines' lamps follow the port
+    kBreakTimer,         // a break ends
 };
 
 }  // namespace ui

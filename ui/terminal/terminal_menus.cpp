@@ -35,10 +35,14 @@ std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
         Item::separator(),
         Item::command(ID_RECONNECT, ui::text(res::IDS_RECONNECT), false, s.lost),
         Item::command(ID_AUTO_RECONNECT, ui::text(res::IDS_AUTO_RECONNECT), s.autoReconnect),
+        Item::separator(),
+        Item::command(ID_MACRO_BUTTONS, ui::text(res::IDS_MACRO_BUTTONS), s.macroButtons),
     };
     if (s.hasLine) {
         items.push_back(Item::separator());
         items.push_back(Item::command(ID_LINE_SETTINGS, ui::text(res::IDS_LINE_SETTINGS)));
+        items.push_back(Item::command(ID_MODEM_LINES, ui::text(res::IDS_MODEM_LINES), s.modemLines));
+        items.push_back(Item::command(ID_SEND_BREAK, ui::text(res::IDS_SEND_BREAK), false, s.canBreak));
     }
     return items;
 }
@@ -79,7 +83,8 @@ std::vector<framework::MenuItem> sendMenu(const SendMenuState& s) {
         Item::command(ID_SEND_FILE, ui::text(s.sendingFile ? res::IDS_SEND_FILE_STOP : res::IDS_SEND_FILE), false,
                       s.sendingFile || s.canSendFile),
         recentItems(s.recentSends),
-        Item::sub(ui::text(res::IDS_MACROS), {Item::command(ID_MACROS_LOAD, ui::text(res::IDS_MACROS_LOAD)),
+        Item::sub(ui::text(res::IDS_MACROS), {Item::command(ID_MACRO_WINDOW, ui::text(res::IDS_MACRO_WINDOW)),
+                                               Item::command(ID_MACROS_LOAD, ui::text(res::IDS_MACROS_LOAD)),
                                                Item::command(ID_MACROS_SAVE, ui::text(res::IDS_MACROS_SAVE))}),
         Item::separator(),
         Item::command(ID_SEND_CUT, ui::text(res::IDS_CUT)),

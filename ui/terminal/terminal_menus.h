@@ -40,6 +40,9 @@ struct ReceiveMenuState {
     bool saving = false, logging = false;
     bool lost = false, autoReconnect = false;
     bool hasLine = false;  // a serial window
+    bool modemLines = false;  // its strip of modem lines shows
+    bool canBreak = false;    // its port is open and no break runs
+    bool macroButtons = false;
 };
 std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& state);
 

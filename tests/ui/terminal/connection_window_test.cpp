@@ -351,7 +351,9 @@ TEST_F(TerminalWindow, TheSerialLineIsChosenBeforeConnectingAndChangedWhileConne
     EXPECT_EQ(opened->stopBits, StopBits::Two);
     EXPECT_EQ(opened->flow, FlowControl::RtsCts);
     ASSERT_FALSE(terminalMenu.empty());
-    EXPECT_EQ(terminalMenu.back(), u"回線設定…");
+    // A serial window's own items end the menu.
+    EXPECT_EQ(std::vector<std::u16string>(terminalMenu.end() - 4, terminalMenu.end()),
+              (std::vector<std::u16string>{u"", u"回線設定…", u"制御線", u"ブレーク送信"}));
     ASSERT_TRUE(changed);
     EXPECT_EQ(changed->stopBits, StopBits::One);
     EXPECT_EQ(changed->flow, FlowControl::None);

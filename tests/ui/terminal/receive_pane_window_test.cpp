@@ -132,7 +132,7 @@ TEST_F(TerminalWindow, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheVie
     });
     EXPECT_EQ(texts, (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示", u"文字コード",
                                                    u"", u"コピー", u"すべて選択", u"検索…", u"", u"受信データを保存…",
-                                                   u"ログ記録…", u"", u"再接続", u"自動再接続"}));
+                                                   u"ログ記録…", u"", u"再接続", u"自動再接続", u"", u"マクロのボタン"}));
     peer.finish();
 }
 

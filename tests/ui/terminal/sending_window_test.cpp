@@ -2,6 +2,8 @@
 // wire, a large paste, the chosen encoding on the serial link, the local echo.
 #include "terminal_fixture.h"
 
+#include "ui/terminal/macro_sender.h"
+
 namespace terminal_tests {
 
 TEST_F(TerminalWindow, ALargePasteToAnEchoingDeviceComesBackWholeWhileTheWindowAnswers) {
@@ -446,6 +448,129 @@ TEST_F(TerminalWindow, AutomaticRepliesFireOncePerOccurrenceAcrossChunksAndNever
     });
     EXPECT_EQ(got, "root\r\nroot\r\nroot\r\nping");
     EXPECT_TRUE(messages.empty());
+}
+
+// The macro window and the row of buttons, as the user works them: the row shows under the
+// send box in room of its own, each button sends its key's macro, a repeating one shows
+// that it runs; the window shows the macros, refuses a row that cannot be used (naming
+// it) and puts the rest in use for every window at OK, buttons and automatic replies
+// included; キャンセル changes nothing.
+TEST_F(TerminalWindow, TheMacroWindowAndTheRowOfButtonsDefineAndSendTheMacros) {
+    ScopedHook<ui::Macros> someMacros{ui::macros(), [] {
+                                          ui::Macros m;
+                                          m[0] = {u"Reset", u"ATZ", false, true, 0};
+                                          m[3] = {u"Poll & see", u"p", false, false, 20};
+                                          return m;
+                                      }()};
+    using framework::testing::controlRect;
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    CDialog::Rect sendBefore{}, receiveBefore{}, labelBefore{}, sendAfter{}, receiveAfter{}, labelAfter{};
+    int windowTaller = 0, heightBefore = 0;
+    bool hiddenAgain = false;
+    std::vector<std::u16string> labels, labelsAfterOk;
+    std::vector<bool> enabled;
+    std::u16string repeatingLabel, stoppedLabel;
+    std::u16string shownName, shownRepeat;
+    std::vector<int> refused;
+    bool stayedOpen = false;
+    ui::Macros afterCancel;
+    std::string got;
+    const std::string expected = "ATZ\r\nAT+VER?root\r\n";
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        sendBefore = controlRect(t, res::IDC_SEND_BOX);
+        receiveBefore = controlRect(t, res::IDC_RECEIVE_BOX);
+        labelBefore = controlRect(t, res::IDC_RECEIVE_LABEL);
+        heightBefore = t.GetWindowRect().height;
+        t.command(terminalDialog::ID_MACRO_BUTTONS);
+        windowTaller = t.GetWindowRect().height - heightBefore;
+        sendAfter = controlRect(t, res::IDC_SEND_BOX);
+        receiveAfter = controlRect(t, res::IDC_RECEIVE_BOX);
+        labelAfter = controlRect(t, res::IDC_RECEIVE_LABEL);
+        for (int id : ui::MacroSender::kButtons) {
+            labels.push_back(t.GetItemText(id));
+            enabled.push_back(t.IsItemEnabled(id));
+        }
+        click(t, ui::MacroSender::kButtons[0]);
+        click(t, ui::MacroSender::kButtons[3]);  // repeats
+        repeatingLabel = t.GetItemText(ui::MacroSender::kButtons[3]);
+        click(t, ui::MacroSender::kButtons[3]);  // stops
+        stoppedLabel = t.GetItemText(ui::MacroSender::kButtons[3]);
+        // The window: a repeat it cannot take is refused and the window stays; then F2
+        // becomes "Ver" and an automatic reply answers "login:".
+        whenShown(res::IDD_MACROS, [&](CDialog& d) {
+            shownName = EditBox(d, res::IDC_MACRO_NAME + 3).text();
+            shownRepeat = EditBox(d, res::IDC_MACRO_REPEAT + 3).text();
+            EditBox(d, res::IDC_MACRO_NAME + 1).setText(u"Ver");
+            EditBox(d, res::IDC_MACRO_BODY + 1).setText(u"AT+VER?");
+            EditBox(d, res::IDC_MACRO_REPEAT + 4).setText(u"5");
+            d.CheckDlgButton(res::IDC_REPLY_ON, true);
+            EditBox(d, res::IDC_REPLY_PATTERN).setText(u"login:");
+            EditBox(d, res::IDC_REPLY_BODY).setText(u"root");
+            d.CheckDlgButton(res::IDC_REPLY_BREAK, true);
+            click(d, framework::IDOK);
+            refused = messages;
+            stayedOpen = d.IsWindowVisible();
+            EditBox(d, res::IDC_MACRO_REPEAT + 4).setText(u"");
+            click(d, framework::IDOK);
+        });
+        t.command(terminalDialog::ID_MACRO_WINDOW);
+        for (int id : ui::MacroSender::kButtons) labelsAfterOk.push_back(t.GetItemText(id));
+        click(t, ui::MacroSender::kButtons[1]);
+        runSteps({
+            {[&] {
+                 got += peer.readSome(4096, 0);
+                 return got.find("AT+VER?") != std::string::npos;
+             },
+             [&] { peer.send("login:"); }},
+            {[&] {
+                 got += peer.readSome(4096, 0);
+                 return got.find("root\r\n") != std::string::npos;
+             },
+             [&] {
+                 whenShown(res::IDD_MACROS, [&](CDialog& d) {
+                     EditBox(d, res::IDC_MACRO_NAME).setText(u"changed");
+                     click(d, framework::IDCANCEL);
+                 });
+                 t.command(terminalDialog::ID_MACRO_WINDOW);
+                 afterCancel = ui::macros();
+                 t.command(terminalDialog::ID_MACRO_BUTTONS);  // hidden: the room goes too
+                 hiddenAgain = !t.IsItemVisible(ui::MacroSender::kButtons[0]) &&
+                               t.GetWindowRect().height == heightBefore &&
+                               controlRect(t, res::IDC_RECEIVE_BOX) == receiveBefore;
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    EXPECT_EQ(labels[0], u"Reset");
+    EXPECT_EQ(labels[1], u"F2");
+    EXPECT_EQ(labels[3], u"Poll && see") << "an & in a name is shown as it is";
+    EXPECT_TRUE(enabled[0]);
+    EXPECT_FALSE(enabled[1]) << "a key without a macro";
+    EXPECT_EQ(repeatingLabel, u"■ Poll && see");
+    EXPECT_EQ(stoppedLabel, u"Poll && see");
+    // The row takes room of its own: the window grows by it, the receive box moves down
+    // whole, the send box stays.
+    EXPECT_EQ(sendAfter, sendBefore);
+    EXPECT_GT(windowTaller, 0);
+    EXPECT_EQ(labelAfter.y - labelBefore.y, windowTaller);
+    EXPECT_EQ(receiveAfter.y - receiveBefore.y, windowTaller);
+    EXPECT_EQ(receiveAfter.height, receiveBefore.height);
+    EXPECT_TRUE(hiddenAgain);
+    EXPECT_EQ(shownName, u"Poll & see");
+    EXPECT_EQ(shownRepeat, u"20");
+    EXPECT_EQ(refused, (std::vector<int>{res::IDS_MACRO_ROW_BAD}));
+    EXPECT_TRUE(stayedOpen);
+    EXPECT_EQ(labelsAfterOk[1], u"Ver") << "the buttons follow the window's macros";
+    // What the device got: F1's button, F4's repeats (some p), F2's new macro, the reply.
+    std::string withoutPolls;
+    for (char c : got)
+        if (c != 'p') withoutPolls += c;
+    EXPECT_EQ(withoutPolls, expected);
+    EXPECT_EQ(afterCancel[0].name, u"Reset") << "キャンセル changes nothing";
+    ASSERT_EQ(afterCancel.replies.size(), 1u);
+    EXPECT_EQ(afterCancel.replies[0].pattern, u"login:");
 }
 
 }  // namespace terminal_tests
