@@ -184,7 +184,7 @@ const DialogTemplate kMacrosTemplate = [] {
     static const char* const kKeys[kMacroRows] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
                                                   "F7", "F8", "F9", "F10", "F11", "F12"};
     constexpr std::uint32_t kField = kBorder | kAutoHScroll | kTabStop;
-    DialogTemplate t{IDD_MACROS, "マクロ", 330, 300, "MS Shell Dlg", 8, false, false, {}};
+    DialogTemplate t{IDD_MACROS, "マクロ", 330, 318, "MS Shell Dlg", 8, false, false, {}};
     auto add = [&t](int id, K kind, const char* text, int x, int y, int w, int h, std::uint32_t style) {
         t.controls.push_back({id, kind, text, x, y, w, h, style});
     };
@@ -213,8 +213,8 @@ const DialogTemplate kMacrosTemplate = [] {
         add(IDC_REPLY_BREAK + r, K::CheckBox, "改行", 172, y + 1, 30, 10, kTabStop);
         add(IDC_REPLY_BODY + r, K::Edit, "", 204, y, 120, 12, kField);
     }
-    add(IDOK, K::PushButton, "OK", 220, 280, 50, 14, kDefaultButton | kTabStop);
-    add(IDCANCEL, K::PushButton, "キャンセル", 274, 280, 50, 14, kTabStop);
+    add(IDOK, K::PushButton, "OK", 220, 298, 50, 14, kDefaultButton | kTabStop);
+    add(IDCANCEL, K::PushButton, "キャンセル", 274, 298, 50, 14, kTabStop);
     return t;
 }();
 

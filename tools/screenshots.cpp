@@ -4,8 +4,9 @@
 // row, and the terminal over TCP and over the serial port (PORT, or the one the window
 // chose) after an exchange; over TCP also the receive box's menu (a picture of the
 // screen), the hex view, the time stamps, the window made larger, and a hex send; last,
-// the screen with three terminals tiled beside the main window (the serial and the TCP
-// side of one adapter, and another device).
+// the serial window's modem lines and its row of macro buttons (a repeat running), the
+// macro window; last, the screen with three terminals tiled beside the main window (the
+// serial and the TCP side of one adapter, and another device).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,8 @@
 #include "platform/serial_port_names.h"
 #include "platform/utf.h"
 #include "ui/main_dialog.h"
+#include "ui/terminal/macro_sender.h"
+#include "ui/terminal/macros.h"
 #include "ui/terminal/terminal_dialog.h"
 
 namespace {
@@ -34,6 +37,29 @@ CDialog* modalWith(int templateId) {
 terminalDialog* newestTerminal(CVXNL48Dlg& main) {
     const auto windows = main.terminals().windows();
     return windows.empty() ? nullptr : windows.back();
+}
+
+// The demo's serial port is a pseudo-terminal, which has no modem lines: the pictures
+// show the strip as it is with an adapter that holds CTS and DSR on.
+unsigned demoLines = platform::kDtr | platform::kCts | platform::kDsr;
+std::optional<unsigned> demoModemLines(std::intptr_t) { return demoLines; }
+bool demoSetModemLine(std::intptr_t, platform::ModemLine line, bool on) {
+    demoLines = on ? demoLines | line : demoLines & ~unsigned(line);
+    return true;
+}
+bool demoSetBreak(std::intptr_t, bool) { return true; }
+
+ui::Macros demoMacros() {
+    ui::Macros m;
+    m[0] = {u"Reset", u"ATZ", false, true, 0};
+    m[1] = {u"Version", u"AT+VER?", false, true, 0};
+    m[2] = {u"Status", u"AT+STAT?", false, true, 0};
+    m[3] = {u"Poll", u"AT+STAT?", false, true, 1000};
+    m[4] = {u"Ping", u"01 02 FF", true, false, 0};
+    m[8] = {u"Boot", u"\\x1B", false, false, 0};
+    m.replies.push_back({u"login:", false, {u"", u"root", false, true, 0}, true});
+    m.replies.push_back({u"15", true, {u"", u"06", true, false, 0}, false});
+    return m;
 }
 
 // Chooses the device list's row of the address alone.
@@ -218,6 +244,45 @@ int main(int argc, char** argv) {
          [&] { save(*terminal, "terminal-echo"); }},
     };
     steps.insert(steps.end(), lineSteps.begin(), lineSteps.end());
+    // The modem lines' strip, the row of macro buttons with a repeat running, and the
+    // macro window.
+    platform::modemCalls = {demoModemLines, demoSetModemLine, demoSetBreak};
+    const std::vector<Step> macroSteps = {
+        {[] { return true; },
+         [&] {
+             terminal->command(terminalDialog::ID_VIEW_TIMES);
+             terminal->command(terminalDialog::ID_MODEM_LINES);
+         }},
+        {[&] { return terminal->GetItemText(res::IDC_CTS_LAMP) == u"● CTS"; },
+         [&] {
+             save(*terminal, "terminal-modem-lines");
+             ui::setMacros(demoMacros());
+             terminal->command(terminalDialog::ID_MACRO_BUTTONS);
+             drive::clickLater(*terminal, ui::MacroSender::kButtons[3]);  // Poll repeats
+         }},
+        {[&] { return static_cast<terminalDialog*>(terminal)->repeating(); },
+         [&] {
+             framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(u"");
+             save(*terminal, "terminal-macro-buttons");
+             drive::clickLater(*terminal, ui::MacroSender::kButtons[3]);  // stops
+             drive::openContextMenu(*terminal, res::IDC_SEND_BOX, true);
+         }},
+        {[] { return !drive::openMenuItems().empty(); },
+         [&] { drive::chooseFromOpenMenu(terminalDialog::ID_MACRO_WINDOW); }},
+        {[] { return modalWith(res::IDD_MACROS) != nullptr; },
+         [&] {
+             CDialog& window = *modalWith(res::IDD_MACROS);
+             save(window, "macro-window");
+             drive::clickLater(window, framework::IDCANCEL);
+         }},
+        {[] { return modalWith(res::IDD_MACROS) == nullptr; },
+         [&] {
+             terminal->command(terminalDialog::ID_MACRO_BUTTONS);
+             terminal->command(terminalDialog::ID_MODEM_LINES);
+             terminal->command(terminalDialog::ID_VIEW_TIMES);
+         }},
+    };
+    steps.insert(steps.end(), macroSteps.begin(), macroSteps.end());
     // Three terminals at once beside the main window, tiled: the serial window stays open,
     // the TCP side of the same adapter and the other device open beside it, and what is
     // typed on the adapter's one side comes out of its other.

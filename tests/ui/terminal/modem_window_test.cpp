@@ -255,18 +255,34 @@ TEST_F(ModemLines, ABreakHoldsTheLineFor250MsWithoutTheWindowWaitingAndEndsWithT
 }
 
 // The system's own calls on a pseudo-terminal (on Windows under Wine, a port pair): it
-// has no modem lines, so the strip shows disabled and a toggle cannot be changed.
+// has no modem lines, so the strip shows disabled and a toggle cannot be changed. A break
+// is taken (the pseudo-terminal's driver drops it: its other side sees nothing of it), and
+// the bytes sent after it arrive as they were sent.
 TEST_F(TerminalWindow, APortWithoutModemLinesShowsTheStripDisabled) {
     bool disabled = false, lampsOff = false;
+    std::vector<int> afterBreak;
+    std::string atDevice;
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         t.command(terminalDialog::ID_MODEM_LINES);
         disabled = t.IsItemVisible(res::IDC_DTR) && !t.IsItemEnabled(res::IDC_DTR) &&
                    !t.IsItemEnabled(res::IDC_RTS) && !t.IsItemEnabled(res::IDC_CTS_LAMP);
         lampsOff = t.GetItemText(res::IDC_CTS_LAMP) == u"○ CTS";
-        click(t, res::IDC_DISCONNECT);
+        t.command(terminalDialog::ID_SEND_BREAK);
+        runSteps({
+            {[&t] { return !terminal(t).breaking(); },
+             [&] {
+                 afterBreak = messages;
+                 typeText(t, res::IDC_SEND_BOX, u"after");
+             }},
+            {[&t] { return toSend(t) == u"after"; }, [&t] { click(t, res::IDC_SEND); }},
+            {[&] { return (atDevice += device.readSome(64, 0)) == "after"; },
+             [&t] { click(t, res::IDC_DISCONNECT); }},
+        });
     });
     EXPECT_TRUE(disabled);
     EXPECT_TRUE(lampsOff);
+    EXPECT_EQ(afterBreak, std::vector<int>{}) << "the break was taken";
+    EXPECT_EQ(atDevice, "after");
 }
 
 }  // namespace terminal_tests
