@@ -144,6 +144,14 @@ int CDialog::shownBandsHeight() const {
     return height;
 }
 
+void CDialog::ShowBand(int bandId, bool show) {
+    Band& band = bands_.at(bandId);
+    if (band.shown == show) return;
+    band.shown = show;
+    for (int id : band.ids) ShowItem(id, show);
+    bandsChanged(show ? band.height : -band.height);
+}
+
 bool CDialog::IsBandShown(int bandId) const {
     auto it = bands_.find(bandId);
     return it != bands_.end() && it->second.shown;

@@ -327,6 +327,8 @@ class CDialog {
     int endCode() const { return endCode_; }
     // The toolkit's part of EndDialog.
     void endWindow(int code);
+    // The toolkit's part of ShowBand: the window grows (or shrinks) and lays out again.
+    void bandsChanged(int taller);
     // For the toolkit: a window made by Create has gone.
     void modelessEnded();
     // A control id that the template does not have is a mistake in the program: it is

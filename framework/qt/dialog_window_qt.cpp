@@ -445,13 +445,8 @@ bool CDialog::IsItemEnabled(int id) const {
 
 void CDialog::ShowItem(int id, bool show) { window_->control(id)->setVisible(show); }
 
-void CDialog::ShowBand(int bandId, bool show) {
-    Band& band = bands_.at(bandId);
-    if (band.shown == show) return;
-    band.shown = show;
-    for (int id : band.ids) ShowItem(id, show);
-    window_->bandsChanged(show ? band.height : -band.height);
-}
+void CDialog::bandsChanged(int taller) { window_->bandsChanged(taller); }
+
 bool CDialog::IsItemVisible(int id) const { return window_->control(id)->isVisible(); }
 
 void CDialog::SetItemText(int id, std::u16string_view text) {

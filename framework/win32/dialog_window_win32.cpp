@@ -398,13 +398,7 @@ void DialogWindow::bandsChanged(int taller) {
     layOut();
 }
 
-void CDialog::ShowBand(int bandId, bool show) {
-    Band& band = bands_.at(bandId);
-    if (band.shown == show) return;
-    band.shown = show;
-    for (int id : band.ids) ShowItem(id, show);
-    window_->bandsChanged(show ? band.height : -band.height);
-}
+void CDialog::bandsChanged(int taller) { window_->bandsChanged(taller); }
 
 void CDialog::ShowItem(int id, bool show) {
     if (HWND c = window_->control(id)) {

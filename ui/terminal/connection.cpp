@@ -50,10 +50,10 @@ class Connection::Endpoint {
     virtual bool hasLine() const { return false; }
     virtual std::optional<platform::SerialSettings> lineHeld() const { return std::nullopt; }
     virtual void changeLine(framework::CDialog&, bool /*open*/) {}
-    // The serial link, when there is one.
+    // The serial link, when there is one, and the outputs it sets whenever its port opens
+    // or its line changes.
     virtual links::SerialLink* serial() const { return nullptr; }
-    // The outputs to set whenever the port opens or its line changes.
-    virtual void setOutputs(const platform::ModemOutputs*) {}
+    virtual platform::ModemOutputs* outputs() { return nullptr; }
 };
 
 namespace {
@@ -114,7 +114,7 @@ class SerialEndpoint final : public Connection::Endpoint {
 
     bool hasLine() const override { return true; }
     links::SerialLink* serial() const override { return serial_; }
-    void setOutputs(const platform::ModemOutputs* outputs) override { outputs_ = outputs; }
+    platform::ModemOutputs* outputs() override { return &outputs_; }
     std::optional<platform::SerialSettings> lineHeld() const override { return serial_->lineHeld(); }
 
     // A new line applies to the open port at once; one the port refuses leaves the port,
@@ -155,15 +155,14 @@ class SerialEndpoint final : public Connection::Endpoint {
 
     // RTS is left to the flow control that drives it.
     void setOutputs() {
-        if (!outputs_) return;
-        platform::ModemOutputs o = *outputs_;
+        platform::ModemOutputs o = outputs_;
         if (target_.line->flow == platform::FlowControl::RtsCts) o.rts.reset();
         serial_->setOutputs(o);
     }
 
     SerialTarget target_;
     links::SerialLink* serial_ = nullptr;  // the link, once made
-    const platform::ModemOutputs* outputs_ = nullptr;
+    platform::ModemOutputs outputs_;  // as the window asked for them
 };
 
 struct MakeEndpoint {
@@ -186,7 +185,6 @@ Connection::~Connection() { close(); }
 
 links::LinkResult Connection::open(const LinkTarget& target) {
     endpoint_ = std::visit(MakeEndpoint{}, target);
-    endpoint_->setOutputs(&outputs_);
     const links::LinkResult opened = endpoint_->open(link_, *relay_);
     if (opened.ok()) {
         state_ = State::Open;
@@ -315,10 +313,16 @@ std::optional<unsigned> Connection::modemLines() const {
     return serial && isOpen() ? serial->modemLines() : std::nullopt;
 }
 
+platform::ModemOutputs Connection::outputs() const {
+    platform::ModemOutputs* asked = endpoint_ ? endpoint_->outputs() : nullptr;
+    return asked ? *asked : platform::ModemOutputs{};
+}
+
 bool Connection::setOutput(platform::ModemLine line, bool on) {
     links::SerialLink* serial = endpoint_ ? endpoint_->serial() : nullptr;
     if (!serial || !isOpen() || !serial->setModemLine(line, on)) return false;
-    (line == platform::kDtr ? outputs_.dtr : outputs_.rts) = on;
+    platform::ModemOutputs& asked = *endpoint_->outputs();
+    (line == platform::kDtr ? asked.dtr : asked.rts) = on;
     return true;
 }
 

@@ -129,7 +129,7 @@ class Connection {
     // the port has none); the outputs the window asks for, kept and set again whenever the
     // port opens or its line changes; and the break.
     std::optional<unsigned> modemLines() const;
-    const platform::ModemOutputs& outputs() const { return outputs_; }
+    platform::ModemOutputs outputs() const;
     bool setOutput(platform::ModemLine line, bool on);
     bool setBreak(bool on);
     // Whether the flow control of the line holds RTS (RTS/CTS): the toggle is then not the
@@ -153,7 +153,6 @@ class Connection {
     Cause cause_ = Cause::ByItself;  // of the reconnection under way
     bool autoReconnect_ = false;
     links::SendQueue::Pacing pacing_;
-    platform::ModemOutputs outputs_;
     std::chrono::steady_clock::time_point lastTake_{};  // when arrivals were last taken
 };
 

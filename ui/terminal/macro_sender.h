@@ -5,6 +5,7 @@
 // (it tells the window when its title text changes).
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -44,11 +45,11 @@ class MacroSender {
     // key, named as its macro (a key without one shows its name, disabled); a repeating
     // macro's button shows "■" before its name. The window makes them its band kButtonBand.
     static constexpr int kButtonBand = 1;
-    static constexpr int kButtons[kMacroKeys] = {
-        res::IDC_MACRO_BUTTON_FIRST,      res::IDC_MACRO_BUTTON_FIRST + 1,  res::IDC_MACRO_BUTTON_FIRST + 2,
-        res::IDC_MACRO_BUTTON_FIRST + 3,  res::IDC_MACRO_BUTTON_FIRST + 4,  res::IDC_MACRO_BUTTON_FIRST + 5,
-        res::IDC_MACRO_BUTTON_FIRST + 6,  res::IDC_MACRO_BUTTON_FIRST + 7,  res::IDC_MACRO_BUTTON_FIRST + 8,
-        res::IDC_MACRO_BUTTON_FIRST + 9,  res::IDC_MACRO_BUTTON_FIRST + 10, res::IDC_MACRO_BUTTON_FIRST + 11};
+    static constexpr std::array<int, kMacroKeys> kButtons = [] {
+        std::array<int, kMacroKeys> ids{};
+        for (int k = 0; k < kMacroKeys; ++k) ids[k] = res::IDC_MACRO_BUTTON_FIRST + k;
+        return ids;
+    }();
     void toggleButtons();
     bool buttonsShown() const { return window_.IsBandShown(kButtonBand); }
 

@@ -41,7 +41,7 @@ void ModemStrip::poll() {
         if (window_.GetItemText(lamp.id) != text) window_.SetItemText(lamp.id, text);
         if (window_.IsItemEnabled(lamp.id) != lines.has_value()) window_.EnableItem(lamp.id, lines.has_value());
     }
-    const platform::ModemOutputs& asked = connection_.outputs();
+    const platform::ModemOutputs asked = connection_.outputs();
     const bool dtr = asked.dtr.value_or(on & platform::kDtr);
     const bool rtsFlow = connection_.rtsIsFlowControls();
     const bool rts = rtsFlow ? (on & platform::kRts) != 0 : asked.rts.value_or(on & platform::kRts);

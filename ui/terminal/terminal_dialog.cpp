@@ -51,7 +51,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     for (int button : {res::IDC_SEND, res::IDC_CLEAR_RECEIVED, res::IDC_DISCONNECT}) anchor(button, kTop | kRight);
     // The macros' buttons show under the send box, in room of their own.
     band(ui::MacroSender::kButtonBand,
-         std::vector<int>(std::begin(ui::MacroSender::kButtons), std::end(ui::MacroSender::kButtons)));
+         std::vector<int>(ui::MacroSender::kButtons.begin(), ui::MacroSender::kButtons.end()));
     // The find bar stays under the receive view.
     for (int item : {res::IDC_FIND_TEXT, res::IDC_FIND_PREVIOUS, res::IDC_FIND_NEXT, res::IDC_FIND_COUNT,
                      res::IDC_FIND_CASE, res::IDC_FIND_HEX, res::IDC_FIND_FILTER})
