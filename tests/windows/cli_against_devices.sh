@@ -111,6 +111,11 @@ wait "$second" || { echo "FAIL: the serial bridge at 57600 8N2 ended with a fail
 status=0
 run --serial COM5 --framing 8N9 < /dev/null > /dev/null 2>&1 || status=$?
 check "$status" 2 "a framing that cannot be"
+# DTR asked of a port without modem lines (a pseudo-terminal behind COM5): said, status 1.
+status=0
+run --serial COM5 --dtr on < /dev/null > /dev/null 2> "$work/dtr-err" || status=$?
+check "$status" 1 "--dtr on at a port without modem lines"
+check "$(tr -d '\r' < "$work/dtr-err")" "制御線 (DTR/RTS) を設定できませんでした。" "its message"
 
 [ $fail = 0 ] && echo "Windows console program against devices: ok"
 exit $fail

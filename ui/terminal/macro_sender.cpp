@@ -71,6 +71,19 @@ std::u16string MacroSender::titleSuffix() const {
                     u"F" + platform::utf8ToUtf16(std::to_string(repeatingKey_ + 1)));
 }
 
+void MacroSender::macrosChanged() {
+    if (repeatingKey_ >= 0) {
+        const Macro& macro = macros()[repeatingKey_];
+        if (macro.repeatMs > 0) {
+            repeatPeriod_ = std::chrono::milliseconds(macro.repeatMs);
+        } else {
+            stopRepeat();
+            return;  // which named the buttons anew
+        }
+    }
+    showButtons();
+}
+
 void MacroSender::toggleButtons() {
     window_.ShowBand(kButtonBand, !buttonsShown());
     showButtons();

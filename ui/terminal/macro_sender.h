@@ -56,6 +56,7 @@ class MacroSender {
   private:
     bool send(const Macro& macro);
     void showButtons();
+    void macrosChanged();
     void changed() {
         showButtons();
         changed_();
@@ -74,7 +75,9 @@ class MacroSender {
     std::vector<PatternWatch> watches_;
     std::vector<AutoReply> watchedRules_;
     platform::TextEncoding watchedEncoding_ = platform::TextEncoding::System;
-    MacrosWatch macrosChanged_{[this] { showButtons(); }};
+    // New macros: a repeat whose macro no longer repeats stops, one that does takes its
+    // new period; the buttons are named anew.
+    MacrosWatch macrosChanged_{[this] { macrosChanged(); }};
 };
 
 }  // namespace ui

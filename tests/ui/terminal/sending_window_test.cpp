@@ -473,7 +473,7 @@ TEST_F(TerminalWindow, TheMacroWindowAndTheRowOfButtonsDefineAndSendTheMacros) {
     std::u16string repeatingLabel, stoppedLabel;
     std::u16string shownName, shownRepeat;
     std::vector<int> refused;
-    bool stayedOpen = false;
+    bool stayedOpen = false, repeatEndedByWindow = false;
     ui::Macros afterCancel;
     std::string got;
     const std::string expected = "ATZ\r\nAT+VER?root\r\n";
@@ -497,6 +497,7 @@ TEST_F(TerminalWindow, TheMacroWindowAndTheRowOfButtonsDefineAndSendTheMacros) {
         repeatingLabel = t.GetItemText(ui::MacroSender::kButtons[3]);
         click(t, ui::MacroSender::kButtons[3]);  // stops
         stoppedLabel = t.GetItemText(ui::MacroSender::kButtons[3]);
+        click(t, ui::MacroSender::kButtons[3]);  // repeats again, until the window takes its repeat away
         // The window: a repeat it cannot take is refused and the window stays; then F2
         // becomes "Ver" and an automatic reply answers "login:".
         whenShown(res::IDD_MACROS, [&](CDialog& d) {
@@ -513,9 +514,11 @@ TEST_F(TerminalWindow, TheMacroWindowAndTheRowOfButtonsDefineAndSendTheMacros) {
             refused = messages;
             stayedOpen = d.IsWindowVisible();
             EditBox(d, res::IDC_MACRO_REPEAT + 4).setText(u"");
+            EditBox(d, res::IDC_MACRO_REPEAT + 3).setText(u"");
             click(d, framework::IDOK);
         });
         t.command(terminalDialog::ID_MACRO_WINDOW);
+        repeatEndedByWindow = !terminal(t).repeating();
         for (int id : ui::MacroSender::kButtons) labelsAfterOk.push_back(t.GetItemText(id));
         click(t, ui::MacroSender::kButtons[1]);
         runSteps({
@@ -563,6 +566,8 @@ TEST_F(TerminalWindow, TheMacroWindowAndTheRowOfButtonsDefineAndSendTheMacros) {
     EXPECT_EQ(refused, (std::vector<int>{res::IDS_MACRO_ROW_BAD}));
     EXPECT_TRUE(stayedOpen);
     EXPECT_EQ(labelsAfterOk[1], u"Ver") << "the buttons follow the window's macros";
+    EXPECT_EQ(labelsAfterOk[3], u"Poll && see");
+    EXPECT_TRUE(repeatEndedByWindow) << "F4 no longer repeats";
     // What the device got: F1's button, F4's repeats (some p), F2's new macro, the reply.
     std::string withoutPolls;
     for (char c : got)
