@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictures of the windows (password prompt, search progress, main window, terminal over
 # TCP and over the serial port with its menu, views, hex send, line settings and local
-# echo), rendered under Xvfb against simulated devices, inside namespaces of their own.
+# echo, modem lines, macro buttons, the macro window, three terminals tiled), rendered
+# under Xvfb against simulated devices, inside namespaces of their own.
 #   screenshots.sh            the Linux program (Qt on X11): build/screenshots/
 #   screenshots.sh --windows  the Windows program under Wine: build-win/screenshots/
 set -euo pipefail
