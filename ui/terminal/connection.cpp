@@ -308,9 +308,13 @@ void Connection::changeLine() {
     if (hasLine()) endpoint_->changeLine(window_, isOpen());
 }
 
+links::SerialLink* Connection::openSerialLink() const {
+    return endpoint_ && isOpen() ? endpoint_->serial() : nullptr;
+}
+
 std::optional<unsigned> Connection::modemLines() const {
-    links::SerialLink* serial = endpoint_ ? endpoint_->serial() : nullptr;
-    return serial && isOpen() ? serial->modemLines() : std::nullopt;
+    links::SerialLink* serial = openSerialLink();
+    return serial ? serial->modemLines() : std::nullopt;
 }
 
 platform::ModemOutputs Connection::outputs() const {
@@ -319,16 +323,16 @@ platform::ModemOutputs Connection::outputs() const {
 }
 
 bool Connection::setOutput(platform::ModemLine line, bool on) {
-    links::SerialLink* serial = endpoint_ ? endpoint_->serial() : nullptr;
-    if (!serial || !isOpen() || !serial->setModemLine(line, on)) return false;
+    links::SerialLink* serial = openSerialLink();
+    if (!serial || !serial->setModemLine(line, on)) return false;
     platform::ModemOutputs& asked = *endpoint_->outputs();
     (line == platform::kDtr ? asked.dtr : asked.rts) = on;
     return true;
 }
 
 bool Connection::setBreak(bool on) {
-    links::SerialLink* serial = endpoint_ ? endpoint_->serial() : nullptr;
-    return serial && isOpen() && serial->setBreak(on);
+    links::SerialLink* serial = openSerialLink();
+    return serial && serial->setBreak(on);
 }
 
 bool Connection::rtsIsFlowControls() const {

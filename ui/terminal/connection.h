@@ -32,6 +32,10 @@
 #include "platform/serial_port.h"
 #include "platform/serial_settings.h"
 
+namespace links {
+class SerialLink;
+}
+
 namespace ui {
 
 // What a terminal opens: a device's address over TCP, or a serial port with its line (the
@@ -142,6 +146,8 @@ class Connection {
 
   private:
     void finishReconnect(const links::LinkResult& result, std::unique_ptr<links::Link> newLink);
+    // A serial connection's link while its port is open; null otherwise.
+    links::SerialLink* openSerialLink() const;
 
     framework::CDialog& window_;
     Events& events_;

@@ -15,21 +15,12 @@ using Reason = ui::MacroFileError::Reason;
 
 // A repeat's period: empty is none (0); otherwise a whole number of ms from 10 on.
 std::optional<int> periodOf(const std::u16string& text) {
-    if (text.empty()) return 0;
-    long ms = 0;
-    for (char16_t c : text) {
-        if (c < u'0' || c > u'9' || ms > 100'000'000) return std::nullopt;
-        ms = ms * 10 + (c - u'0');
-    }
-    if (ms < 10) return std::nullopt;
-    return static_cast<int>(ms);
+    return text.empty() ? std::optional<int>(0) : ui::parseRepeatMs(text);
 }
 
 std::u16string reasonText(Reason why) {
     return ui::text(why == Reason::NotHex ? res::IDS_MACRO_NOT_HEX : res::IDS_MACRO_BAD_ESCAPE);
 }
-
-std::u16string keyName(int k) { return u"F" + platform::utf8ToUtf16(std::to_string(k + 1)); }
 
 }  // namespace
 
@@ -75,10 +66,10 @@ void macroDialog::onOk() {
         m.lineBreak = IsDlgButtonChecked(res::IDC_MACRO_BREAK + k);
         m.body = EditBox(*this, res::IDC_MACRO_BODY + k).text();
         const std::optional<int> period = periodOf(EditBox(*this, res::IDC_MACRO_REPEAT + k).text());
-        if (!period) return refuse(keyName(k), ui::text(res::IDS_MACRO_ROW_REPEAT), res::IDC_MACRO_REPEAT + k);
+        if (!period) return refuse(ui::keyName(k), ui::text(res::IDS_MACRO_ROW_REPEAT), res::IDC_MACRO_REPEAT + k);
         m.repeatMs = *period;
         if (const auto why = ui::bodyProblem(m.body, m.hex))
-            return refuse(keyName(k), reasonText(*why), res::IDC_MACRO_BODY + k);
+            return refuse(ui::keyName(k), reasonText(*why), res::IDC_MACRO_BODY + k);
     }
     for (int r = 0; r < res::kReplyRows; ++r) {
         ui::AutoReply rule;

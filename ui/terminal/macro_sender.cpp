@@ -68,7 +68,7 @@ void MacroSender::received(std::string_view chunk) {
 std::u16string MacroSender::titleSuffix() const {
     if (repeatingKey_ < 0) return {};
     return filledIn(text(res::IDS_TITLE_REPEATING), u"{key}",
-                    u"F" + platform::utf8ToUtf16(std::to_string(repeatingKey_ + 1)));
+                    keyName(repeatingKey_));
 }
 
 void MacroSender::macrosChanged() {
@@ -93,8 +93,7 @@ void MacroSender::showButtons() {
     if (!buttonsShown()) return;
     for (int k = 0; k < kMacroKeys; ++k) {
         const Macro& macro = macros()[k];
-        const std::u16string key = u"F" + platform::utf8ToUtf16(std::to_string(k + 1));
-        std::u16string label = macro.name.empty() ? key : macro.name;
+        std::u16string label = macro.name.empty() ? keyName(k) : macro.name;
         // A name's & is shown as it is, not taken for a mnemonic.
         for (std::size_t at = 0; (at = label.find(u'&', at)) != std::u16string::npos; at += 2) label.insert(at, 1, u'&');
         if (k == repeatingKey_) label = u"■ " + label;

@@ -9,16 +9,17 @@
 
 namespace ui {
 
-namespace {
+std::u16string keyName(int key) { return u"F" + platform::utf8ToUtf16(std::to_string(key + 1)); }
 
-int hexDigit(char16_t c) {
-    if (c >= u'0' && c <= u'9') return c - u'0';
-    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-    return -1;
+std::optional<int> parseRepeatMs(std::u16string_view digits) {
+    long ms = 0;
+    for (char16_t c : digits) {
+        if (c < u'0' || c > u'9' || ms > 100'000'000) return std::nullopt;
+        ms = ms * 10 + (c - u'0');
+    }
+    if (digits.empty() || ms < 10) return std::nullopt;
+    return static_cast<int>(ms);
 }
-
-}  // namespace
 
 std::optional<std::vector<TextPiece>> parseEscapes(std::u16string_view body, std::size_t* error) {
     std::vector<TextPiece> pieces;
@@ -81,9 +82,7 @@ int PatternWatch::feed(std::string_view chunk) {
 
 std::optional<std::string> macroBytes(const Macro& macro, LineBreak lineBreak, platform::TextEncoding encoding,
                                       const std::function<std::string(std::u16string_view)>& linkBytes) {
-    auto encode = [&](std::u16string_view text) {
-        return encoding == platform::TextEncoding::System ? linkBytes(text) : platform::encodeText(encoding, text);
-    };
+    auto encode = [&](std::u16string_view text) { return textBytes(text, encoding, linkBytes); };
     std::string bytes;
     if (macro.hex) {
         std::optional<std::string> spelled = bytesFromHex(macro.body);
@@ -139,14 +138,9 @@ std::optional<Reason> parseKindAndBody(std::u16string_view line, std::size_t at,
     std::u16string_view kind = line.substr(at, colon - at);
     while (!kind.empty() && kind.back() == u' ') kind.remove_suffix(1);
     if (const auto every = kind.find(u" every "); every != std::u16string_view::npos) {
-        const std::u16string_view digits = kind.substr(every + 7);
-        long ms = 0;
-        for (char16_t c : digits) {
-            if (c < u'0' || c > u'9' || ms > 100'000'000) return Reason::BadRepeat;
-            ms = ms * 10 + (c - u'0');
-        }
-        if (digits.empty() || ms < 10) return Reason::BadRepeat;
-        m.repeatMs = static_cast<int>(ms);
+        const std::optional<int> ms = parseRepeatMs(kind.substr(every + 7));
+        if (!ms) return Reason::BadRepeat;
+        m.repeatMs = *ms;
         kind = kind.substr(0, every);
         while (!kind.empty() && kind.back() == u' ') kind.remove_suffix(1);
     }
@@ -271,7 +265,7 @@ std::string formatMacroFile(const Macros& macros) {
             if (c == u'"' || c == u'\\') name += u'\\';
             name += (c == u'\r' || c == u'\n') ? u' ' : c;
         }
-        out += u"F" + platform::utf8ToUtf16(std::to_string(k + 1)) + u" \"" + name + u"\" " + kindAndBody(m) + u"\n";
+        out += keyName(k) + u" \"" + name + u"\" " + kindAndBody(m) + u"\n";
     }
     for (const AutoReply& r : macros.replies) {
         std::u16string pattern;

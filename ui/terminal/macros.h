@@ -89,6 +89,11 @@ class PatternWatch {
 
 inline bool defined(const Macro& m) { return !m.name.empty() || !m.body.empty(); }
 
+// A key's name: "F1" for 0.
+std::u16string keyName(int key);
+// A repeat's period: decimal digits, 10 ms or more; none otherwise.
+std::optional<int> parseRepeatMs(std::u16string_view digits);
+
 // The pieces of a text body: characters (to be encoded) and bytes given by escapes, in
 // order. None when an escape is not one of those above (`error` says where: the index of
 // the backslash).

@@ -23,9 +23,19 @@ std::optional<std::string> bytesToSend(std::u16string text, bool addLineBreak, c
                                        const std::function<std::string(std::u16string_view)>& linkBytes) {
     if (options.hex) return bytesFromHex(text);
     if (addLineBreak) text += u"\r\n";
-    const std::u16string withBreaks = withLineBreaks(text, options.lineBreak);
-    return encoding == platform::TextEncoding::System ? linkBytes(withBreaks)
-                                                       : platform::encodeText(encoding, withBreaks);
+    return textBytes(withLineBreaks(text, options.lineBreak), encoding, linkBytes);
+}
+
+std::string textBytes(std::u16string_view text, platform::TextEncoding encoding,
+                      const std::function<std::string(std::u16string_view)>& linkBytes) {
+    return encoding == platform::TextEncoding::System ? linkBytes(text) : platform::encodeText(encoding, text);
+}
+
+int hexDigit(char16_t c) {
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    return -1;
 }
 
 SendOutcome sendBoxText(links::Link& link, const std::u16string& text, bool addLineBreak,
@@ -47,12 +57,6 @@ SendOutcome sendBoxText(links::Link& link, const std::u16string& text, bool addL
 }
 
 std::optional<std::string> bytesFromHex(std::u16string_view text) {
-    auto digit = [](char16_t c) -> int {
-        if (c >= u'0' && c <= u'9') return c - u'0';
-        if (c >= u'a' && c <= u'f') return c - u'a' + 10;
-        if (c >= u'A' && c <= u'F') return c - u'A' + 10;
-        return -1;
-    };
     auto separator = [](char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u','; };
     std::string out;
     for (std::size_t i = 0; i < text.size();) {
@@ -67,13 +71,13 @@ std::optional<std::string> bytesFromHex(std::u16string_view text) {
             number.remove_prefix(2);
         if (number.size() > 2 && number.size() % 2 != 0) return std::nullopt;
         for (char16_t c : number)
-            if (digit(c) < 0) return std::nullopt;
+            if (hexDigit(c) < 0) return std::nullopt;
         if (number.size() <= 2) {
-            out.push_back(static_cast<char>(number.size() == 1 ? digit(number[0])
-                                                                : digit(number[0]) * 16 + digit(number[1])));
+            out.push_back(static_cast<char>(number.size() == 1 ? hexDigit(number[0])
+                                                                : hexDigit(number[0]) * 16 + hexDigit(number[1])));
         } else {
             for (std::size_t k = 0; k < number.size(); k += 2)
-                out.push_back(static_cast<char>(digit(number[k]) * 16 + digit(number[k + 1])));
+                out.push_back(static_cast<char>(hexDigit(number[k]) * 16 + hexDigit(number[k + 1])));
         }
         i = end;
     }

@@ -46,6 +46,13 @@ struct SendOutcome {
 SendOutcome sendBoxText(links::Link& link, const std::u16string& text, bool addLineBreak,
                         const SendOptions& options, platform::TextEncoding encoding, bool keepSent);
 
+// A text in `encoding`; the system's encoding is the link's own (`linkBytes`).
+std::string textBytes(std::u16string_view text, platform::TextEncoding encoding,
+                      const std::function<std::string(std::u16string_view)>& linkBytes);
+
+// The value of a hex digit, or -1.
+int hexDigit(char16_t c);
+
 // The box's text (lines end in CR LF) with each line break as chosen.
 std::u16string withLineBreaks(std::u16string_view text, LineBreak lineBreak);
 
