@@ -407,6 +407,61 @@ TEST_F(TerminalWindow, ARepeatingMacroKeepsItsPeriodAndStopsWithItsKeyTheEndAndA
     }
 }
 
+// A repeat behind a device slower than its period (each send paced to take about 50 ms,
+// the period 10 ms): the next one goes out only once the one before has left, so the link
+// never holds more than one, each arrives whole, and a stop leaves nothing behind.
+TEST_F(TerminalWindow, ARepeatNeverPilesUpBehindASlowDevice) {
+    const std::string body = "abcdefghij";
+    ScopedHook<ui::Macros> repeating{ui::macros(), [&] {
+                                         ui::Macros m;
+                                         m[3] = {u"Poll", platform::utf8ToUtf16(body), false, false, 10};
+                                         return m;
+                                     }()};
+    using Clock = std::chrono::steady_clock;
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::string got;
+    std::size_t mostPending = 0, pendingAfterStop = 0;
+    double repeatedMs = 0;
+    Clock::time_point started;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        whenShown(res::IDD_PACING, [](CDialog& d) {
+            EditBox(d, res::IDC_BYTE_PAUSE).setText(u"5");
+            click(d, framework::IDOK);
+        });
+        t.command(terminalDialog::ID_PACING);
+        started = Clock::now();
+        pressKey(t, res::IDC_SEND_BOX, Key::F4);
+        runSteps({
+            {[&] {
+                 mostPending = std::max(mostPending, terminal(t).sendPending());
+                 got += peer.readSome(4096, 0);
+                 return Clock::now() - started >= std::chrono::seconds(1);
+             },
+             [&] {
+                 pressKey(t, res::IDC_SEND_BOX, Key::F4);  // stops
+                 repeatedMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+                 pendingAfterStop = terminal(t).sendPending();
+             }},
+            {[&] { return terminal(t).sendPending() == 0; },
+             [&] {
+                 got += peer.readFor(200);
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    const std::size_t sends = got.size() / body.size();
+    std::printf("a 10 ms repeat of 50 ms sends for %.0f ms: %zu sends, at most %zu bytes queued\n", repeatedMs,
+                sends, mostPending);
+    EXPECT_LE(mostPending, body.size()) << "never two behind the device";
+    EXPECT_LE(pendingAfterStop, body.size());
+    ASSERT_EQ(got.size() % body.size(), 0u) << "each arrives whole";
+    for (std::size_t i = 0; i < sends; ++i) EXPECT_EQ(got.compare(i * body.size(), body.size(), body), 0) << i;
+    EXPECT_GE(sends, 5u);
+    EXPECT_LE(double(sends), repeatedMs / (body.size() * 5) + 2) << "no more than the device takes";
+}
+
 }  // namespace terminal_tests
 
 namespace terminal_tests {
