@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # `vxnl48 --serial` against a simulated device on a pseudo-terminal that a private /dev
 # shows as ttyVX0: an exchange, a device side that vanishes while standard input is still
-# open, and entries of /dev that are not character devices.
-# Usage: headless_serial.sh VXNL48 DEVSIM
+# open, entries of /dev that are not character devices, and DTR and RTS set on a port that
+# has them (PRELOAD plays the modem lines a pseudo-terminal lacks).
+# Usage: headless_serial.sh VXNL48 DEVSIM PRELOAD
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/netns_lib.sh"
 VX_WITH_MOUNTNS=1 enter_private_netns "$@"
-vxnl48=$1 devsim=$2
+vxnl48=$1 devsim=$2 preload=$3
 work=$(mktemp -d)
 trap 'cleanup_netns; umount /sys/class/tty 2>/dev/null || true; rm -rf --one-file-system "$work"' EXIT
 add_demo_serial_port "$work" "$devsim"
@@ -51,6 +52,27 @@ for options in "--dtr on" "--rts off"; do
     check "$status" 1 "exit status for $options on a port without modem lines"
     check "$(cat "$work/err")" "制御線 (DTR/RTS) を設定できませんでした。" "message for $options"
 done
+
+# DTR and RTS on a port that has them: RTS dropped as the port opens (unless the flow
+# control drives it), then each output as asked, before anything is sent.
+# A sanitizer's runtime need not come first among the libraries for the preload.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+while IFS='|' read -r options want; do
+    status=0
+    rm -f "$work/modem.log"
+    # shellcheck disable=SC2086
+    printf 'lines %s' "$options" | LD_PRELOAD=$preload VX_MODEM_LOG=$work/modem.log \
+        timeout 10 "$vxnl48" --serial ttyVX0 $options > "$work/out" 2> "$work/err" || status=$?
+    check "$status" 0 "exit status for $options on a port with modem lines"
+    check "$(cat "$work/out")" "lines $options" "the echo with $options"
+    check "$(paste -sd, "$work/modem.log" 2>/dev/null)" "$want" "the outputs set for [$options]"
+done <<'CASES'
+|RTS off
+--dtr on|RTS off,DTR on
+--dtr off --rts on|RTS off,DTR off,RTS on
+--rts off --dtr on --baud 9600|RTS off,DTR on,RTS off
+--flow rtscts --dtr off|DTR off
+CASES
 
 # The device side vanishes while standard input stays open (a FIFO this shell holds open
 # both ways): the bridge says so within a second and ends with status 1.
