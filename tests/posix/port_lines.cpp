@@ -6,14 +6,38 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
+#include <mutex>
 
 namespace testing_support {
 namespace {
 
 std::atomic<std::uint32_t> refused{0}, fallenBackFrom{0};
 
+std::mutex breaksLock;
+std::vector<double> breaks;
+std::chrono::steady_clock::time_point breakBegan;
+
+void noteBreak(bool on) {
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> hold(breaksLock);
+    if (on)
+        breakBegan = now;
+    else
+        breaks.push_back(std::chrono::duration<double, std::milli>(now - breakBegan).count());
+}
+
 }  // namespace
+
+std::vector<double> breaksSeen() {
+    std::lock_guard<std::mutex> hold(breaksLock);
+    return breaks;
+}
+void forgetBreaks() {
+    std::lock_guard<std::mutex> hold(breaksLock);
+    breaks.clear();
+}
 
 void refuseSpeed(std::uint32_t speed) { refused = speed; }
 void fallBackFrom(std::uint32_t speed) { fallenBackFrom = speed; }
@@ -32,7 +56,7 @@ LineSeen lineSeenAt(int fd) {
 }  // namespace testing_support
 
 // Stands in for the C library's ioctl() within this test program, and passes every call
-// on to it.
+// on to it (noting the breaks).
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     using Real = int (*)(int, unsigned long, ...);
     static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "ioctl"));
@@ -40,6 +64,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     va_start(arguments, request);
     void* argument = va_arg(arguments, void*);
     va_end(arguments);
+    if (request == TIOCSBRK || request == TIOCCBRK) testing_support::noteBreak(request == TIOCSBRK);
     if (request == TCSETS2) {
         termios2 t = *static_cast<const termios2*>(argument);
         const std::uint32_t speed = (t.c_cflag & CBAUD) == BOTHER ? t.c_ospeed : 0;

@@ -6,12 +6,18 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 namespace testing_support {
 
 void refuseSpeed(std::uint32_t speed);
 void fallBackFrom(std::uint32_t speed);
 void acceptAllSpeeds();
+
+// The breaks the program put on a line (TIOCSBRK, then TIOCCBRK), in this process since
+// the last forgetBreaks(): how long each held the line, in ms.
+std::vector<double> breaksSeen();
+void forgetBreaks();
 
 // A terminal's line as the system holds it (termios2, any speed): its output speed and its
 // control and input flags, in the values that <termios.h> names.

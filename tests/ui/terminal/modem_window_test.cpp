@@ -123,7 +123,9 @@ TEST_F(ModemLines, TheStripShowsEachInputWithinAFewTicksAndItsTogglesSetTheOutpu
                                       lampMs.push_back(
                                           std::chrono::duration<double, std::milli>(Clock::now() - *changedAt).count());
                                       for (const Lamp& other : lamps) {
-                                          if (other.id != lamp.id) EXPECT_EQ(t.GetItemText(other.id), other.off);
+                                          if (other.id != lamp.id) {
+                                              EXPECT_EQ(t.GetItemText(other.id), other.off);
+                                          }
                                       }
                                   }});
             }
@@ -256,12 +258,16 @@ TEST_F(ModemLines, ABreakHoldsTheLineFor250MsWithoutTheWindowWaitingAndEndsWithT
 
 // The system's own calls on a pseudo-terminal (on Windows under Wine, a port pair): it
 // has no modem lines, so the strip shows disabled and a toggle cannot be changed. A break
-// is taken (the pseudo-terminal's driver drops it: its other side sees nothing of it), and
-// the bytes sent after it arrive as they were sent.
+// is taken: on Linux it reaches the port as TIOCSBRK and, 250 ms later, TIOCCBRK (the
+// pseudo-terminal's driver then drops it: its other side sees nothing of it), and the
+// bytes sent after it arrive as they were sent.
 TEST_F(TerminalWindow, APortWithoutModemLinesShowsTheStripDisabled) {
     bool disabled = false, lampsOff = false;
     std::vector<int> afterBreak;
     std::string atDevice;
+#ifndef _WIN32
+    testing_support::forgetBreaks();
+#endif
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         t.command(terminalDialog::ID_MODEM_LINES);
         disabled = t.IsItemVisible(res::IDC_DTR) && !t.IsItemEnabled(res::IDC_DTR) &&
@@ -283,6 +289,12 @@ TEST_F(TerminalWindow, APortWithoutModemLinesShowsTheStripDisabled) {
     EXPECT_TRUE(lampsOff);
     EXPECT_EQ(afterBreak, std::vector<int>{}) << "the break was taken";
     EXPECT_EQ(atDevice, "after");
+#ifndef _WIN32
+    const std::vector<double> breaks = testing_support::breaksSeen();
+    ASSERT_EQ(breaks.size(), 1u) << "the break reached the port";
+    EXPECT_GE(breaks[0], 250.0);
+    EXPECT_LT(breaks[0], 1000.0);
+#endif
 }
 
 }  // namespace terminal_tests
