@@ -3,12 +3,13 @@
 // CTS and DSR on at first), and TIOCSBRK and TIOCCBRK are taken. Each change of an output
 // and each break is written as a line ("DTR on", "RTS off", "break on") to the file that
 // VX_MODEM_LOG names. Every other call goes to the system.
-#include <dlfcn.h>
 #include <sys/ioctl.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+
+#include "system_ioctl.h"
 
 namespace {
 
@@ -31,8 +32,6 @@ void change(int outputs, bool on) {
 }  // namespace
 
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
-    using Real = int (*)(int, unsigned long, ...);
-    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "ioctl"));
     va_list arguments;
     va_start(arguments, request);
     void* argument = va_arg(arguments, void*);
@@ -50,6 +49,6 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
         }
         case TIOCSBRK: note("break", true); return 0;
         case TIOCCBRK: note("break", false); return 0;
-        default: return real(fd, request, argument);
+        default: return testing_support::systemIoctl(fd, request, argument);
     }
 }

@@ -1,7 +1,7 @@
 #include "port_lines.h"
+#include "system_ioctl.h"
 
 #include <asm/termbits.h>
-#include <dlfcn.h>
 #include <sys/ioctl.h>
 
 #include <atomic>
@@ -58,8 +58,6 @@ LineSeen lineSeenAt(int fd) {
 // Stands in for the C library's ioctl() within this test program, and passes every call
 // on to it (noting the breaks).
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
-    using Real = int (*)(int, unsigned long, ...);
-    static const Real real = reinterpret_cast<Real>(::dlsym(RTLD_NEXT, "ioctl"));
     va_list arguments;
     va_start(arguments, request);
     void* argument = va_arg(arguments, void*);
@@ -75,8 +73,8 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
         if (speed != 0 && speed == testing_support::fallenBackFrom) {
             t.c_cflag = (t.c_cflag & ~(CBAUD | (CBAUD << IBSHIFT))) | B9600;
             t.c_ispeed = t.c_ospeed = 9600;
-            return real(fd, request, &t);
+            return testing_support::systemIoctl(fd, request, &t);
         }
     }
-    return real(fd, request, argument);
+    return testing_support::systemIoctl(fd, request, argument);
 }
