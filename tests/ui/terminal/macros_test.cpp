@@ -196,6 +196,21 @@ TEST(Macros, HostileFilesGiveTheirMessageAndLeaveTheMacrosInUse) {
     // A place that takes no file (the full disk's device): the save says so.
     EXPECT_FALSE(ui::saveMacros(u"/dev/full"));
     EXPECT_EQ(messages, std::vector<int>{res::IDS_SAVE_FAILED});
+    // A FIFO with no reader: refused at once, never waited on, and left a FIFO.
+    messages.clear();
+    EXPECT_FALSE(ui::saveMacros((dir / "fifo").u16string()));
+    EXPECT_EQ(messages, std::vector<int>{res::IDS_SAVE_FAILED});
+    EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+    // Saved through a symbolic link: the link stays a link, the file it names holds the
+    // macros.
+    messages.clear();
+    ui::setMacros(inUse);
+    EXPECT_TRUE(ui::saveMacros((dir / "link.txt").u16string()));
+    EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
+    ui::setMacros({});
+    EXPECT_TRUE(ui::loadMacros(good));
+    EXPECT_EQ(ui::macros(), inUse) << "the file it names holds what was saved";
+    EXPECT_EQ(messages, std::vector<int>{});
 #endif
     std::error_code ignored;
     fs::remove_all(dir, ignored);
