@@ -54,7 +54,7 @@ for options in "--dtr on" "--rts off"; do
 done
 
 # DTR and RTS on a port that has them: RTS dropped as the port opens (unless the flow
-# control drives it), then each output as asked, before anything is sent.
+# control drives it), then each output as asked; the exchange goes on as before.
 # A sanitizer's runtime need not come first among the libraries for the preload.
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
 while IFS='|' read -r options want; do
