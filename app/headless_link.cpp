@@ -34,13 +34,15 @@ class ConsoleLinkWindow final : public links::LinkWindow {
         lastReceiveMs = nowMs();
     }
     void postSendFailed() override { sendFailed = true; }
+    // How the link ended is what it tells: it no longer counts as open a moment before.
     void postLinkLost(links::LinkLoss how) override {
-        if (how == links::LinkLoss::Failed) linkLost = true;  // an orderly end is the end of the input
+        (how == links::LinkLoss::Failed ? linkLost : deviceEnded) = true;
     }
 
     links::Link* link = nullptr;  // set before the link opens
     std::atomic<bool> sendFailed{false};
     std::atomic<bool> linkLost{false};
+    std::atomic<bool> deviceEnded{false};  // it ended its side in order
     std::atomic<bool> outputFailed{false};  // bytes received could not be written out
     std::atomic<std::int64_t> lastReceiveMs{0};
 };
@@ -65,7 +67,7 @@ int copyUntilEnd(ConsoleLinkWindow& window, links::Link& link) {
         if (window.outputFailed) return fail(res::IDS_OUTPUT_FAILED);
         if (window.linkLost) return fail(res::IDS_RECEIVE_FAILED);
         if (window.sendFailed) return fail(res::IDS_SEND_FAILED);
-        if (!link.isOpen()) return 0;  // the device ended its side
+        if (window.deviceEnded) return 0;
         const std::size_t pending = link.sendPending();
         if (inputEnded) {
             if (pending == 0 && !sendingEnded) {
