@@ -57,6 +57,10 @@ void Watch::cancel() {
     watches().erase(it);
 }
 
+void cancelAllWatches() {
+    while (!watches().empty()) Watch(watches().begin()->first).cancel();
+}
+
 Watch when(std::function<bool()> condition, std::function<void()> action) {
     return start(5, {std::move(condition),
                      std::make_shared<std::function<void()>>(std::move(action))});

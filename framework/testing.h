@@ -27,6 +27,9 @@ class Watch {
 Watch when(std::function<bool()> condition, std::function<void()> action);
 // Runs action every `ms` milliseconds until cancelled.
 Watch every(int ms, std::function<void()> action);
+// Drops every watch still pending (a test that ended, or timed out, leaves none behind to
+// act on the next test's windows).
+void cancelAllWatches();
 // Runs action once, as soon as the innermost modal dialog is shown and has the template.
 Watch whenShown(int templateId, std::function<void(CDialog&)> action);
 // The innermost dialog in a modal run, if it is shown.

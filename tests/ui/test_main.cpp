@@ -5,6 +5,16 @@
 #include <cstdlib>
 
 #include "framework/application.h"
+#include "framework/testing.h"
+
+namespace {
+
+// What a test left pending (a watch whose condition never held) ends with it.
+class LeftoverWatches : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override { framework::testing::cancelAllWatches(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
 #ifndef _WIN32
@@ -12,5 +22,6 @@ int main(int argc, char** argv) {
 #endif
     framework::UiApplication application(argc, argv, "vxnl48");
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new LeftoverWatches);
     return RUN_ALL_TESTS();
 }

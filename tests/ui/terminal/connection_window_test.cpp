@@ -128,8 +128,12 @@ TEST_F(TerminalWindow, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
     LoopbackPeer peer(links::kTcpPort, 8192);
     std::thread acceptor([&] { peer.accept(); });
     std::chrono::steady_clock::time_point pressedAt;
+    // More than the system's buffers hold, in lines, which the send box lays out quickly
+    // (one line of 4 MB takes it seconds, too long under ThreadSanitizer).
+    std::u16string text;
+    while (text.size() < (4u << 20)) text += std::u16string(62, u'n') + u"\r\n";
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
-        EditBox(t, res::IDC_SEND_BOX).setText(std::u16string(4 << 20, u'n'));
+        EditBox(t, res::IDC_SEND_BOX).setText(text);
         click(t, res::IDC_SEND);
         const auto start = std::chrono::steady_clock::now();
         when([start] { return std::chrono::steady_clock::now() - start > std::chrono::milliseconds(200); },
