@@ -57,9 +57,10 @@ class RowView {
     RowView(const CDialog& dialog, int id);
     // The rows the view shows; the source outlives the view's use of it.
     void setSource(const RowSource* source);
-    // The source's rows changed (more at the end, or all anew): the view draws again, and
-    // at the end when it follows it.
-    void rowsChanged();
+    // The source's rows changed (more at the end, or, with `anew`, all of them): the view
+    // draws again, and at the end when it follows it. The horizontal scroll bar reaches
+    // the widest row shown since the rows were last all anew (or fewer than before).
+    void rowsChanged(bool anew = false);
     std::uint64_t topRow() const;
     int rowsInSight() const;
     bool followsEnd() const;

@@ -40,7 +40,7 @@ void RowViewWidget::setSource(const RowSource* source) {
     top_ = 0;
     anchor_ = caret_ = {};
     follow_ = true;
-    rowsChanged();
+    rowsChanged(true);
 }
 
 int RowViewWidget::rowsInSight() const { return std::max(1, viewport()->height() / lineHeight_); }
@@ -51,7 +51,9 @@ std::uint64_t RowViewWidget::lastTop() const {
     return n > sight ? n - sight : 0;
 }
 
-void RowViewWidget::rowsChanged() {
+void RowViewWidget::rowsChanged(bool anew) {
+    if (anew || count() < counted_) widest_ = 0;
+    counted_ = count();
     if (follow_)
         top_ = lastTop(), seen_ = count();
     else
@@ -81,13 +83,14 @@ void RowViewWidget::updateBars() {
     bar->setPageStep(static_cast<int>(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rowsInSight()) / barScale_)));
     bar->setSingleStep(1);
     bar->setValue(static_cast<int>(top_ / barScale_));
-    // As wide as the widest row in sight.
-    int widest = 0;
+    // As wide as the widest row shown since the rows were last all anew. Kept, not found
+    // from the rows in sight alone: the bar takes a row, and a wide row that left sight
+    // as the bar showed would hide it again, and so on for ever.
     if (source_)
         for (const std::u16string& row : source_->rows(top_, static_cast<std::size_t>(rowsInSight())))
-            widest = std::max(widest, QFontMetrics(font_).horizontalAdvance(qrow(row)));
+            widest_ = std::max(widest_, QFontMetrics(font_).horizontalAdvance(qrow(row)));
     QScrollBar* across = horizontalScrollBar();
-    across->setRange(0, std::max(0, widest + 4 - viewport()->width()));
+    across->setRange(0, std::max(0, widest_ + 4 - viewport()->width()));
     across->setPageStep(viewport()->width());
     across->setSingleStep(QFontMetrics(font_).averageCharWidth());
     settingBars_ = false;
@@ -289,7 +292,7 @@ RowViewWidget* widget(DialogWindow* window, int id) { return dynamic_cast<RowVie
 }  // namespace
 
 void RowView::setSource(const RowSource* source) { widget(window_, id_)->setSource(source); }
-void RowView::rowsChanged() { widget(window_, id_)->rowsChanged(); }
+void RowView::rowsChanged(bool anew) { widget(window_, id_)->rowsChanged(anew); }
 std::uint64_t RowView::topRow() const { return widget(window_, id_)->topRow(); }
 int RowView::rowsInSight() const { return widget(window_, id_)->rowsInSight(); }
 bool RowView::followsEnd() const { return widget(window_, id_)->followsEnd(); }

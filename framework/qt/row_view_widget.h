@@ -14,7 +14,7 @@ class RowViewWidget : public QAbstractScrollArea {
     explicit RowViewWidget(QWidget* parent);
 
     void setSource(const RowSource* source);
-    void rowsChanged();
+    void rowsChanged(bool anew = false);
     std::uint64_t topRow() const { return top_; }
     int rowsInSight() const;
     bool followsEnd() const { return follow_; }
@@ -62,6 +62,8 @@ class RowViewWidget : public QAbstractScrollArea {
     std::function<void()> copy_, resized_;
     QString note_;
     std::uint64_t seen_ = 0;  // the rows there were when the view last followed the end
+    int widest_ = 0;          // pixels: the widest row shown since the rows were all anew
+    std::uint64_t counted_ = 0;  // the rows there were at the last change
 };
 
 }  // namespace framework

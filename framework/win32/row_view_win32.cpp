@@ -36,6 +36,8 @@ struct State {
     std::uint64_t seen = 0;  // the rows there were when the view last followed the end
     SCROLLINFO vertical{}, horizontal{};  // as the bars were last set
     bool barsDue = false;                 // set, to be drawn when kBarsTimer comes
+    int widest = 0;                       // pixels: the widest row shown since the rows were all anew
+    std::uint64_t counted = 0;            // the rows there were at the last change
 
     std::uint64_t count() const { return source ? source->rowCount() : 0; }
     bool showsNote() const { return !follow && count() > seen && !note.empty(); }
@@ -100,11 +102,13 @@ void updateBars(State& s, bool arriving = false) {
     v.nPage = static_cast<UINT>(std::max<std::uint64_t>(1, sight / s.barScale));
     v.nPos = static_cast<int>(s.top / s.barScale);
     bool redraw = setBar(s.hwnd, SB_VERT, v, s.vertical);
-    // As wide as the widest row in sight, reckoned in the face's cells (measuring the
-    // text itself is slow under Wine, and this runs with every showing).
-    int widest = 0;
+    // As wide as the widest row shown since the rows were last all anew, reckoned in the
+    // face's cells (measuring the text itself is slow under Wine, and this runs with every
+    // showing). Kept, not found from the rows in sight alone: the bar takes a row, and a
+    // wide row that left sight as the bar showed would hide it again, and so on for ever.
     for (const std::u16string& row : s.rows(s.top, static_cast<std::size_t>(s.inSight())))
-        widest = std::max(widest, cellsOf(row) * s.charWidth);
+        s.widest = std::max(s.widest, cellsOf(row) * s.charWidth);
+    const int widest = s.widest;
     SCROLLINFO h{};
     h.cbSize = sizeof h;
     h.fMask = SIF_RANGE | SIF_PAGE | SIF_POS;
@@ -126,8 +130,10 @@ void updateBars(State& s, bool arriving = false) {
     }
 }
 
-// The rows or the view's size changed (`arriving`: rows were added).
-void changed(State& s, bool arriving = false) {
+// The rows or the view's size changed (`arriving`: rows were added; `anew`: all of them).
+void changed(State& s, bool arriving = false, bool anew = false) {
+    if (anew || s.count() < s.counted) s.widest = 0;
+    s.counted = s.count();
     s.top = s.follow ? s.lastTop() : std::min(s.top, s.lastTop());
     if (s.follow) s.seen = s.count();
     updateBars(s, arriving);
@@ -484,9 +490,9 @@ void RowView::setSource(const RowSource* source) {
     s.top = 0;
     s.anchor = s.caret = {};
     s.follow = true;
-    changed(s);
+    changed(s, false, true);
 }
-void RowView::rowsChanged() { changed(state(window_, id_), true); }
+void RowView::rowsChanged(bool anew) { changed(state(window_, id_), true, anew); }
 std::uint64_t RowView::topRow() const { return state(window_, id_).top; }
 int RowView::rowsInSight() const { return state(window_, id_).inSight(); }
 bool RowView::followsEnd() const { return state(window_, id_).follow; }

@@ -170,7 +170,7 @@ void ReceivePane::rebuild(ReceiveViewSettings view, std::size_t hexBytes) {
         rows_ = ReceiveRows(view, hexBytes);
     rows_.update(history_);
     if (filter_) setFilter(filter_->pattern);  // the rows are others now
-    b.rowsChanged();
+    b.rowsChanged(true);
     if (following) return;
     const std::optional<std::uint64_t> shown = viewRow(rows_.rowOf(history_, top));
     b.scrollTo(shown ? *shown : 0);
@@ -204,7 +204,7 @@ void ReceivePane::setFilter(std::optional<history::FindPattern> pattern) {
     else
         filter_.reset();
     if (filter_) filterMore();
-    b.rowsChanged();
+    b.rowsChanged(true);
     if (following) return;
     // The same row at the top, or the first shown after it.
     std::uint64_t shown = top;

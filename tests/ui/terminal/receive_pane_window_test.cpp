@@ -179,6 +179,38 @@ TEST_F(TerminalWindow, TheWindowGrowsWithTheReceiveBoxAndNeverShrinksBelowItsTem
     peer.finish();
 }
 
+// The horizontal bar takes a row of the view: a row wider than the view that leaves sight
+// when the bar shows must not hide the bar again (and so on, for ever).
+TEST_F(TerminalWindow, ARowWiderThanTheViewAmongShortRowsLeavesTheViewAtRest) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    int ticks = 0, changes = 0, lastSight = -1;
+    framework::testing::Watch watch;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        const framework::RowView view(t, res::IDC_RECEIVE_BOX);
+        std::string lines(static_cast<std::size_t>(view.columnsInSight()) + 40, 'w');
+        for (int i = 1; i < view.rowsInSight(); ++i) lines += "\r\nshort " + std::to_string(i);
+        peer.send(lines + "\r\n");
+        when([&t] { return received(t).find(u"short 1") != std::u16string::npos; },
+             [&] {
+                 watch = framework::testing::every(5, [&] {
+                     const framework::RowView v(t, res::IDC_RECEIVE_BOX);
+                     if (v.rowsInSight() != lastSight && lastSight >= 0) ++changes;
+                     lastSight = v.rowsInSight();
+                     if (++ticks < 100) return;
+                     watch.cancel();
+                     EXPECT_LE(changes, 2) << "the view keeps laying itself out";
+                     peer.send("after\r\n");
+                     when([&t] { return terminal(t).textInSight().find(u"after") != std::u16string::npos; },
+                          [&t] { click(t, res::IDC_DISCONNECT); });
+                 });
+             });
+    });
+    EXPECT_TRUE(terminalShown);
+    EXPECT_EQ(ticks, 100);
+}
+
 TEST_F(TerminalWindow, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt) {
     const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67";  // 日本語テキスト
     LoopbackPeer peer(links::kTcpPort);
