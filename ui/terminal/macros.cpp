@@ -111,7 +111,9 @@ std::variant<std::pair<int, Macro>, Reason> parseLine(std::u16string_view line) 
     int key = 0;
     for (at = 1; at < line.size() && line[at] >= u'0' && line[at] <= u'9' && key <= kMacroKeys; ++at)
         key = key * 10 + (line[at] - u'0');
-    if (at == 1 || key < 1 || key > kMacroKeys || at >= line.size() || line[at] != u' ') return Reason::BadKey;
+    // F1 to F12 as written: no leading zero (F01 is no key).
+    if (at == 1 || line[1] == u'0' || key < 1 || key > kMacroKeys || at >= line.size() || line[at] != u' ')
+        return Reason::BadKey;
     // The name.
     while (at < line.size() && line[at] == u' ') ++at;
     if (at >= line.size() || line[at] != u'"') return Reason::BadName;
@@ -206,13 +208,13 @@ std::variant<Macros, MacroFileError> parseMacroFile(std::string_view utf8) {
     Macros macros;
     std::array<bool, kMacroKeys> given{};
     int number = 0;
+    // CR, LF and CR LF each end a line.
     for (std::size_t start = 0; start <= utf8.size();) {
-        std::size_t end = utf8.find('\n', start);
+        std::size_t end = utf8.find_first_of("\r\n", start);
         if (end == std::string_view::npos) end = utf8.size();
         std::string_view raw = utf8.substr(start, end - start);
-        start = end + 1;
+        start = end + (utf8.substr(end, 2) == "\r\n" ? 2 : 1);
         ++number;
-        if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
         if (number == 1 && raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);  // a byte-order mark
         const std::u16string line = platform::utf8ToUtf16(raw);
         if (platform::utf16ToUtf8(line) != raw) return MacroFileError{number, Reason::NotUtf8};
@@ -327,12 +329,12 @@ bool loadMacros(const std::u16string& path) {
     constexpr std::uint64_t kLargest = 1 << 20;  // a macro file is small; anything larger is not one
     platform::FileReader file;
     std::string bytes;
+    // Read to its end, whatever its size says (a file of the system's may say 0).
     bool ok = file.open(path) && file.size() <= kLargest;
-    if (ok) {
-        bytes.resize(static_cast<std::size_t>(file.size()));
-        std::size_t got = 0;
-        for (long n; got < bytes.size() && (n = file.read(bytes.data() + got, bytes.size() - got)) > 0;) got += n;
-        ok = got == bytes.size();
+    char piece[16384];
+    for (long n; ok && (n = file.read(piece, sizeof piece)) != 0;) {
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kLargest) ok = false;
+        else bytes.append(piece, static_cast<std::size_t>(n));
     }
     if (!ok) {
         framework::AfxMessageBox(res::IDS_MACRO_FILE_UNREADABLE);

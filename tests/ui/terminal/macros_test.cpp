@@ -89,6 +89,15 @@ TEST(Macros, TheFileComesBackAsItWasWritten) {
         ui::parseMacroFile("\xEF\xBB\xBF# mine\r\n\r\n   \r\nF10  \"Poll\"  text+break  every 500 : AT+STAT?\r\n");
     ASSERT_TRUE(std::holds_alternative<ui::Macros>(byHand));
     EXPECT_EQ(std::get<ui::Macros>(byHand)[9], (Macro{u"Poll", u"AT+STAT?", false, true, 500}));
+
+    // CR, LF and CR LF each end a line, mixed in one file too.
+    const auto ends = ui::parseMacroFile("F1 \"a\" text: x\rF2 \"b\" text: y\r\nF3 \"c\" text: z\n\rF4 \"d\" hex: 41");
+    ASSERT_TRUE(std::holds_alternative<ui::Macros>(ends));
+    const ui::Macros& m = std::get<ui::Macros>(ends);
+    EXPECT_EQ(m[0].body, u"x");
+    EXPECT_EQ(m[1].body, u"y");
+    EXPECT_EQ(m[2].body, u"z");
+    EXPECT_EQ(m[3].body, u"41");
 }
 
 TEST(Macros, AFileThatCannotBeReadNamesItsFirstBadLine) {
@@ -100,6 +109,8 @@ TEST(Macros, AFileThatCannotBeReadNamesItsFirstBadLine) {
         {"F13 \"a\" text: x", {1, Reason::BadKey}},
         {"F0 \"a\" text: x", {1, Reason::BadKey}},
         {"F1x \"a\" text: x", {1, Reason::BadKey}},
+        {"F01 \"a\" text: x", {1, Reason::BadKey}},
+        {"F1 \"a\" text: x\rF01 \"b\" text: y", {2, Reason::BadKey}},
         {"# fine\n\nF1 \"a\" text: x\nF1 \"b\" text: y", {4, Reason::KeyTwice}},
         {"F2 a text: x", {1, Reason::BadName}},
         {"F2 \"a text: x", {1, Reason::BadName}},
@@ -179,6 +190,8 @@ TEST(Macros, HostileFilesGiveTheirMessageAndLeaveTheMacrosInUse) {
 #ifndef _WIN32
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
     cases.push_back({"a FIFO with no writer", (dir / "fifo").u16string(), res::IDS_MACRO_FILE_UNREADABLE});
+    // A regular file whose size says 0 is read to its end all the same (and is no macro file).
+    cases.push_back({"a file whose size says 0", u"/proc/self/status", res::IDS_MACRO_FILE_LINE});
 #endif
     for (const Case& c : cases) {
         messages.clear();
