@@ -134,6 +134,10 @@ enum StringId : int {
     IDS_MACRO_ROW_REPEAT = 1096,
     IDS_MACRO_ROW_NO_PATTERN = 1097,
     IDS_MACRO_ROW_REPLY = 1098,  // {line} is filled in
+    // Asked before a key ends the program while terminals are open, or a terminal whose
+    // history is not kept in a file.
+    IDS_END_WITH_TERMINALS = 1099,
+    IDS_CLOSE_UNSAVED = 1100,
 };
 
 struct StringEntry {

@@ -104,6 +104,12 @@ CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
     });
     onCommand(ID_TILE_TERMINALS, [this] { terminals_.tile(); });
     onKey(framework::Key::T, framework::kCtrl, [this] { return terminals_.tile(), true; });
+    // Escape ends the window as 終了 does, asking first while terminals are open.
+    onKey(framework::Key::Escape, 0, [this] {
+        if (terminals_.windows().empty()) return false;
+        if (terminals_.mayEndByKey()) OnCancel();
+        return true;
+    });
     // A port plugged in after the search shows when the list opens.
     onDropDown(res::IDC_PORT_BOX, [this] { refreshSerialPorts(); });
 }
@@ -213,8 +219,9 @@ void CVXNL48Dlg::openTerminal(int linkMode) {
         terminals_.open(linkMode, chosenDevice(linkMode));
 }
 
+// Only Enter reaches it (the window has no OK button).
 void CVXNL48Dlg::OnOK() {
-    if (!terminals_.mayEnd()) return;
+    if (!terminals_.mayEndByKey() || !terminals_.mayEnd()) return;
     terminals_.endAll();
     CDialog::OnOK();
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "res/strings.h"
+#include "ui/end_question.h"
 #include "ui/terminal/terminal_dialog.h"
 
 namespace ui {
@@ -87,6 +89,14 @@ bool TerminalWindows::mayEnd() {
     if (!working) return true;
     framework::CDialog question(res::IDD_END_QUESTION, &main_);
     return question.DoModal() == framework::IDOK;
+}
+
+bool TerminalWindows::mayEndByKey() {
+    if (open_.empty()) return true;
+    const bool askedByMayEnd = std::any_of(open_.begin(), open_.end(), [](const Open& o) {
+        return o.window->IsWaitingOnDialog() || o.window->saving() || o.window->sendingFile();
+    });
+    return askedByMayEnd || askToEnd(main_, res::IDS_END_WITH_TERMINALS);
 }
 
 void TerminalWindows::endAll() {

@@ -36,6 +36,10 @@ class TerminalWindows {
     // to the front with it, and the program goes on; while a window saves or sends a
     // file, the user is asked (終了 ends, 続行 goes on).
     bool mayEnd();
+    // Whether a key (Enter, Escape) may end the program now: while windows are open and
+    // none of them works (which mayEnd asks about), the user is asked (終了 ends, 続行
+    // goes on).
+    bool mayEndByKey();
     // Ends every window as its 切断 does: every link closed, every log complete on disk,
     // every thread of theirs ended.
     void endAll();

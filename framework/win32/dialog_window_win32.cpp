@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "dialog_window.h"
 #include "front_window.h"
@@ -95,11 +96,19 @@ LRESULT CALLBACK dialogKeysToDialog(HWND h, UINT message, WPARAM wp, LPARAM lp, 
 // The dialog's own keys (onKey) in every control, before the control takes them: a key
 // the dialog took is not the control's (nor is the character it would type).
 bool gTookKeyChar = false;  // the key taken types a character: WM_CHAR of it is dropped
+// Escape, about to be turned into IDCANCEL by the dialog manager (which asks the control
+// first): the command then comes from the key, not from a click on the Cancel button.
+bool gEscapeToDialog = false;
 LRESULT CALLBACK dialogKeys(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR, DWORD_PTR ref) {
     if (message == WM_CHAR && gTookKeyChar) {
         gTookKeyChar = false;
         return 0;
     }
+    if (message == WM_GETDLGCODE && lp) {
+        const auto* m = reinterpret_cast<const MSG*>(lp);
+        if (m->message == WM_KEYDOWN) gEscapeToDialog = m->wParam == VK_ESCAPE;
+    }
+    if (message == WM_KEYDOWN || message == WM_LBUTTONDOWN) gEscapeToDialog = false;  // not by the dialog manager
     // F10 comes as a system key (it would open a window menu).
     if (message == WM_KEYDOWN || (message == WM_SYSKEYDOWN && wp == VK_F10)) {
         auto* dialog = reinterpret_cast<CDialog*>(ref);
@@ -303,8 +312,10 @@ INT_PTR DialogWindow::handle(UINT message, WPARAM wp, LPARAM lp) {
         case WM_COMMAND:
             // A click, or Enter and Escape as the dialog manager turns them into commands
             // (Escape where no Cancel button is: IDCANCEL from no control).
-            if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == IDCANCEL && lp == 0 && dialog_.keyPressed(Key::Escape, 0))
-                return TRUE;
+            if (HIWORD(wp) == BN_CLICKED && LOWORD(wp) == IDCANCEL) {
+                const bool escape = lp == 0 || std::exchange(gEscapeToDialog, false);
+                if (escape && dialog_.keyPressed(Key::Escape, 0)) return TRUE;
+            }
             if (HIWORD(wp) == BN_CLICKED) dialog_.command(LOWORD(wp));
             if (HIWORD(wp) == CBN_DROPDOWN) dialog_.dropDownOpening(LOWORD(wp));
             if (HIWORD(wp) == EN_CHANGE) dialog_.textChanged(LOWORD(wp));

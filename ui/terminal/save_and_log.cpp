@@ -1,5 +1,6 @@
 #include "ui/terminal/save_and_log.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 
@@ -55,6 +56,7 @@ void SaveAndLog::save(const history::ReceiveHistory& history, const ReceiveViewS
                                           type == 1 ? HistorySave::Form::Shown : HistorySave::Form::Raw, view,
                                           [this] { window_.PostMessage(WM_TERM_SAVE_DONE); });
     saveStarted_ = std::chrono::steady_clock::now();
+    saveCovers_ = arrivals_;
     window_.SetTimer(kSaveTimer, kSaveTitleMs);
 }
 
@@ -63,6 +65,7 @@ void SaveAndLog::saveDone() {
     const FileResult result = save_->result();
     save_.reset();
     window_.KillTimer(kSaveTimer);
+    if (result == FileResult::Ok) keptUpTo_ = std::max(keptUpTo_, saveCovers_);
     changed_();
     if (result != FileResult::Ok)
         framework::AfxMessageBox(result == FileResult::OpenFailed ? res::IDS_FILE_OPEN_FAILED : res::IDS_SAVE_FAILED);
@@ -89,6 +92,7 @@ void SaveAndLog::toggleLog() {
 void SaveAndLog::logFailed() {
     if (!log_) return;
     log_.reset();
+    lastUnkept_ = arrivals_;  // the log may have lost what came last
     changed_();
     framework::AfxMessageBox(res::IDS_LOG_FAILED);
 }

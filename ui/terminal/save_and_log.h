@@ -44,8 +44,17 @@ class SaveAndLog {
     void logFailed();
     // Bytes received: to the log, when one runs.
     void received(std::string_view bytes) {
-        if (log_) log_->write(bytes);
+        ++arrivals_;
+        if (log_)
+            log_->write(bytes);
+        else
+            lastUnkept_ = arrivals_;
     }
+    // 受信データのクリア: what was received before is gone, so nothing of it is unkept.
+    void historyCleared() { keptUpTo_ = arrivals_; }
+    // Whether everything received is in a file: a save that completed after it arrived, or
+    // the log that ran when it arrived.
+    bool keepsAll() const { return lastUnkept_ <= keptUpTo_; }
     // The window ends: a save stops (the file it was to replace stays as it was), a log
     // writes what it holds; neither is waited for.
     void end();
@@ -61,6 +70,9 @@ class SaveAndLog {
     std::unique_ptr<ReceiveLog> log_;
     std::unique_ptr<HistorySave> save_;
     std::chrono::steady_clock::time_point saveStarted_;
+    // Chunks received, counted: the last one that no log took, the last one a completed
+    // save holds, and the last one the running save will hold.
+    std::uint64_t arrivals_ = 0, lastUnkept_ = 0, keptUpTo_ = 0, saveCovers_ = 0;
 };
 
 }  // namespace ui

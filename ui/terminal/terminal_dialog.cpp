@@ -6,6 +6,7 @@
 #include "platform/serial_port.h"
 #include "platform/utf.h"
 #include "res/strings.h"
+#include "ui/end_question.h"
 #include "ui/main_dialog.h"
 #include "ui/private_messages.h"
 #include "ui/terminal/macro_dialog.h"
@@ -61,6 +62,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onCommand(res::IDC_CLEAR_RECEIVED, [this] {
         pane_.clear();
         findBar_.historyCleared();
+        files_.historyCleared();
     });
     onCommand(res::IDC_DISCONNECT, [this] { OnOK(); });
 
@@ -120,7 +122,17 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onCommand(res::IDC_FIND_NEXT, [this] { findBar_.find(true); });
     onCommand(res::IDC_FIND_PREVIOUS, [this] { findBar_.find(false); });
     onKey(framework::Key::F3, framework::kShift, [this] { return findBar_.find(false), true; });
-    onKey(framework::Key::Escape, 0, [this] { return findBar_.close(); });
+    // Escape closes the find bar; in the send box it does nothing (it would lose what was
+    // typed); elsewhere it ends the window, asking first when the history is not kept.
+    onKey(framework::Key::Escape, 0, [this] {
+        if (findBar_.close() || HasFocus(res::IDC_SEND_BOX)) return true;
+        if (mayEndByKey()) OnCancel();
+        return true;
+    });
+    // Enter where no control takes it ends the window the same way.
+    onCommand(framework::IDOK, [this] {
+        if (mayEndByKey()) OnOK();
+    });
     onTextChange(res::IDC_FIND_TEXT, [this] { findBar_.changed(); });
     onCommand(res::IDC_FIND_CASE, [this] { findBar_.changed(); });
     onCommand(res::IDC_FIND_HEX, [this] { findBar_.changed(); });
@@ -225,8 +237,15 @@ bool terminalDialog::OnInitDialog() {
     if (!opened.ok()) {
         framework::AfxMessageBox(linkMessage(opened));
         EndDialog(framework::IDCANCEL);
+        return true;
     }
-    return true;
+    GotoDlgCtrl(res::IDC_SEND_BOX);  // typing goes to the device from the start
+    return false;
+}
+
+bool terminalDialog::mayEndByKey() {
+    if (files_.keepsAll() || pane_.history().size() == 0) return true;
+    return ui::askToEnd(*this, res::IDS_CLOSE_UNSAVED);
 }
 
 void terminalDialog::DoDataExchange(framework::DataExchange& dx) { dx.text(res::IDC_SEND_BOX, sendText); }

@@ -94,6 +94,9 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     void toggleAutoReconnect();
     void showTitle();
     void end();
+    // Whether a key (Enter, Escape) may end the window: asks when what was received is
+    // not all kept in a file.
+    bool mayEndByKey();
 
     ui::ReceivePane pane_{*this};
     ui::FindBar findBar_{*this, pane_, [this] { PostMessage(WM_TERM_FOUND); }};

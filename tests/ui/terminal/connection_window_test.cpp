@@ -83,7 +83,7 @@ TEST_F(TerminalWindow, DeviceClosingLeavesTheWindowOpenAndLaterSendsShow157) {
                  EditBox(t, res::IDC_SEND_BOX).setText(u"late");
                  click(t, res::IDC_SEND);
                  EXPECT_TRUE(toSend(t).empty());
-                 pressKey(t, 0, Key::Escape);
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::Escape);
              });
     });
     EXPECT_EQ(messages, std::vector<int>{res::IDS_SEND_FAILED});
@@ -101,6 +101,47 @@ TEST_F(TerminalWindow, EnterInTheReceiveBoxAndEscapeEndTheWindowAndCloseTheLink)
     }
 }
 
+// The keyboard starts in the send box, where Escape loses nothing; Escape and Enter
+// elsewhere ask before a history that no file keeps goes with the window.
+TEST_F(TerminalWindow, TheKeyboardStartsInTheSendBoxAndKeysAskBeforeAnUnkeptHistoryGoes) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::vector<std::u16string> asked;
+    bool focusedAtStart = false, typedKept = false, openAfterContinue = false;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        focusedAtStart = t.HasFocus(res::IDC_SEND_BOX);
+        typeText(t, res::IDC_SEND_BOX, u"typed");
+        pressKey(t, res::IDC_SEND_BOX, Key::Escape);
+        peer.send("a day of work\r\n");
+        auto answer = [&asked](int button) {
+            whenShown(res::IDD_END_QUESTION, [&asked, button](CDialog& q) {
+                asked.push_back(q.GetItemText(res::IDC_END_QUESTION_TEXT));
+                click(q, button);
+            });
+        };
+        runSteps({
+            {[&t] { return received(t).find(u"a day of work") != std::u16string::npos; },
+             [&, answer] {
+                 typedKept = toSend(t) == u"typed" && t.IsWindowVisible();
+                 answer(framework::IDCANCEL);  // 続行
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::Escape);
+             }},
+            {[&asked] { return asked.size() == 1; },
+             [&, answer] {
+                 openAfterContinue = t.IsWindowVisible() && terminal(t).linkOpen();
+                 answer(framework::IDOK);  // 終了
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::Return);
+             }},
+        });
+    });
+    EXPECT_TRUE(focusedAtStart);
+    EXPECT_TRUE(typedKept);
+    EXPECT_TRUE(openAfterContinue);
+    EXPECT_EQ(asked, std::vector<std::u16string>(2, ui::text(res::IDS_CLOSE_UNSAVED)));
+    EXPECT_FALSE(linkOpenAfterEnd);
+}
+
 TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) {
     LoopbackPeer peer(links::kTcpPort);
     std::atomic<bool> streaming{true};
@@ -115,7 +156,7 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
         when([&t] { return terminal(t).receivedHistory().size() > 100000; },
              [&] {
                  closedAt = std::chrono::steady_clock::now();
-                 pressKey(t, 0, Key::Escape);
+                 click(t, res::IDC_DISCONNECT);
              });
     });
     EXPECT_LT(std::chrono::steady_clock::now() - closedAt, std::chrono::seconds(1));

@@ -222,6 +222,48 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
 // Ending the program while a window sends a file or saves its history asks first: 続行
 // goes on, 終了 ends. A window that waits on a dialog of its own holds the end and comes
 // to the front.
+// Enter and Escape would end every terminal with the main window: while one is open, they
+// ask first (続行 goes on); the 終了 button does not.
+TEST_F(SeveralTerminals, EnterAndEscapeInTheMainWindowAskWhileATerminalIsOpen) {
+    LoopbackPeer peer(links::kTcpPort, 0, 1);
+    std::thread acceptor([&] { peer.accept(); });
+    std::vector<std::u16string> asked;
+    std::size_t openAfterEnter = 0, openAfterEscape = 0;
+    auto answer = [&asked](int button) {
+        whenShown(res::IDD_END_QUESTION, [&asked, button](CDialog& q) {
+            asked.push_back(q.GetItemText(res::IDC_END_QUESTION_TEXT));
+            click(q, button);
+        });
+    };
+    CVXNL48Dlg dlg;
+    runMain(dlg, {
+                     {[] { return true; },
+                      [&] {
+                          connectTcp(dlg, 0);
+                          acceptor.join();
+                          answer(framework::IDCANCEL);
+                          pressKey(dlg, res::IDC_DEVICE_LIST, Key::Return);
+                      }},
+                     {[&] { return asked.size() == 1; },
+                      [&] {
+                          openAfterEnter = dlg.IsWindowVisible() ? dlg.terminals().windows().size() : 0;
+                          answer(framework::IDCANCEL);
+                          pressKey(dlg, res::IDC_DEVICE_LIST, Key::Escape);
+                      }},
+                     {[&] { return asked.size() == 2; },
+                      [&] {
+                          openAfterEscape = dlg.IsWindowVisible() ? dlg.terminals().windows().size() : 0;
+                          answer(framework::IDOK);
+                          pressKey(dlg, res::IDC_DEVICE_LIST, Key::Escape);
+                      }},
+                 });
+    EXPECT_EQ(openAfterEnter, 1u);
+    EXPECT_EQ(openAfterEscape, 1u);
+    EXPECT_EQ(asked, std::vector<std::u16string>(3, ui::text(res::IDS_END_WITH_TERMINALS)));
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    EXPECT_TRUE(dlg.terminals().windows().empty());
+}
+
 TEST_F(SeveralTerminals, EndingTheProgramAsksWhileAFileGoesOutOrASaveRunsAndWaitsForAWindowsDialog) {
     TempFile file("vxnl48-several-file");
     file.makeSparse(std::uintmax_t{100} << 20);
