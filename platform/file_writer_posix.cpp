@@ -30,15 +30,23 @@ std::string resolveLinks(std::string path) {
     return path;
 }
 
-// A name beside `target` that nothing else uses.
+// A name beside `target` that nothing else uses, never longer than a name may be: the
+// target's own name is shortened (at a character's start) to leave room for the rest.
 std::string besideName(const std::string& target) {
     static std::atomic<unsigned> counter{0};
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     const auto salt = static_cast<unsigned long>(std::chrono::steady_clock::now().time_since_epoch().count());
-    return folder + "." + name + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(salt % 100000) + ".part";
+    const std::string suffix = "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
+                               std::to_string(salt % 100000) + ".part";
+    const std::size_t room = NAME_MAX - 1 - suffix.size();
+    if (name.size() > room) {
+        std::size_t cut = room;
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+        name.resize(cut);
+    }
+    return folder + "." + name + suffix;
 }
 
 }  // namespace

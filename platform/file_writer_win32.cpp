@@ -57,11 +57,20 @@ bool FileWriter::openReplacing(std::u16string_view path) {
     const std::u16string folder = slash == std::u16string::npos ? u"" : target.substr(0, slash + 1);
     const std::u16string name = slash == std::u16string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::u16string temporary = folder + u"." + name + u"." +
-                                         fromUtf8(std::to_string(::GetCurrentProcessId()) + "-" +
-                                                  std::to_string(counter++) + "-" +
-                                                  std::to_string(::GetTickCount() % 100000)) +
-                                         u".part";
+        const std::u16string suffix = u"." +
+                                      fromUtf8(std::to_string(::GetCurrentProcessId()) + "-" +
+                                               std::to_string(counter++) + "-" +
+                                               std::to_string(::GetTickCount() % 100000)) +
+                                      u".part";
+        // Never longer than a name may be (255 units): the target's name is shortened,
+        // never inside a character.
+        std::u16string kept = name;
+        if (const std::size_t room = 255 - 1 - suffix.size(); kept.size() > room) {
+            std::size_t cut = room;
+            if (cut > 0 && kept[cut] >= 0xDC00 && kept[cut] <= 0xDFFF) --cut;
+            kept.resize(cut);
+        }
+        const std::u16string temporary = folder + u"." + kept + suffix;
         HANDLE h = ::CreateFileW(wide(temporary), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) continue;
