@@ -3,7 +3,7 @@
 namespace ui {
 
 void SendHistory::remember(const std::u16string& text) {
-    if (text.empty() || (!sends_.empty() && sends_.back() == text)) return;
+    if (text.empty() || text.size() > kLongest || (!sends_.empty() && sends_.back() == text)) return;
     sends_.push_back(text);
     if (sends_.size() > kMost) sends_.pop_front();
 }

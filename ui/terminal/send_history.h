@@ -1,6 +1,7 @@
 // What was sent from the send boxes: the last 100 sends of the program's run (of every
-// terminal window, newest last), and a send box's walk through them (Ctrl+↑, Ctrl+↓). No
-// toolkit in here; for the user-interface thread.
+// terminal window, newest last), and a send box's walk through them (Ctrl+↑, Ctrl+↓). A
+// send longer than kLongest characters (a pasted file) is not kept, so that the history
+// stays small. No toolkit in here; for the user-interface thread.
 #pragma once
 
 #include <cstddef>
@@ -12,8 +13,10 @@ namespace ui {
 class SendHistory {
   public:
     static constexpr std::size_t kMost = 100;
+    static constexpr std::size_t kLongest = 64 * 1024;
 
-    // A send: kept as the newest (empty text, and a repeat of the newest, are not kept).
+    // A send: kept as the newest (empty text, a text longer than kLongest, and a repeat of
+    // the newest, are not kept).
     void remember(const std::u16string& text);
     const std::deque<std::u16string>& sends() const { return sends_; }
 

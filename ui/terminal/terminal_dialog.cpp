@@ -155,8 +155,10 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onContextMenu(res::IDC_SEND_BOX, [this] {
         const auto& sends = ui::sendHistory().sends();
         const bool paced = connection_.pacing() != links::SendQueue::Pacing{};
+        // The newest that the menu shows, and no more.
+        const std::size_t shown = std::min<std::size_t>(sends.size(), ID_SEND_RECENT_LAST - ID_SEND_RECENT_FIRST + 1);
         return ui::sendMenu({sendOptions_, pane_.view().localEcho, fileSender_.running(), connection_.isOpen(), paced,
-                             std::vector<std::u16string>(sends.rbegin(), sends.rend())});
+                             std::vector<std::u16string>(sends.rbegin(), sends.rbegin() + static_cast<long>(shown))});
     });
     // The macros: F1 to F12 (F3 finds the next match while the find bar is open, and where
     // no macro is on it), and their file.

@@ -27,6 +27,13 @@ TEST(SendHistory, KeepsTheLastHundredSendsOnceEachAndTheWalkComesBackToWhatWasTy
     for (int i = 0; i < 150; ++i) history.remember(u"send " + std::u16string(1, char16_t(u'A' + i % 26)) + char16_t(i));
     EXPECT_EQ(history.sends().size(), ui::SendHistory::kMost);
     EXPECT_EQ(history.sends().back(), u"send " + std::u16string(1, char16_t(u'A' + 149 % 26)) + char16_t(149));
+
+    // A pasted file is sent, not kept: a hundred of them would hold gigabytes for the run.
+    const std::u16string longest(ui::SendHistory::kLongest, u'x');
+    history.remember(longest);
+    history.remember(longest + u"y");
+    EXPECT_EQ(history.sends().back(), longest);
+    EXPECT_EQ(history.sends().size(), ui::SendHistory::kMost);
 }
 
 TEST(SendHistory, TheMenuShowsASendOnOneLineAndCutsItShort) {
