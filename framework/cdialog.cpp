@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <map>
 
+#include "message_box.h"
+
 #include "application.h"
 #include "toolkit.h"
 #include "ui_thread.h"
@@ -84,6 +86,7 @@ void CDialog::PostMessage(int message) {
 }
 
 void CDialog::command(int id) {
+    const MessageOwner owner(this);
     auto it = commands_.find(id);
     if (it != commands_.end())
         it->second();
@@ -94,21 +97,25 @@ void CDialog::command(int id) {
 }
 
 bool CDialog::keyPressed(Key key, unsigned modifiers) {
+    const MessageOwner owner(this);
     auto it = keys_.find({key, modifiers});
     return it != keys_.end() && it->second();
 }
 
 void CDialog::selectionChanged(int id) {
+    const MessageOwner owner(this);
     auto it = selectionChanges_.find(id);
     if (it != selectionChanges_.end()) it->second();
 }
 
 void CDialog::textChanged(int id) {
+    const MessageOwner owner(this);
     auto it = textChanges_.find(id);
     if (it != textChanges_.end()) it->second();
 }
 
 void CDialog::dropDownOpening(int id) {
+    const MessageOwner owner(this);
     auto it = dropDowns_.find(id);
     if (it != dropDowns_.end()) it->second();
 }
@@ -187,6 +194,7 @@ OpenMenu& openMenu() {
 }
 
 void CDialog::contextMenu(int id, const std::function<int(const std::vector<MenuItem>&)>& popUp) {
+    const MessageOwner owner(this);
     auto it = contextMenus_.find(id);
     if (it == contextMenus_.end()) return;
     const std::vector<MenuItem> items = it->second();
@@ -199,11 +207,13 @@ void CDialog::contextMenu(int id, const std::function<int(const std::vector<Menu
 }
 
 void CDialog::message(int message) {
+    const MessageOwner owner(this);
     auto it = messages_.find(message);
     if (it != messages_.end()) it->second();
 }
 
 void CDialog::timer(int id) {
+    const MessageOwner owner(this);
     auto it = timers_.find(id);
     if (it != timers_.end()) it->second();
 }

@@ -59,6 +59,7 @@ void setProgramName(std::string name);
 
 // The toolkit's message box: the text, the caption, OK and the exclamation icon; returns
 // when the user has closed it.
-void showMessageBox(const std::u16string& text, const std::u16string& caption);
+// Over `owner` when it is shown, else over the active window.
+void showMessageBox(const std::u16string& text, const std::u16string& caption, const CDialog* owner);
 
 }  // namespace framework

@@ -8,10 +8,10 @@
 
 namespace framework {
 
-void showMessageBox(const std::u16string& text, const std::u16string& caption) {
-    // Owned by the active window, which it holds until OK; the program's other windows go
-    // on taking input.
-    QWidget* owner = QApplication::activeWindow();
+void showMessageBox(const std::u16string& text, const std::u16string& caption, const CDialog* dialog) {
+    // Owned by its dialog or else the active window, which it holds until OK; the
+    // program's other windows go on taking input.
+    QWidget* owner = dialog && dialog->IsWindowVisible() ? &dialog->window() : QApplication::activeWindow();
     if (!owner) owner = QApplication::activeModalWidget();
     QMessageBox box(QMessageBox::Warning, qtext(caption), qtext(text), QMessageBox::Ok, owner);
     box.setWindowModality(Qt::WindowModal);

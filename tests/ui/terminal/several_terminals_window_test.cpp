@@ -3,6 +3,7 @@
 // which stays usable (a rescan included) while all three stream; ending the program with
 // them.
 #include "terminal_fixture.h"
+#include "ui/private_messages.h"
 #include "ui/terminal_windows.h"
 
 #ifndef _WIN32
@@ -222,6 +223,37 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
 // Ending the program while a window sends a file or saves its history asks first: 続行
 // goes on, 終了 ends. A window that waits on a dialog of its own holds the end and comes
 // to the front.
+// A terminal's messages are its own: a device reset in one window while another is in
+// front shows over the window whose link failed.
+TEST_F(SeveralTerminals, ATerminalsMessagesAreItsOwnWhicheverWindowIsInFront) {
+    LoopbackPeer first(links::kTcpPort, 0, 1), second(links::kTcpPort, 0, 2);
+    std::thread acceptFirst([&] { first.accept(); }), acceptSecond([&] { second.accept(); });
+    std::vector<std::pair<int, const CDialog*>> shown;
+    framework::setMessageBoxCapture([&shown](int id) { shown.emplace_back(id, framework::messageOwner()); });
+    terminalDialog *t1 = nullptr, *t2 = nullptr;
+    CVXNL48Dlg dlg;
+    runMain(dlg, {
+                     {[] { return true; },
+                      [&] {
+                          connectTcp(dlg, 0);
+                          connectTcp(dlg, 1);
+                          acceptFirst.join();
+                          acceptSecond.join();
+                          t1 = windowOf(dlg, u"127.0.0.1"), t2 = windowOf(dlg, u"127.0.0.2");
+                          ASSERT_TRUE(t1 && t2);
+                          second.reset();
+                      }},
+                     {[&] { return t2->lost(); },
+                      [&] {
+                          t1->BringToFront();
+                          send(t2, u"after the reset");                // by the window's button
+                          t2->PostMessage(WM_TERM_SEND_FAILED);     // as the link's thread tells it
+                      }},
+                     {[&] { return shown.size() == 2; }, [&] { click(dlg, framework::IDCANCEL); }},
+                 });
+    EXPECT_EQ(shown, (std::vector<std::pair<int, const CDialog*>>(2, {res::IDS_SEND_FAILED, t2})));
+}
+
 // Enter and Escape would end every terminal with the main window: while one is open, they
 // ask first (続行 goes on); the 終了 button does not.
 TEST_F(SeveralTerminals, EnterAndEscapeInTheMainWindowAskWhileATerminalIsOpen) {
