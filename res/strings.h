@@ -138,6 +138,7 @@ enum StringId : int {
     // history is not kept in a file.
     IDS_END_WITH_TERMINALS = 1099,
     IDS_CLOSE_UNSAVED = 1100,
+    IDS_REPLIES_DROPPED = 1101,
 };
 
 struct StringEntry {

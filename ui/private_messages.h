@@ -18,3 +18,5 @@ constexpr int WM_TERM_LINK_LOST = framework::WM_APP + 7;
 constexpr int WM_TERM_RECONNECTED = framework::WM_APP + 8;
 // To the terminal window, from its finder: a find has a result.
 constexpr int WM_TERM_FOUND = framework::WM_APP + 9;
+// Automatic replies were due faster than the link took them; some were dropped.
+constexpr int WM_TERM_REPLIES_DROPPED = framework::WM_APP + 10;

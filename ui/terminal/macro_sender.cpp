@@ -5,6 +5,7 @@
 #include "framework/message_box.h"
 #include "link/link_messages.h"
 #include "res/strings.h"
+#include "ui/private_messages.h"
 #include "ui/terminal/terminal_ids.h"
 #include "ui/text.h"
 
@@ -50,7 +51,7 @@ void MacroSender::stopRepeat() {
 void MacroSender::received(std::string_view chunk) {
     const auto& rules = macros().replies;
     links::Link* link = connection_.link();
-    if (rules.empty() || !link) return;
+    if (rules.empty() || !link || !connection_.isOpen()) return;
     // The watches are made again when the rules or the view's encoding change.
     if (rules != watchedRules_ || pane_.view().encoding != watchedEncoding_) {
         watchedRules_ = rules;
@@ -61,8 +62,33 @@ void MacroSender::received(std::string_view chunk) {
                 patternBytes(rule, watchedEncoding_, [link](std::u16string_view t) { return link->bytesOf(t); })
                     .value_or(std::string()));
     }
-    for (std::size_t i = 0; i < rules.size(); ++i)
-        for (int n = watches_[i].feed(chunk); n > 0 && rules[i].on; --n) send(rules[i].reply);
+    bool dropped = false;
+    for (std::size_t i = 0; i < rules.size(); ++i) {
+        const int found = watches_[i].feed(chunk);
+        if (found == 0 || !rules[i].on) continue;
+        const std::optional<std::string> reply = macroBytes(rules[i].reply, options_.lineBreak, pane_.view().encoding,
+                                                            [link](std::u16string_view t) { return link->bytesOf(t); });
+        if (!reply) {
+            framework::AfxMessageBox(res::IDS_MACRO_NOT_SENT);
+            continue;
+        }
+        if (reply->empty()) continue;
+        const std::size_t pending = link->sendPending();
+        const std::size_t room = pending < kMostPendingReplies ? (kMostPendingReplies - pending) / reply->size() : 0;
+        const std::size_t count = std::min(static_cast<std::size_t>(found), std::max<std::size_t>(room, 1));
+        dropped |= count < static_cast<std::size_t>(found);
+        if (pending >= kMostPendingReplies) continue;
+        std::string bytes;
+        bytes.reserve(reply->size() * count);
+        for (std::size_t k = 0; k < count; ++k) bytes += *reply;
+        const std::string sent = pane_.view().localEcho ? bytes : std::string();
+        if (!link->send(std::move(bytes)).ok()) return;  // the link tells of its failure itself
+        if (!sent.empty()) pane_.markSent(sent);
+    }
+    if (dropped && !droppedTold_) {
+        droppedTold_ = true;
+        window_.PostMessage(WM_TERM_REPLIES_DROPPED);
+    }
 }
 
 std::u16string MacroSender::titleSuffix() const {
@@ -105,7 +131,10 @@ void MacroSender::showButtons() {
 // A macro's bytes go out as the send box's do.
 bool MacroSender::send(const Macro& macro) {
     links::Link* link = connection_.link();
-    if (!link) return false;
+    if (!link || connection_.lost()) {  // as the send box says it
+        framework::AfxMessageBox(res::IDS_SEND_FAILED);
+        return false;
+    }
     std::optional<std::string> bytes = macroBytes(macro, options_.lineBreak, pane_.view().encoding,
                                                   [link](std::u16string_view t) { return link->bytesOf(t); });
     if (!bytes) {

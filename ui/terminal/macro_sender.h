@@ -37,8 +37,13 @@ class MacroSender {
     void stopRepeat();
     bool repeating() const { return repeatingKey_ >= 0; }
     // What arrived: each automatic reply that is on goes out once for each time its
-    // pattern is found, across chunks.
+    // pattern is found, across chunks, a chunk's replies of a rule in one send. Replies
+    // due faster than the link takes them are dropped past kMostPendingReplies bytes
+    // waiting in the link (the window is told once, by `WM_TERM_REPLIES_DROPPED`);
+    // replies due on a link that failed or was lost are dropped without a word (the
+    // link's own message tells of it).
     void received(std::string_view chunk);
+    static constexpr std::size_t kMostPendingReplies = 64 * 1024;
     // What the title says of a repeat.
     std::u16string titleSuffix() const;
     // The row of buttons under the send box (マクロのボタン; hidden at first), one for each
@@ -75,6 +80,7 @@ class MacroSender {
     std::vector<PatternWatch> watches_;
     std::vector<AutoReply> watchedRules_;
     platform::TextEncoding watchedEncoding_ = platform::TextEncoding::System;
+    bool droppedTold_ = false;  // the window was told that replies were dropped
     // New macros: a repeat whose macro no longer repeats stops, one that does takes its
     // new period; the buttons are named anew.
     MacrosWatch macrosChanged_{[this] { macrosChanged(); }};

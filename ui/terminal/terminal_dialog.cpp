@@ -70,6 +70,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onMessage(WM_TERM_RECEIVED, [this] { connection_.takeArrivals(); });
     onTimer(ui::kTakeTimer, [this] { connection_.takeArrivals(); });
     onMessage(WM_TERM_SEND_FAILED, [] { framework::AfxMessageBox(res::IDS_SEND_FAILED); });
+    onMessage(WM_TERM_REPLIES_DROPPED, [] { framework::AfxMessageBox(res::IDS_REPLIES_DROPPED); });
     onMessage(WM_TERM_LINK_LOST, [this] { connection_.linkLost(); });
     onMessage(WM_TERM_RECONNECTED, [this] { connection_.reconnectedOnThread(); });
     onTimer(ui::kReconnectTimer, [this] { connection_.reconnect(ui::Connection::Cause::ByItself); });
@@ -285,9 +286,15 @@ void terminalDialog::onSend(bool addLineBreak) {
     }
     if (!connection_.link()) return;
     UpdateData(true);
-    // In the encoding the view shows when the user has chosen one.
-    const ui::SendOutcome outcome = ui::sendBoxText(*connection_.link(), sendText, addLineBreak, sendOptions_,
-                                                    pane_.view().encoding, pane_.view().localEcho);
+    // In the encoding the view shows when the user has chosen one. A link that is gone
+    // sends nothing (a pulled port's writes may never end): the send fails as on a link
+    // that has ended.
+    ui::SendOutcome outcome;
+    const bool somethingToSend = !sendText.empty() || (addLineBreak && !sendOptions_.hex);
+    if (connection_.lost() && somethingToSend)
+        outcome = {ui::SendOutcome::Kind::Failed, {}, {links::LinkStatus::NotOpen}};
+    else outcome = ui::sendBoxText(*connection_.link(), sendText, addLineBreak, sendOptions_, pane_.view().encoding,
+                                   pane_.view().localEcho);
     switch (outcome.kind) {
         case ui::SendOutcome::Kind::Nothing:
             return;

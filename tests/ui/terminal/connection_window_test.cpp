@@ -265,6 +265,24 @@ class PluggablePort {
 // A serial adapter pulled and plugged in again: the port (here a name in a folder of the
 // test's own, pointing at a pseudo-terminal) vanishes and reappears; with automatic
 // reconnection on, the window opens it again by itself.
+// A port pulled with no automatic reconnection: each send after says that it failed.
+TEST_F(TerminalWindow, SendsAfterThePortIsPulledEachSayTheyFailed) {
+    PluggablePort port(device);
+    runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
+        port.pull(device);
+        when([&t] { return terminal(t).lost(); },
+             [&] {
+                 messages.clear();
+                 for (int i = 0; i < 2; ++i) {
+                     EditBox(t, res::IDC_SEND_BOX).setText(u"late");
+                     click(t, res::IDC_SEND);
+                 }
+                 click(t, res::IDC_DISCONNECT);
+             });
+    });
+    EXPECT_EQ(messages, std::vector<int>(2, res::IDS_SEND_FAILED));
+}
+
 TEST_F(TerminalWindow, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) {
     PluggablePort port(device);
     PtyDevice replugged;

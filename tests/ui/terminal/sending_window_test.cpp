@@ -505,6 +505,69 @@ TEST_F(TerminalWindow, AutomaticRepliesFireOncePerOccurrenceAcrossChunksAndNever
     EXPECT_TRUE(messages.empty());
 }
 
+// A pattern that arrives far faster than the link takes the replies: each chunk's replies
+// go out together, what would wait in the link past a bound is dropped and the window says
+// so once; the window takes the whole stream meanwhile (before, 1 MB took half a minute).
+TEST_F(TerminalWindow, RepliesDueFasterThanTheLinkTakesThemAreBoundedAndToldOnce) {
+    ScopedHook<ui::Macros> rules{ui::macros(), [] {
+                                     ui::Macros m;
+                                     m.replies = {{u"a", false, {u"", u"b", false, false}, true}};
+                                     return m;
+                                 }()};
+    const std::size_t size = 1 << 20;
+    LoopbackPeer peer(links::kTcpPort);
+    std::atomic<bool> done{false};
+    std::string replies;
+    std::thread device([&] {
+        if (!peer.accept()) return;
+        peer.send(std::string(size, 'a'));
+        while (!done) replies += peer.readSome(65536, 20);
+        replies += peer.readFor(100);
+    });
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        t.command(terminalDialog::ID_LOCAL_ECHO);
+        when([&t, size] { return terminal(t).receivedHistory().size() == size; },
+             [&] { when([&t] { return terminal(t).sendPending() == 0; }, [&t] { click(t, res::IDC_DISCONNECT); }); });
+    });
+    done = true;
+    device.join();
+    EXPECT_GT(replies.size(), 0u);
+    EXPECT_LE(replies.size(), size);
+    EXPECT_EQ(replies.find_first_not_of('b'), std::string::npos);
+    EXPECT_LE(std::count(messages.begin(), messages.end(), res::IDS_REPLIES_DROPPED), 1);
+    EXPECT_EQ(std::count(messages.begin(), messages.end(), res::IDS_REPLIES_DROPPED), int(messages.size()));
+}
+
+// Replies due when the device resets, and sends after it is gone: one message each time
+// the user sends, and none for the replies.
+TEST_F(TerminalWindow, ALostLinkGivesOneMessageForEachSendAndNoneForTheRepliesDueOnIt) {
+    ScopedHook<ui::Macros> rules{ui::macros(), [] {
+                                     ui::Macros m;
+                                     m.replies = {{u"x", false, {u"", u"y", false, true}, true}};
+                                     return m;
+                                 }()};
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        std::string lines;
+        for (int i = 0; i < 200; ++i) lines += "x\r\n";
+        for (char c : lines) peer.send(std::string(1, c));  // 600 chunks, as slowly as they come
+        peer.reset();
+        when([&t] { return terminal(t).lost(); },
+             [&] {
+                 EXPECT_LE(messages.size(), 1u) << "the reset, told once at most";
+                 messages.clear();
+                 for (int i = 0; i < 2; ++i) {
+                     EditBox(t, res::IDC_SEND_BOX).setText(u"late");
+                     click(t, res::IDC_SEND);
+                 }
+                 click(t, res::IDC_DISCONNECT);
+             });
+    });
+    EXPECT_EQ(messages, std::vector<int>(2, res::IDS_SEND_FAILED));
+}
+
 // The macro window and the row of buttons, as the user works them: the row shows under the
 // send box in room of its own, each button sends its key's macro, a repeating one shows
 // that it runs; the window shows the macros, refuses a row that cannot be used (naming
