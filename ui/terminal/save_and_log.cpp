@@ -21,6 +21,12 @@ namespace {
 constexpr auto kSaveShownAfter = std::chrono::milliseconds(300);
 constexpr int kSaveTitleMs = 200;
 
+// Every window's save and log (on the user-interface thread only).
+std::vector<const SaveAndLog*>& everyOne() {
+    static std::vector<const SaveAndLog*> all;
+    return all;
+}
+
 std::u16string suggestedName(const char* extension) {
     const std::tm t = platform::localTime(std::time(nullptr));
     char name[64];
@@ -40,6 +46,20 @@ std::function<std::u16string(framework::CDialog&, int, const std::vector<framewo
                                        chosenType);
     };
 
+SaveAndLog::SaveAndLog(framework::CDialog& window, std::function<void()> changed)
+    : window_(window), changed_(std::move(changed)) {
+    everyOne().push_back(this);
+}
+
+SaveAndLog::~SaveAndLog() { std::erase(everyOne(), this); }
+
+bool SaveAndLog::inUse(const std::u16string& path) {
+    return std::any_of(everyOne().begin(), everyOne().end(), [&path](const SaveAndLog* s) {
+        return (s->log_ && platform::sameFile(path, s->log_->path())) ||
+               (s->save_ && platform::sameFile(path, s->save_->path()));
+    });
+}
+
 void SaveAndLog::save(const history::ReceiveHistory& history, const ReceiveViewSettings& view) {
     if (save_) return;
     int type = 0;
@@ -47,7 +67,7 @@ void SaveAndLog::save(const history::ReceiveHistory& history, const ReceiveViewS
         window_, res::IDS_SAVE_TITLE,
         {{ui::text(res::IDS_SAVE_TYPE_RAW), u"*.bin"}, {ui::text(res::IDS_SAVE_TYPE_SHOWN), u"*.txt"}}, type);
     if (path.empty()) return;
-    if (log_ && platform::sameFile(path, log_->path())) {  // the log would lose what the save replaces
+    if (inUse(path)) {  // a log would lose what the save replaces, or two saves race
         framework::AfxMessageBox(res::IDS_FILE_IN_USE);
         return;
     }
@@ -80,7 +100,7 @@ void SaveAndLog::toggleLog() {
     int type = 0;
     const std::u16string path = chooseFile(window_, res::IDS_LOG_TITLE, {{ui::text(res::IDS_LOG_TYPE), u"*.log"}}, type);
     if (path.empty()) return;
-    if (save_ && platform::sameFile(path, save_->path())) {  // the save would replace the log
+    if (inUse(path)) {  // a save would replace the log, or two logs would mix
         framework::AfxMessageBox(res::IDS_FILE_IN_USE);
         return;
     }

@@ -4,7 +4,8 @@
 //
 // The writing itself is the writers' (file_writers.h), on threads of their own. A save
 // writes a snapshot of the history as it was when it started; a log is handed every chunk
-// received from its start on. A save and a log into one file are refused.
+// received from its start on. A save or a log into a file that a save or a log of any
+// window writes is refused.
 //
 // The part never touches the link, the receive box or the send box.
 #pragma once
@@ -31,8 +32,10 @@ class SaveAndLog {
         chooseFile;
 
     // `changed` is called when what the title says of them changes (before any message).
-    SaveAndLog(framework::CDialog& window, std::function<void()> changed)
-        : window_(window), changed_(std::move(changed)) {}
+    SaveAndLog(framework::CDialog& window, std::function<void()> changed);
+    ~SaveAndLog();
+    SaveAndLog(const SaveAndLog&) = delete;
+    SaveAndLog& operator=(const SaveAndLog&) = delete;
 
     // 受信データを保存…: what has arrived until now, raw or as `view` shows it.
     void save(const history::ReceiveHistory& history, const ReceiveViewSettings& view);
@@ -65,6 +68,9 @@ class SaveAndLog {
     std::u16string titleSuffix() const;
 
   private:
+    // Whether a save or a log of any window writes the file.
+    static bool inUse(const std::u16string& path);
+
     framework::CDialog& window_;
     std::function<void()> changed_;
     std::unique_ptr<ReceiveLog> log_;

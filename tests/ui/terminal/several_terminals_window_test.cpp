@@ -254,6 +254,47 @@ TEST_F(SeveralTerminals, ATerminalsMessagesAreItsOwnWhicheverWindowIsInFront) {
     EXPECT_EQ(shown, (std::vector<std::pair<int, const CDialog*>>(2, {res::IDS_SEND_FAILED, t2})));
 }
 
+// One file, two windows: while one window logs into a file, the other can neither log nor
+// save into it (before, its start emptied the file and the first window's log was lost).
+TEST_F(SeveralTerminals, AFileThatOneWindowWritesIsRefusedToTheOthers) {
+    LoopbackPeer first(links::kTcpPort, 0, 1), second(links::kTcpPort, 0, 2);
+    std::thread acceptFirst([&] { first.accept(); }), acceptSecond([&] { second.accept(); });
+    TempDir dir("vxnl48-shared-file");
+    const std::filesystem::path shared = dir.path / "shared.log";
+    chosenPath = shared.u16string();
+    terminalDialog *t1 = nullptr, *t2 = nullptr;
+    bool secondLogged = true, secondSaved = true;
+    CVXNL48Dlg dlg;
+    runMain(dlg, {
+                     {[] { return true; },
+                      [&] {
+                          connectTcp(dlg, 0);
+                          connectTcp(dlg, 1);
+                          acceptFirst.join();
+                          acceptSecond.join();
+                          t1 = windowOf(dlg, u"127.0.0.1"), t2 = windowOf(dlg, u"127.0.0.2");
+                          ASSERT_TRUE(t1 && t2);
+                          t1->command(terminalDialog::ID_LOG);
+                          ASSERT_TRUE(t1->logging());
+                          first.send("kept in the log\r\n");
+                          second.send("the second window's\r\n");
+                      }},
+                     {[&] { return t1->receivedHistory().size() == 17 && t2->receivedHistory().size() == 21; },
+                      [&] {
+                          t2->command(terminalDialog::ID_LOG);
+                          secondLogged = t2->logging();
+                          t2->command(terminalDialog::ID_SAVE);
+                          secondSaved = t2->saving();
+                          click(dlg, framework::IDCANCEL);
+                      }},
+                 });
+    ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(20)));
+    EXPECT_FALSE(secondLogged);
+    EXPECT_FALSE(secondSaved);
+    EXPECT_EQ(messages, std::vector<int>(2, res::IDS_FILE_IN_USE));
+    EXPECT_EQ(TempFile::readPath(shared), "kept in the log\r\n");
+}
+
 // Enter and Escape would end every terminal with the main window: while one is open, they
 // ask first (続行 goes on); the 終了 button does not.
 TEST_F(SeveralTerminals, EnterAndEscapeInTheMainWindowAskWhileATerminalIsOpen) {
