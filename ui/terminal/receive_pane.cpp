@@ -80,7 +80,7 @@ std::vector<framework::RowMark> ReceivePane::marks(std::uint64_t first, std::siz
     const std::uint64_t lastRow = rowOfView(first + count - 1) + 1;
     const std::uint64_t to = lastRow < rows_.count() ? rows_.startOf(history_, lastRow).offset : history_.size();
     const std::size_t length = marked_->bytes.size();
-    for (std::uint64_t m : history::matchesIn(history_, *marked_, from, to, matchStarts(history_))) {
+    for (std::uint64_t m : history::matchesIn(history_, *marked_, from, to, matchStartsInView())) {
         if (out.size() >= kMostMarksInSight) break;
         const ReceiveRows::Point a = rows_.pointOf(history_, m), b = rows_.pointOf(history_, m + length);
         // A match across rows is marked on each, to the end of one and from the start of the next.
@@ -189,6 +189,18 @@ history::AcceptMatch ReceivePane::matchStarts(const history::ReceiveHistory& h) 
                                                          : characterStarts(h, rows_.settings().encoding);
 }
 
+history::AcceptMatch ReceivePane::matchStartsInView() const {
+    if (rows_.settings().kind == ReceiveViewKind::Hex) return {};
+    const platform::ByteForm form = platform::byteFormOf(rows_.settings().encoding);
+    if (form == platform::ByteForm::Single || form == platform::ByteForm::Utf8)
+        return characterStarts(history_, rows_.settings().encoding);
+    // A row starts at a character: where the bytes alone do not tell, the row does.
+    return doubleByteStarts(history_, form, [this](std::uint64_t o) -> std::uint64_t {
+        if (rows_.count() == 0) return 0;
+        return rows_.startOf(history_, std::min(rows_.rowOf(history_, o), rows_.count() - 1)).offset;
+    });
+}
+
 void ReceivePane::setMarked(std::optional<history::FindPattern> pattern) {
     marked_ = std::move(pattern);
     box().rowsChanged();
@@ -199,7 +211,7 @@ void ReceivePane::setFilter(std::optional<history::FindPattern> pattern) {
     const bool following = b.followsEnd();
     const std::uint64_t top = rowOfView(b.topRow());
     window_.KillTimer(kFilterTimer);
-    if (pattern && !pattern->bytes.empty())
+    if (pattern)  // with no bytes, a pattern that nothing matches: no rows
         filter_ = Filter{std::move(*pattern), {}, 0};
     else
         filter_.reset();
@@ -219,7 +231,11 @@ void ReceivePane::filterMore() {
     if (!filter_) return;
     Filter& f = *filter_;
     const std::size_t length = f.pattern.bytes.size();
-    const history::AcceptMatch accept = matchStarts(history_);
+    if (length == 0) {  // matches nothing
+        box().rowsChanged();
+        return;
+    }
+    const history::AcceptMatch accept = matchStartsInView();
     const auto start = std::chrono::steady_clock::now();
     // Matches may start up to the last bytes that could begin one: what arrives later may
     // complete a match there.

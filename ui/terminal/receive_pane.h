@@ -72,7 +72,8 @@ class ReceivePane : public framework::RowSource {
 
     // What the view marks (none: nothing).
     void setMarked(std::optional<history::FindPattern> pattern);
-    // Only the rows that hold a match (none: every row, with the same row at the top).
+    // Only the rows that hold a match (none: every row, with the same row at the top; a
+    // pattern without bytes: no row).
     void setFilter(std::optional<history::FindPattern> pattern);
     bool filtering() const { return filter_.has_value(); }
     // kFilterTimer: the filter looks further.
@@ -83,6 +84,8 @@ class ReceivePane : public framework::RowSource {
     std::uint64_t topByte() const;
     // Where a match may start in the view's encoding (none in the hex view: anywhere).
     history::AcceptMatch matchStarts(const history::ReceiveHistory& h) const;
+    // The same in the pane's own history, helped by its rows (for the user-interface thread).
+    history::AcceptMatch matchStartsInView() const;
 
     std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const override;
     std::vector<framework::RowMark> marks(std::uint64_t first, std::size_t count) const override;

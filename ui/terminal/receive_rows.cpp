@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 #include "platform/locale_codec.h"
 #include "res/strings.h"
@@ -14,8 +15,11 @@ namespace {
 using Marker = history::ReceiveHistory::Marker;
 using Event = history::ReceiveHistory::Event;
 
-// Decodes bytes in the view's encoding, zero bytes left out.
-void appendDecoded(platform::TextEncoding encoding, const std::uint8_t* p, std::size_t n, std::u16string& out) {
+// Decodes bytes in the view's encoding, zero bytes left out. A character cut off at the
+// end shows as U+FFFD, unless more may still come to complete it (`mayGoOn`): then it
+// does not show yet.
+void appendDecoded(platform::TextEncoding encoding, const std::uint8_t* p, std::size_t n, std::u16string& out,
+                   bool mayGoOn = false) {
     platform::LocaleDecoder decoder(encoding);
     std::size_t run = 0;
     for (std::size_t i = 0; i <= n; ++i) {
@@ -23,7 +27,7 @@ void appendDecoded(platform::TextEncoding encoding, const std::uint8_t* p, std::
         decoder.decode(p + run, i - run, out);
         run = i + 1;
     }
-    decoder.finish(out);
+    if (!mayGoOn) decoder.finish(out);
 }
 
 // Walks a row's bytes: where a CR or LF ends it, or where it has grown to kRowBytes and a
@@ -72,15 +76,38 @@ history::AcceptMatch characterStarts(const history::ReceiveHistory& h, platform:
         case platform::ByteForm::Utf8:
             return [&h](std::uint64_t o) { return (h.at(o) & 0xC0) != 0x80; };
         default:
-            // A byte below 0x40 is a character of its own: from the last one before, the
-            // characters are walked up to the offset (from at most 4 KiB back).
-            return [&h, form](std::uint64_t o) {
-                std::uint64_t from = o;
-                while (from > 0 && o - from < 4096 && h.at(from - 1) >= 0x40) --from;
-                while (from < o) from += platform::characterLength(form, h.at(from));
-                return from == o;
-            };
+            return doubleByteStarts(h, form, {});
     }
+}
+
+// A byte below 0x40 is a character of its own (it is never a second byte): from the last
+// one before the offset, or from a character start known to be before it (the last offset
+// asked, `knownStart`), whichever is nearer, the characters are walked up to the offset.
+// However long a line, the start is found, never guessed from a bounded look back.
+history::AcceptMatch doubleByteStarts(const history::ReceiveHistory& h, platform::ByteForm form,
+                                      std::function<std::uint64_t(std::uint64_t)> knownStart) {
+    auto known = std::make_shared<std::uint64_t>(0);  // a character start at or before the last asked
+    return [&h, form, known, knownStart = std::move(knownStart)](std::uint64_t o) {
+        if (h.at(o) < 0x40) return true;
+        std::uint64_t floor = *known <= o ? *known : 0;
+        std::uint64_t from = o;
+        constexpr std::uint64_t kNear = 4096;
+        while (from > floor && o - from < kNear && h.at(from - 1) >= 0x40) --from;
+        if (from > floor && h.at(from - 1) >= 0x40) {
+            // Far from both: a start the caller knows (a row's) may be nearer.
+            if (knownStart)
+                if (const std::uint64_t s = knownStart(o); s <= o && s > floor) floor = s;
+            from = std::max(from, floor);
+            while (from > floor && h.at(from - 1) >= 0x40) --from;
+        }
+        std::uint64_t start = from;
+        while (from < o) {
+            start = from;
+            from += platform::characterLength(form, h.at(from));
+        }
+        *known = from == o ? o : start;
+        return from == o;
+    };
 }
 
 ReceiveRows::ReceiveRows(ReceiveViewSettings settings, std::size_t hexBytes)
@@ -215,11 +242,12 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
         if (!stamped) *out += timeStamp(time);
         stamped = true;
     };
-    auto received = [&](std::uint64_t from, std::uint64_t to) {
+    auto received = [&](std::uint64_t from, std::uint64_t to, bool mayGoOn = false) {
         if (!out || from >= to) return;
         if (segments) segments->push_back({from, to, out->size()});
         const std::string bytes = h.bytes(from, to);
-        appendDecoded(settings_.encoding, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *out);
+        appendDecoded(settings_.encoding, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *out,
+                      mayGoOn);
     };
     auto done = [&](const RowStart& nextStart) {
         pos = nextStart;
@@ -264,7 +292,8 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
             received(segment, cut);
             return done({cut, p.marker, 0, false});
         }
-        received(segment, limit);
+        // At the end of what has arrived, a character not yet whole waits for its last bytes.
+        received(segment, limit, !m);
         p.offset = limit;
         if (!m) return content ? Step::Unfinished : Step::Empty;
         p.skipLf = false;

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,11 @@ struct RowStart {
 // from (in Shift_JIS a byte that reads as "A" may be the second of a character). None for
 // encodings where every byte starts one. The history must outlive it.
 history::AcceptMatch characterStarts(const history::ReceiveHistory& h, platform::TextEncoding encoding);
+// The same for a double-byte form, with `knownStart` (when given) telling a character start
+// at or before an offset (where its row starts), asked only when the bytes alone do not tell
+// it nearby.
+history::AcceptMatch doubleByteStarts(const history::ReceiveHistory& h, platform::ByteForm form,
+                                      std::function<std::uint64_t(std::uint64_t)> knownStart);
 
 class ReceiveRows {
   public:

@@ -159,6 +159,44 @@ TEST(ReceiveRows, ALongLineGoesOnInRowsThatStartOnCharacters) {
     }
 }
 
+// A character whose last bytes have not arrived yet is not shown until they do; once the
+// link ends it can no longer be whole, and shows as U+FFFD.
+TEST(ReceiveRows, ACharacterCutByTheEndOfWhatArrivedWaitsForItsLastBytes) {
+    struct Case {
+        TextEncoding encoding;
+        std::string first, rest;
+        std::u16string whole;
+    } cases[] = {
+        {TextEncoding::ShiftJis, "A\x88", "\x9F", u"A\u4E9C"},
+        {TextEncoding::EucJp, "A\xB0", "\xA1", u"A\u4E9C"},
+        {TextEncoding::Utf8, "A\xE3", "\x81\x82", u"A\u3042"},
+        {TextEncoding::Utf8, "A\xE3\x81", "\x82", u"A\u3042"},
+    };
+    for (const Case& c : cases) {
+        ReceiveViewSettings view;
+        view.encoding = c.encoding;
+        for (bool lost : {false, true}) {
+            ReceiveHistory h;
+            ReceiveRows rows(view);
+            h.append(c.first, kStart);
+            rows.update(h);
+            EXPECT_EQ(rows.text(h, 0, 1), std::vector<std::u16string>{u"A"}) << c.first;
+            if (lost) {
+                ReceiveViewSettings marked = view;
+                marked.markers = true;
+                ReceiveRows withMarks(marked);
+                h.mark(ReceiveHistory::Event::LinkLost, kStart);
+                withMarks.update(h);
+                EXPECT_EQ(withMarks.text(h, 0, 1), std::vector<std::u16string>{u"A\uFFFD"}) << c.first;
+                continue;
+            }
+            h.append(c.rest, kStart);
+            rows.update(h);
+            EXPECT_EQ(rows.text(h, 0, 1), std::vector<std::u16string>{c.whole}) << c.first;
+        }
+    }
+}
+
 TEST(ReceiveRows, TheRowOfAByteAndHexRowsOfAnyWidth) {
     ReceiveHistory h;
     h.append(std::string("ab\r\ncd\r\n") + std::string(40, 'z'), kStart);
@@ -231,6 +269,22 @@ TEST(ReceiveRows, EachByteShowsWhereItsPointSays) {
     std::vector<bool> at;
     for (std::uint64_t o = 0; o < sjis.size(); ++o) at.push_back(starts(o));
     EXPECT_EQ(at, (std::vector<bool>{true, false, true, false, true, true, false, true}));
+
+    // However long a line of double-byte characters, asked in any order, with or without a
+    // row start to help: 亜 is 0x88 0x9F, so 0x9F 0x88 sits across two characters.
+    ReceiveHistory line;
+    std::string kanji;
+    for (int i = 0; i < 20000; ++i) kanji += "\x88\x9F";
+    line.append("x" + kanji, kStart);
+    const history::AcceptMatch plain = ui::characterStarts(line, TextEncoding::ShiftJis);
+    const history::AcceptMatch helped =
+        ui::doubleByteStarts(line, platform::ByteForm::ShiftJis, [](std::uint64_t o) { return 1 + (o - 1) / 2048 * 2048; });
+    for (const auto* starts : {&plain, &helped})
+        for (std::uint64_t o : {std::uint64_t(30001), std::uint64_t(9), std::uint64_t(30000), std::uint64_t(40000),
+                                std::uint64_t(2), std::uint64_t(39999)})
+            EXPECT_EQ((*starts)(o), o % 2 == 1) << o;
+    EXPECT_EQ(history::countMatches(line, {"\x9F\x88", true}, line.size(), plain), 0u);
+    EXPECT_EQ(history::countMatches(line, {"\x88\x9F", true}, line.size(), plain), 20000u);
 }
 
 }  // namespace
