@@ -201,4 +201,25 @@ std::uint64_t countMatches(const ReceiveHistory& h, const FindPattern& pattern, 
     return count;
 }
 
+CountedMatch countAround(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t near, bool forward,
+                         const AcceptMatch& accept, const std::atomic<bool>* stop) {
+    Matcher matcher(pattern);
+    CountedMatch first, atOrBefore, atOrAfter;
+    bool after = false;
+    std::uint64_t count = 0, free = 0;
+    const bool whole = forEachMatch(h, matcher, 0, h.size(), stop, [&](std::uint64_t offset) {
+        if (offset < free || !accepted(accept, offset)) return true;
+        free = offset + matcher.size();
+        ++count;
+        if (count == 1) first = {0, 1, offset};
+        if (offset <= near) atOrBefore = {0, count, offset};
+        if (offset >= near && !after) atOrAfter = {0, count, offset}, after = true;
+        return true;
+    });
+    if (!whole || count == 0) return {};
+    CountedMatch chosen = forward ? (after ? atOrAfter : atOrBefore) : (atOrBefore.index ? atOrBefore : first);
+    chosen.count = count;
+    return chosen;
+}
+
 }  // namespace history

@@ -6,7 +6,8 @@
 // A pattern is bytes (text already in the view's encoding, or bytes spelt in hex), matched
 // exactly or with the ASCII letters in either case. `accept` says whether a match may start
 // at an offset (a character start in the view's encoding: in Shift_JIS an "A" can be the
-// second byte of another character). Matches are counted without overlap, from the start.
+// second byte of another character). Matches are counted without overlap, from the start,
+// and a find steps from one of them to the next (countAround).
 // A search can be stopped from another thread through `stop`; it then returns what it had.
 #pragma once
 
@@ -42,5 +43,15 @@ std::vector<std::uint64_t> matchesIn(const ReceiveHistory& h, const FindPattern&
 // How many matches start before `to` (counted from the start, without overlap).
 std::uint64_t countMatches(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t to,
                            const AcceptMatch& accept = {}, const std::atomic<bool>* stop = nullptr);
+// Among the matches counted from the start without overlap: how many there are, and the
+// one a find that found `near` stops at, with its number from 1. Going forwards that is
+// the first at or after `near` (else the last), going backwards the last at or before it
+// (else the first), so that a find visits exactly the matches counted, each with its own
+// number. `count` is 0 when there are none (or the count was stopped).
+struct CountedMatch {
+    std::uint64_t count = 0, index = 0, offset = 0;
+};
+CountedMatch countAround(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t near, bool forward,
+                         const AcceptMatch& accept = {}, const std::atomic<bool>* stop = nullptr);
 
 }  // namespace history

@@ -12,6 +12,7 @@
 #include <QScreen>
 #include <QLabel>
 #include <QLineEdit>
+#include <limits>
 #include <QMenu>
 #include <QPixmap>
 #include <QPlainTextEdit>
@@ -87,6 +88,7 @@ QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString&
                 connect(e, &QLineEdit::textChanged, this, [this, id] { dialog_.textChanged(id); });
                 e->setReadOnly(c.style & res::kReadOnly);
                 if (c.style & res::kPassword) e->setEchoMode(QLineEdit::Password);
+                else e->setMaxLength(std::numeric_limits<int>::max());  // not the toolkit's 32,767
                 if (c.style & res::kCenter) e->setAlignment(Qt::AlignCenter);
                 w = e;
             }

@@ -233,6 +233,8 @@ BOOL DialogWindow::initialise() {
         if (c.kind == res::ControlKind::Edit && (c.style & res::kMultiLine)) {
             ::SendMessageW(item, EM_SETLIMITTEXT, 0, 0);  // as much text as memory holds
             if (!(c.style & res::kWantReturn)) ::SetWindowSubclass(item, dialogKeysToDialog, 1, 0);
+        } else if (c.kind == res::ControlKind::Edit && !(c.style & res::kPassword)) {
+            ::SendMessageW(item, EM_SETLIMITTEXT, 0, 0);  // not the system's 32,767 characters
         }
         if (dialog_.hasContextMenu(c.id))
             ::SetWindowSubclass(item, programMenu, 2, reinterpret_cast<DWORD_PTR>(&dialog_));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <tuple>
 
 #include "history/history_find.h"
 
@@ -92,6 +93,28 @@ TEST(HistoryFind, CasesWhereAMatchMayNotStartAndNothingToFind) {
     EXPECT_EQ(history::findForward(empty, {"x", true}, 0), std::nullopt);
     EXPECT_EQ(history::findBackward(empty, {"x", true}, 0), std::nullopt);
     EXPECT_EQ(history::countMatches(historyOf("aaaa"), {"aa", true}, 4), 2u) << "matches do not overlap";
+}
+
+// Where a find that found a match stops among those counted, and its number: the same
+// matches, without overlap, however the find came to it.
+TEST(HistoryFind, AFindStopsOnlyAtTheMatchesCountedEachWithItsNumber) {
+    struct Case {
+        std::string bytes, pattern;
+        std::uint64_t near;
+        bool forward;
+        history::CountedMatch expected;
+    } cases[] = {
+        {"aaaa", "aa", 0, true, {2, 1, 0}},     {"aaaa", "aa", 1, true, {2, 2, 2}},
+        {"aaaa", "aa", 1, false, {2, 1, 0}},    {"aaaa", "aa", 3, true, {2, 2, 2}},
+        {"-----", "--", 3, true, {2, 2, 2}},    {"-----", "--", 3, false, {2, 2, 2}},
+        {"ababa", "aba", 2, true, {1, 1, 0}},   {"ababa", "aba", 2, false, {1, 1, 0}},
+        {"x ab ab", "ab", 0, false, {2, 1, 2}}, {"none", "x", 0, true, {0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        const auto got = history::countAround(historyOf(c.bytes, 2), {c.pattern, true}, c.near, c.forward);
+        EXPECT_EQ(std::tie(got.count, got.index, got.offset), std::tie(c.expected.count, c.expected.index, c.expected.offset))
+            << c.bytes << " " << c.pattern << " " << c.near << " " << c.forward;
+    }
 }
 
 TEST(HistoryFind, AStoppedSearchEndsWithoutAnAnswer) {

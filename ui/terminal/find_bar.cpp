@@ -15,6 +15,18 @@ constexpr int kBar[] = {res::IDC_FIND_TEXT, res::IDC_FIND_PREVIOUS, res::IDC_FIN
 
 std::u16string asText(std::uint64_t n) { return platform::utf8ToUtf16(std::to_string(n)); }
 
+// Whether every character of the text has a form in the encoding (one without becomes
+// '?', which would then be found in place of it).
+bool encodable(platform::TextEncoding encoding, std::u16string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const std::size_t n = (text[i] >= 0xD800 && text[i] <= 0xDBFF && i + 1 < text.size()) ? 2 : 1;
+        const std::u16string_view c = text.substr(i, n);
+        i += n - 1;
+        if (c != u"?" && platform::encodeText(encoding, c) == "?") return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool FindBar::isOpen() const { return window_.IsItemVisible(res::IDC_FIND_TEXT); }
@@ -49,9 +61,11 @@ std::optional<history::FindPattern> FindBar::pattern() const {
         p.bytes = *bytes;
         p.caseSensitive = true;  // bytes are bytes
     } else {
+        // A text the view's encoding cannot hold is in no history: empty bytes match nothing.
+        if (!encodable(pane_.view().encoding, text)) return p;
         p.bytes = platform::encodeText(pane_.view().encoding, text);
+        if (p.bytes.empty()) return std::nullopt;
     }
-    if (p.bytes.empty()) return std::nullopt;
     return p;
 }
 
@@ -71,6 +85,12 @@ void FindBar::start(std::uint64_t from, bool forward) {
         showCount(notHex ? ui::text(res::IDS_FIND_NOT_HEX) : std::u16string());
         return;
     }
+    if (p->bytes.empty()) {  // nothing can match
+        finder_.stop();
+        match_.reset();
+        showCount(ui::text(res::IDS_NOT_FOUND));
+        return;
+    }
     // The finder reads a snapshot: bytes go on arriving meanwhile.
     auto snapshot = pane_.history().snapshot();
     history::AcceptMatch starts = pane_.matchStarts(*snapshot);
@@ -87,7 +107,7 @@ void FindBar::find(bool forward) {
         if (!pattern()) return;
     }
     std::uint64_t from = pane_.topByte();
-    if (match_) from = forward ? *match_ + 1 : *match_;
+    if (match_) from = forward ? *match_ + matchLength_ : *match_;  // the next match counted
     start(from, forward);
 }
 
@@ -109,11 +129,13 @@ void FindBar::found() {
         showCount(ui::text(res::IDS_NOT_FOUND));
         return;
     }
-    match_ = r->match;
-    if (toSelect_) {  // once a find: the user may select elsewhere while it counts
+    // Once a find (the user may select elsewhere while it counts), and again when the
+    // count moves the find to the match it counts.
+    if (toSelect_ || (r->counted && r->match != match_)) {
         toSelect_ = false;
-        pane_.selectBytes(*match_, matchLength_);
+        pane_.selectBytes(*r->match, matchLength_);
     }
+    match_ = r->match;
     showCount(r->counted ? asText(r->index) + u" / " + asText(r->count) : ui::text(res::IDS_FINDING));
 }
 

@@ -48,8 +48,13 @@ void HistoryFinder::start(std::shared_ptr<const history::ReceiveHistory> snapsho
         };
         if (result.match) {
             if (!tell()) return;
-            result.count = history::countMatches(*h, p, h->size(), accept, stop.get());
-            result.index = std::min(result.count, history::countMatches(*h, p, *result.match, accept, stop.get()) + 1);
+            // The match counted that the find stops at (an overlapping one found first
+            // gives way to it), its number and how many there are.
+            const history::CountedMatch counted =
+                history::countAround(*h, p, *result.match, request.forward, accept, stop.get());
+            if (counted.count > 0) result.match = counted.offset;
+            result.count = counted.count;
+            result.index = counted.index;
         }
         result.counted = true;
         tell();

@@ -71,12 +71,17 @@ std::optional<std::string> patternBytes(const AutoReply& rule, platform::TextEnc
 
 int PatternWatch::feed(std::string_view chunk) {
     if (pattern_.empty()) return 0;
+    // Without overlap, as a find counts: the next match starts after the last one's end.
+    // The tail holds what a match may yet start in, and never a byte of one counted.
     const std::string seen = tail_ + std::string(chunk);
     int found = 0;
-    for (std::size_t at = seen.find(pattern_); at != std::string::npos; at = seen.find(pattern_, at + 1))
-        if (at + pattern_.size() > tail_.size()) ++found;  // ends in this chunk: not counted before
-    const std::size_t keep = std::min(seen.size(), pattern_.size() - 1);
-    tail_ = seen.substr(seen.size() - keep);
+    std::size_t free = 0;
+    for (std::size_t at = seen.find(pattern_); at != std::string::npos; at = seen.find(pattern_, free)) {
+        ++found;
+        free = at + pattern_.size();
+    }
+    const std::size_t keepFrom = std::max(free, seen.size() - std::min(seen.size(), pattern_.size() - 1));
+    tail_ = seen.substr(keepFrom);
     return found;
 }
 

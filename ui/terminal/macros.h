@@ -75,7 +75,7 @@ std::optional<std::string> patternBytes(const AutoReply& rule, platform::TextEnc
                                         const std::function<std::string(std::u16string_view)>& linkBytes);
 
 // Finds a pattern in what arrives, chunk by chunk: a match split between chunks counts,
-// and each occurrence (overlapping ones too) is counted once.
+// and each occurrence is counted once, without overlap (as a find counts them).
 class PatternWatch {
   public:
     explicit PatternWatch(std::string pattern) : pattern_(std::move(pattern)) {}

@@ -12,21 +12,6 @@ using framework::kShift;
 using framework::RowPoint;
 using framework::RowView;
 
-// Steps run one after another, each when its condition holds.
-struct Step {
-    std::function<bool()> ready;
-    std::function<void()> act;
-};
-void inTurn(std::vector<Step> steps, std::size_t i = 0) {
-    if (i >= steps.size()) return;
-    auto shared = std::make_shared<std::vector<Step>>(std::move(steps));
-    when([shared, i] { return (*shared)[i].ready(); },
-         [shared, i] {
-             (*shared)[i].act();
-             inTurn(*shared, i + 1);
-         });
-}
-
 std::u16string countShown(CDialog& t) { return t.GetItemText(res::IDC_FIND_COUNT); }
 
 std::u16string selected(CDialog& t) {
@@ -69,7 +54,7 @@ TEST_F(TerminalWindow, FindGoesFromMatchToMatchCountsThemAndLeavesTheLastSelecte
         peer.send("boot\r\nOK 1\r\nERR");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         peer.send("OR x\r\nok 2\r\n\x83\x41" "A\r\nOK 3\r\n");
-        inTurn({
+        runSteps({
             {[&t] { return terminal(t).receivedHistory().size() == 38; },
              [&t] { pressKey(t, res::IDC_RECEIVE_BOX, Key::F, kCtrl); }},
             {[&t] { return t.IsItemVisible(res::IDC_FIND_TEXT); }, [&t] { typeText(t, res::IDC_FIND_TEXT, u"OK"); }},
@@ -132,6 +117,79 @@ TEST_F(TerminalWindow, FindGoesFromMatchToMatchCountsThemAndLeavesTheLastSelecte
     EXPECT_TRUE(messages.empty());
 }
 
+// What a find stops at and what it counts agree: matches without overlap, each with its
+// own number; a match only at a character's start however long the line; a character the
+// view's encoding cannot hold matches nothing; a find text longer than 32,767 characters
+// is taken whole.
+TEST_F(TerminalWindow, FindStopsAtEachMatchItCountsAndOnlyAtWhatTheHistoryHolds) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int encoding;
+        std::u16string text;
+        std::vector<std::u16string> counts;  // after the find, then after each F3
+        std::vector<std::size_t> columns;    // where each stop selects, in the first row
+    };
+    std::string kanji;
+    for (int i = 0; i < 3000; ++i) kanji += "\x88\x9F";  // 亜 in Shift_JIS
+    const std::u16string notFound = ui::text(res::IDS_NOT_FOUND);
+    const std::vector<Case> cases = {
+        {"no overlap", "aaaa", terminalDialog::ID_ENCODING_UTF8, u"aa", {u"1 / 2", u"2 / 2", u"1 / 2"}, {0, 2, 0}},
+        {"a run", "-----", terminalDialog::ID_ENCODING_UTF8, u"--", {u"1 / 2", u"2 / 2", u"1 / 2"}, {0, 2, 0}},
+        {"one, not two", "ababa", terminalDialog::ID_ENCODING_UTF8, u"aba", {u"1 / 1", u"1 / 1"}, {0, 0}},
+        {"inside characters of a long line", kanji, terminalDialog::ID_ENCODING_SHIFT_JIS, u"\u6C55", {notFound}, {}},
+        {"at characters of a long line", kanji, terminalDialog::ID_ENCODING_SHIFT_JIS, u"\u4E9C\u4E9C",
+         {u"1 / 1500", u"2 / 1500"}, {0, 2}},
+        {"not in the view's encoding", "? ?", terminalDialog::ID_ENCODING_LATIN1, u"\u65E5", {notFound}, {}},
+        {"longer than 32,767", std::string(33000, '='), terminalDialog::ID_ENCODING_UTF8, std::u16string(40000, u'='),
+         {notFound}, {}},
+    };
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::vector<std::vector<std::u16string>> counts(cases.size());
+    std::vector<std::vector<std::size_t>> columns(cases.size());
+    std::vector<std::size_t> textKept(cases.size());
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        t.command(terminalDialog::ID_FIND);
+        std::vector<Step> steps;
+        for (std::size_t k = 0; k < cases.size(); ++k) {
+            const Case& c = cases[k];
+            steps.push_back({[] { return true; },
+                             [&t, &peer, &c] {
+                                 click(t, res::IDC_CLEAR_RECEIVED);
+                                 EditBox(t, res::IDC_FIND_TEXT).setText(u"");
+                                 peer.send(c.bytes);
+                             }});
+            steps.push_back({[&t, &c] { return terminal(t).receivedHistory().size() == c.bytes.size(); },
+                             [&t, &c, &textKept, k] {
+                                 t.command(c.encoding);  // the rows of all that arrived, in the case's view
+                                 RowView(t, res::IDC_RECEIVE_BOX).scrollTo(0);  // finds go from the top in sight
+                                 t.SetItemText(res::IDC_FIND_COUNT, u"");
+                                 EditBox(t, res::IDC_FIND_TEXT).setText(c.text);
+                                 textKept[k] = EditBox(t, res::IDC_FIND_TEXT).text().size();
+                             }});
+            for (std::size_t i = 0; i < c.counts.size(); ++i)
+                steps.push_back({[&t, &c, i] { return countShown(t) == c.counts[i]; },
+                                 [&t, &c, &counts, &columns, k, i] {
+                                     counts[k].push_back(countShown(t));
+                                     if (!c.columns.empty())
+                                         columns[k].push_back(RowView(t, res::IDC_RECEIVE_BOX).selection().first.column);
+                                     if (i + 1 == c.counts.size()) return;
+                                     t.SetItemText(res::IDC_FIND_COUNT, u"");
+                                     pressKey(t, 0, Key::F3);
+                                 }});
+        }
+        steps.push_back({[] { return true; }, [&t] { click(t, res::IDC_DISCONNECT); }});
+        runSteps(std::move(steps));
+    });
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+        EXPECT_EQ(counts[k], cases[k].counts) << cases[k].name;
+        EXPECT_EQ(columns[k], cases[k].columns) << cases[k].name;
+        EXPECT_EQ(textKept[k], cases[k].text.size()) << cases[k].name;
+    }
+}
+
 // The filter: only the lines that hold the text, with their time stamps, kept up as lines
 // arrive (one of them split between two chunks); off, the whole history again with the
 // match in sight.
@@ -150,7 +208,7 @@ TEST_F(TerminalWindow, TheFilterShowsTheLinesThatHoldTheTextAndKeepsUpWithArriva
         acceptor.join();
         peer.send(lines(0, 2000));
         const ui::ReceivePane& pane = terminal(t).pane();
-        inTurn({
+        runSteps({
             {[&t] { return terminal(t).rowCount() == 2000; },
              [&t] {
                  t.command(terminalDialog::ID_VIEW_TIMES);

@@ -135,8 +135,8 @@ TEST(Macros, AFileThatCannotBeReadNamesItsFirstBadLine) {
     }
 }
 
-// A pattern found in what arrives: across chunks, each occurrence once, overlapping ones
-// too.
+// A pattern found in what arrives: across chunks, each occurrence once, without overlap
+// (as the find bar counts).
 TEST(Macros, AReplysPatternIsFoundAcrossChunksOnceForEachOccurrence) {
     struct Case {
         const char* name;
@@ -147,7 +147,9 @@ TEST(Macros, AReplysPatternIsFoundAcrossChunksOnceForEachOccurrence) {
         {"split between two chunks", "login:", {"log", "in: "}, {0, 1}},
         {"split among three", "login:", {"l", "ogi", "n:"}, {0, 0, 1}},
         {"twice in one chunk", "login:", {"login: login:"}, {2}},
-        {"overlapping", "aa", {"aaa", "a"}, {2, 1}},
+        {"no overlap", "aa", {"aaa", "a"}, {1, 1}},
+        {"no overlap across chunks", "aba", {"ab", "aba", "ba"}, {0, 1, 1}},
+        {"a run of the pattern's byte", "--", {"-----"}, {2}},
         {"one byte", "\x15", {"\x15\x15", "x"}, {2, 0}},
         {"not found again in the next chunk", "ab", {"ab", "c", "ab"}, {1, 0, 1}},
     };
