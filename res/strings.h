@@ -139,6 +139,7 @@ enum StringId : int {
     IDS_END_WITH_TERMINALS = 1099,
     IDS_CLOSE_UNSAVED = 1100,
     IDS_REPLIES_DROPPED = 1101,
+    IDS_TITLE_CONNECTING = 1102,
 };
 
 struct StringEntry {

@@ -41,7 +41,10 @@ struct Connection::Relay : links::LinkWindow {
 class Connection::Endpoint {
   public:
     virtual ~Endpoint() = default;
-    virtual links::LinkResult open(std::unique_ptr<links::Link>& link, Relay& relay) = 0;
+    // Opens the link: the result at once, or none when a thread hands the link over later
+    // (WM_TERM_RECONNECTED), as reconnect() does.
+    virtual std::optional<links::LinkResult> open(std::unique_ptr<links::Link>& link,
+                                                  const std::shared_ptr<Relay>& relay) = 0;
     // Opens again after a loss: the result at once, or none when a thread hands a new link
     // over later (WM_TERM_RECONNECTED).
     virtual std::optional<links::LinkResult> reconnect(const std::shared_ptr<Relay>& relay) = 0;
@@ -58,17 +61,16 @@ class Connection::Endpoint {
 
 namespace {
 
-// A TCP device: a reconnection connects a new link on a thread of its own and hands it
-// over, so that the window keeps answering while a connect takes seconds.
+// A TCP device: the first connect and every reconnection connect a new link on a thread of
+// its own and hand it over, so that the window keeps answering while a connect takes
+// seconds.
 class TcpEndpoint final : public Connection::Endpoint {
   public:
     explicit TcpEndpoint(TcpTarget target) : target_(std::move(target)) {}
 
-    links::LinkResult open(std::unique_ptr<links::Link>& link, Connection::Relay& relay) override {
-        auto tcp = std::make_unique<links::TcpLink>(relay);
-        const links::LinkResult opened = tcp->openTcpLink(target_.address, target_.port);
-        link = std::move(tcp);
-        return opened;
+    std::optional<links::LinkResult> open(std::unique_ptr<links::Link>&,
+                                          const std::shared_ptr<Connection::Relay>& relay) override {
+        return reconnect(relay);
     }
 
     std::optional<links::LinkResult> reconnect(const std::shared_ptr<Connection::Relay>& relay) override {
@@ -99,8 +101,9 @@ class SerialEndpoint final : public Connection::Endpoint {
   public:
     explicit SerialEndpoint(SerialTarget target) : target_(std::move(target)) {}
 
-    links::LinkResult open(std::unique_ptr<links::Link>& link, Connection::Relay& relay) override {
-        auto serial = std::make_unique<links::SerialLink>(relay);
+    std::optional<links::LinkResult> open(std::unique_ptr<links::Link>& link,
+                                          const std::shared_ptr<Connection::Relay>& relay) override {
+        auto serial = std::make_unique<links::SerialLink>(*relay);
         serial_ = serial.get();
         link = std::move(serial);
         return openPort();
@@ -183,10 +186,12 @@ Connection::Connection(framework::CDialog& window, Events& events)
 
 Connection::~Connection() { close(); }
 
-links::LinkResult Connection::open(const LinkTarget& target) {
+std::optional<links::LinkResult> Connection::open(const LinkTarget& target) {
     endpoint_ = std::visit(MakeEndpoint{}, target);
-    const links::LinkResult opened = endpoint_->open(link_, *relay_);
-    if (opened.ok()) {
+    const std::optional<links::LinkResult> opened = endpoint_->open(link_, relay_);
+    if (!opened) {
+        state_ = State::Connecting;  // WM_TERM_RECONNECTED tells the end
+    } else if (opened->ok()) {
         state_ = State::Open;
         link_->setPacing(pacing_);
     } else {
@@ -267,7 +272,21 @@ void Connection::reconnectedOnThread() {
         link = std::move(relay_->handedOver);
         result = relay_->result;
     }
-    if (state_ == State::Reconnecting) finishReconnect(result, std::move(link));
+    if (state_ == State::Reconnecting) {
+        finishReconnect(result, std::move(link));
+    } else if (state_ == State::Connecting) {
+        if (!result.ok()) {
+            state_ = State::Closed;
+            events_.opened(result);
+            return;
+        }
+        link_ = std::move(link);
+        link_->setPacing(pacing_);
+        state_ = State::Open;
+        events_.opened(result);
+        takeArrivals();  // what came before the link was handed over
+        if (!link_->isOpen()) linkLost();
+    }
 }
 
 void Connection::finishReconnect(const links::LinkResult& result, std::unique_ptr<links::Link> newLink) {

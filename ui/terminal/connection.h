@@ -57,6 +57,7 @@ class Connection {
   public:
     enum class State {
         Closed,        // not yet opened, or closed for good
+        Connecting,    // the first open runs on a thread of its own (TCP)
         Open,          // the link is open
         Lost,          // the device went away; the link waits to be reconnected
         Reconnecting,  // a reconnection runs
@@ -71,6 +72,8 @@ class Connection {
         virtual void received(std::string_view chunk, std::int64_t arrived) = 0;
         virtual void linkLost() = 0;
         virtual void reconnected() = 0;
+        // The first open, when it ran on a thread of its own, has ended (ok or why not).
+        virtual void opened(const links::LinkResult& result) = 0;
     };
 
     // The longest the window spends taking arrivals in one go; the rest waits for the next
@@ -91,8 +94,11 @@ class Connection {
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
 
-    // Opens the link to `target`, at the window's start; the result says why not.
-    links::LinkResult open(const LinkTarget& target);
+    // Opens the link to `target`, at the window's start; the result says why not. A TCP
+    // device is connected on a thread of its own (a connect that is not answered takes
+    // seconds): then the result is none, the state Connecting, and Events::opened tells
+    // the end (close() drops it).
+    std::optional<links::LinkResult> open(const LinkTarget& target);
     // Closes the link for good, with every thread it started; a link still opening finds
     // no window and goes with its thread. Safe to call again.
     void close();
@@ -111,7 +117,7 @@ class Connection {
     void linkLost();
     // The menu's 再接続, the reconnect timer, and reconnection turned on while lost.
     void reconnect(Cause cause);
-    // WM_TERM_RECONNECTED: a new link was opened on its thread (or not).
+    // WM_TERM_RECONNECTED: a new link was opened on its thread (or not), the first or again.
     void reconnectedOnThread();
     // Whether the connection reconnects by itself when the device goes away.
     bool autoReconnect() const { return autoReconnect_; }

@@ -236,12 +236,15 @@ bool terminalDialog::OnInitDialog() {
     device_ = opening->device;
     baseTitle_ = opening->title;
     SetWindowText(baseTitle_);
-    const links::LinkResult opened = connection_.open(opening->target);
-    if (!opened.ok()) {
-        framework::AfxMessageBox(linkMessage(opened));
+    // A TCP device is connected on a thread: the window shows meanwhile, saying so, and
+    // 切断 cancels.
+    const std::optional<links::LinkResult> opened = connection_.open(opening->target);
+    if (opened && !opened->ok()) {
+        framework::AfxMessageBox(linkMessage(*opened));
         EndDialog(framework::IDCANCEL);
         return true;
     }
+    showTitle();
     GotoDlgCtrl(res::IDC_SEND_BOX);  // typing goes to the device from the start
     return false;
 }
@@ -264,6 +267,12 @@ void terminalDialog::linkLost() {
     macros_.stopRepeat();
     pane_.mark(history::ReceiveHistory::Event::LinkLost);
     showTitle();
+}
+
+void terminalDialog::opened(const links::LinkResult& result) {
+    if (result.ok()) return showTitle();
+    framework::AfxMessageBox(linkMessage(result));
+    OnCancel();
 }
 
 void terminalDialog::reconnected() {
@@ -343,6 +352,7 @@ void terminalDialog::showInSendBox(const std::u16string& text) {
 
 void terminalDialog::showTitle() {
     std::u16string title = baseTitle_;
+    if (connecting()) title += ui::text(res::IDS_TITLE_CONNECTING);
     if (connection_.lost()) title += ui::text(res::IDS_TITLE_LOST);
     title += files_.titleSuffix();
     title += fileSender_.titleSuffix();

@@ -57,6 +57,8 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
 
     // What the window holds, for tests and benchmarks.
     bool linkOpen() const { return connection_.link() && connection_.link()->isOpen(); }
+    // The first connect still runs (TCP).
+    bool connecting() const { return connection_.state() == ui::Connection::State::Connecting; }
     // Bytes sent and not yet handed to the connection or port.
     std::size_t sendPending() const { return connection_.link() ? connection_.link()->sendPending() : 0; }
     bool lost() const { return connection_.lost(); }
@@ -85,6 +87,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     void received(std::string_view chunk, std::int64_t arrived) override;
     void linkLost() override;
     void reconnected() override;
+    void opened(const links::LinkResult& result) override;
 
     // The send button sends the box as it is; Enter, when it sends, adds the line break.
     void onSend(bool addLineBreak = false);

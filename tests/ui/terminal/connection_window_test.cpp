@@ -62,9 +62,10 @@ TEST_F(TerminalWindow, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
 }
 
 TEST_F(TerminalWindow, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
-    runTerminal(res::IDC_CONNECT_TCP, [](CDialog&) {});  // nobody listens on port 5000
-    EXPECT_FALSE(terminalShown);
+    // Nobody listens on port 5000: the window that showed while it connected ends.
+    runTerminal(res::IDC_CONNECT_TCP, [](CDialog&) {});
     EXPECT_EQ(messages, std::vector<int>{res::IDS_CANNOT_START_CONNECTION});
+    EXPECT_FALSE(linkOpenAfterEnd);
 
     messages.clear();
     CVXNL48Dlg::serialPortNames = [] { return std::vector<std::string>{"no-such-port"}; };

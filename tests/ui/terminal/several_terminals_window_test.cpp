@@ -106,17 +106,19 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
                      ASSERT_EQ(dlg.terminals().windows().size(), 3u);
                      t1 = windowOf(dlg, u"127.0.0.1"), t2 = windowOf(dlg, u"127.0.0.2"), t3 = windowOf(dlg, serialName);
                      ASSERT_TRUE(t1 && t2 && t3);
-                     EXPECT_EQ(t1->GetWindowText(), tcpTitle());
-                     EXPECT_EQ(t2->GetWindowText(), ui::text(res::IDS_TITLE_TCP) + u" 127.0.0.2");
-                     EXPECT_EQ(t3->GetWindowText(), serialTitle());
-                     for (terminalDialog* t : {t1, t2, t3}) EXPECT_TRUE(t->IsWindowVisible() && t->linkOpen());
+                     for (terminalDialog* t : {t1, t2, t3}) EXPECT_TRUE(t->IsWindowVisible());
+                     EXPECT_TRUE(t3->linkOpen());
                      EXPECT_FALSE(dlg.IsWaitingOnDialog());
                      EXPECT_TRUE(dlg.IsItemEnabled(res::IDC_RESCAN) && dlg.IsItemEnabled(res::IDC_CONNECT_TCP));
                      acceptFirst.join();
                      acceptSecond.join();
                  }},
-                {[&] { return t3->IsWindowVisible(); },
+                {[&] { return t3->IsWindowVisible() && t1->linkOpen() && t2->linkOpen(); },
                  [&] {
+                     // The TCP windows connect on threads of their own.
+                     EXPECT_EQ(t1->GetWindowText(), tcpTitle());
+                     EXPECT_EQ(t2->GetWindowText(), ui::text(res::IDS_TITLE_TCP) + u" 127.0.0.2");
+                     EXPECT_EQ(t3->GetWindowText(), serialTitle());
                      // 並べて表示 by its key: the main window to the left edge when a terminal
                      // fits beside it, and the terminals tiled over the rest.
                      const CDialog::Rect area = dlg.workArea(), main = dlg.GetWindowRect(),
@@ -223,6 +225,49 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
 // Ending the program while a window sends a file or saves its history asks first: 続行
 // goes on, 終了 ends. A window that waits on a dialog of its own holds the end and comes
 // to the front.
+// A connect that nobody answers takes seconds: the window shows at once that it connects,
+// the main window and the program go on answering meanwhile, 切断 cancels it, and a connect
+// that fails says so (130) and ends its window.
+TEST_F(SeveralTerminals, AConnectThatHangsHoldsNothingAndCanBeCancelled) {
+    if (!testing_support::makeSilentAddress()) GTEST_SKIP() << "no address that stays silent here";
+    net.datagrams[{127, 0, 0, 1}] = {reply({198, 51, 100, 9}, 0x01), reply({127, 0, 0, 1}, 0x02)};
+    const std::u16string silent = u"198.51.100.9";
+    terminalDialog* t = nullptr;
+    bool connectingAtOnce = false, cancelledAtOnce = false;
+    std::u16string titleWhileConnecting;
+    int turns = 0;
+    framework::testing::Watch counter;
+    CVXNL48Dlg dlg;
+    runMain(dlg, {
+                     {[] { return true; },
+                      [&] {
+                          connectTcp(dlg, 0);  // returns while the connect runs
+                          t = windowOf(dlg, silent);
+                          ASSERT_NE(t, nullptr);
+                          connectingAtOnce = t->IsWindowVisible() && t->connecting();
+                          titleWhileConnecting = t->GetWindowText();
+                          click(*t, res::IDC_DISCONNECT);
+                          cancelledAtOnce = !t->IsWindowVisible();
+                      }},
+                     {[&] { return dlg.terminals().windows().empty(); },
+                      [&] {
+                          messages.clear();
+                          connectTcp(dlg, 0);
+                          counter = framework::testing::every(5, [&turns] { ++turns; });
+                      }},
+                     {[&] { return dlg.terminals().windows().empty(); },
+                      [&] {
+                          counter.cancel();
+                          click(dlg, framework::IDCANCEL);
+                      }},
+                 });
+    EXPECT_TRUE(connectingAtOnce);
+    EXPECT_EQ(titleWhileConnecting, ui::text(res::IDS_TITLE_TCP) + u" " + silent + ui::text(res::IDS_TITLE_CONNECTING));
+    EXPECT_TRUE(cancelledAtOnce);
+    EXPECT_GT(turns, 50) << "the program went on answering while the connect ran";
+    EXPECT_EQ(messages, std::vector<int>{res::IDS_CANNOT_START_CONNECTION});
+}
+
 // A terminal's messages are its own: a device reset in one window while another is in
 // front shows over the window whose link failed.
 TEST_F(SeveralTerminals, ATerminalsMessagesAreItsOwnWhicheverWindowIsInFront) {

@@ -96,7 +96,7 @@ class TerminalWindow : public ::testing::Test {
         CVXNL48Dlg dlg;
         whenShown(res::IDD_PASSWORD, [](CDialog& p) { click(p, framework::IDOK); });
         bool sequenceDone = false;
-        framework::testing::Watch terminalWatch;
+        framework::testing::Watch terminalWatch, connectedWatch;
         when(
             [&] {
                 return dlg.IsWindowVisible() && !dlg.searchRunning() &&
@@ -108,7 +108,11 @@ class TerminalWindow : public ::testing::Test {
                 auto connect = [&] {
                     terminalWatch = whenShown(res::IDD_TERMINAL, [&](CDialog& t) {
                         terminalShown = true;
-                        inTerminal(t);
+                        // A TCP window connects on a thread: the test goes on once it has.
+                        connectedWatch = when([&] { return terminalEnded || !terminal(t).connecting(); },
+                                              [&] {
+                                                  if (!terminalEnded) inTerminal(t);
+                                              });
                     });
                     click(dlg, connectButton);  // returns when the terminal has ended
                     dlg.EndDialog(framework::IDCANCEL);
@@ -121,6 +125,7 @@ class TerminalWindow : public ::testing::Test {
         const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
         dlg.DoModal();
         terminalWatch.cancel();  // a terminal that never showed leaves its watch behind
+        connectedWatch.cancel();
         EXPECT_TRUE(sequenceDone);
     }
 
@@ -135,6 +140,7 @@ class TerminalWindow : public ::testing::Test {
     std::vector<int> messages;
     bool terminalShown = false;
     bool linkOpenAfterEnd = true;
+    bool terminalEnded = false;  // the terminal's modal run has returned
     // The windows' hooks, for this test's time.
     ScopedHook<discovery::SearchNetwork*> networkHook{CVXNL48Dlg::searchNetwork, &net};
     ScopedHook<std::function<std::vector<std::string>()>> portsHook{
@@ -148,9 +154,11 @@ class TerminalWindow : public ::testing::Test {
     // it had ended.
     ScopedHook<std::function<void(CVXNL48Dlg&, int)>> terminalHook{
         CVXNL48Dlg::runTerminal, [this](CVXNL48Dlg& window, int mode) {
+            terminalEnded = false;
             terminalDialog terminal(&window);
             terminal.linkMode = mode;
             terminal.DoModal();
+            terminalEnded = true;
             linkOpenAfterEnd = terminal.linkOpen();
         }};
     CapturedMessages captured{messages};
