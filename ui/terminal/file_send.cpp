@@ -14,8 +14,10 @@ constexpr int kFileFeedMs = 10;
 }  // namespace
 
 FileSend::Step FileSend::feed(links::Link& link) {
+    // A piece goes to the link only when it fits in the allowance whole: what a cancel
+    // cannot drop (what the system already holds) stays within the allowance.
     auto waiting = [&link] { return link.sendPending() + link.heldBySystem(); };
-    while (!ended_ && waiting() < ahead_) {
+    while (!ended_ && waiting() + piece_ <= std::max(ahead_, piece_)) {
         std::string piece(piece_, '\0');
         const long n = file_.read(piece.data(), piece.size());
         if (n < 0) return Step::ReadFailed;

@@ -202,7 +202,8 @@ TEST_F(TerminalWindow, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSoon
 #else
     constexpr std::size_t kUncounted = 0;
 #endif
-    constexpr std::size_t kAfterCancel = 160 * 1024 + 2 * kUncounted;
+    // At most a piece, whatever the connection could hold (before, about two went on).
+    constexpr std::size_t kAfterCancel = 64 * 1024 + 2 * kUncounted;
     for (const bool cancel : {false, true}) {
         SCOPED_TRACE(cancel ? "cancelled" : "sent whole");
         LoopbackPeer peer(links::kTcpPort, 4096);
