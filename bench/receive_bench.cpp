@@ -20,7 +20,9 @@
 //   - "three": three windows at once, each streaming a third of the bytes, while the main
 //     window searches again: the rate together, the longest pause, the pause during the
 //     search.
-// Usage: receive_bench lines|unbroken|binary|paced|link|three [MEGABYTES]
+//   - "attacks": the loads that hurt the window most (receive_attacks.h), each with its
+//     longest pause.
+// Usage: receive_bench lines|unbroken|binary|paced|link|three|attacks [MEGABYTES]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -45,6 +47,7 @@
 #include "ui/main_dialog.h"
 #include "terminal_driver.h"
 #include "ui/terminal/terminal_dialog.h"
+#include "receive_attacks.h"
 
 namespace {
 
@@ -321,6 +324,7 @@ int main(int argc, char** argv) {
         static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : (paced ? 10 : 200)) * 1e6);
     if (kind == "link") return linkAlone(bytes);
     if (kind == "three") return threeWindows(bytes);
+    if (kind == "attacks") return bench::attacks::run(kSystem, argc > 2 ? std::atof(argv[2]) : 50);
     const std::string streamKind = paced ? "lines" : kind;
     const std::uint64_t expectedHash = hashOfStream(streamKind, bytes);
     const std::filesystem::path savePath =

@@ -6,14 +6,21 @@
 #                                                          (200 MB unless told), memory, the
 #                                                          window's operations, a save; three
 #                                                          windows at once
+#        bench/run.sh attacks [MEGABYTES]                  the loads that hurt the window, each with its
+#                                                          longest pause (floods of 50 MB unless told)
 #        bench/run.sh --windows receive [MEGABYTES]        the same, the Windows program under Wine
+#        bench/run.sh --windows attacks [MEGABYTES]
 #        bench/run.sh find [MEGABYTES]                     finding in a history (1024 MB unless told)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --windows ]; then
     shift
-    [ "${1:-}" = receive ] || { echo "usage: bench/run.sh --windows receive [MEGABYTES]" >&2; exit 2; }
-    for kind in link lines unbroken binary paced three; do
+    case "${1:-}" in
+        receive) kinds="link lines unbroken binary paced three" ;;
+        attacks) kinds=attacks ;;
+        *) echo "usage: bench/run.sh --windows receive|attacks [MEGABYTES]" >&2; exit 2 ;;
+    esac
+    for kind in $kinds; do
         size=${2:-}
         [ "$kind" = paced ] && size=10
         bash "$root/tests/windows/windows_on_xvfb.sh" "$root/build/vxnl48-devsim" \
@@ -28,6 +35,8 @@ case "${1:-}" in
         "$root/build/find_bench" "${2:-1024}" ;;
     load)
         "$root/build/terminal_bench" "$root/build/vxnl48-devsim" load "${2:-60}" "${3:-1000000}" ;;
+    attacks)
+        "$root/build/receive_bench" attacks ${2:+"$2"} 2>/dev/null ;;
     receive)
         for kind in link lines unbroken binary paced three; do
             size=${2:-}

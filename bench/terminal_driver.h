@@ -38,7 +38,8 @@ inline void withTerminal(int button, std::function<void(framework::CDialog&)> in
             drive::clickLater(dialog, button);
             stage = 2;
         } else if (stage == 2 && !dialog.terminals().windows().empty() &&
-                   dialog.terminals().windows().front()->IsWindowVisible()) {
+                   dialog.terminals().windows().front()->IsWindowVisible() &&
+                   !dialog.terminals().windows().front()->connecting()) {
             stage = 3;
             poll.cancel();
             poll = drive::every(200, step);  // stays out of the idle figures

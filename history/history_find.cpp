@@ -94,8 +94,12 @@ class Matcher {
     std::uint64_t looks_ = 0, scanned_ = 0;  // places the rare byte was found, over how many bytes
 };
 
-// Calls f(offset) for every match that starts in [from, to), in order (overlapping ones
-// too), until f returns false. False when stopped (by f or by `stop`).
+// Calls f(offset) for the matches that start in [from, to), in order: f returns where the
+// next may start (offset + 1 for every match, overlapping ones too; offset + the pattern's
+// length for matches without overlap, which also keeps a long pattern over a run of its
+// bytes from costing the pattern's length at every byte), or kStop. False when stopped
+// (by f or by `stop`).
+constexpr std::uint64_t kStop = ~std::uint64_t(0);
 template <class F>
 bool forEachMatch(const ReceiveHistory& h, Matcher& matcher, std::uint64_t from, std::uint64_t to,
                   const std::atomic<bool>* stop, F&& f) {
@@ -103,13 +107,17 @@ bool forEachMatch(const ReceiveHistory& h, Matcher& matcher, std::uint64_t from,
     const std::uint64_t end = std::min<std::uint64_t>(h.size(), to + m - 1);  // the bytes a match may reach
     if (m == 0 || from >= to || end < from + m) return true;
     bool going = true;
-    std::uint64_t base = from;
+    std::uint64_t base = from, next = from;  // where the next match may start
     // The last m-1 bytes before the span: matches that start there end in the span.
     std::vector<std::uint8_t> carry, joined;
     std::uint64_t carryStart = from;
     auto report = [&](std::uint64_t offset) {
-        if (offset >= to || !f(offset)) going = false;
+        if (offset >= to || (next = f(offset)) == kStop) going = false;
         return going;
+    };
+    // The index in a buffer that starts at `start` from which to look on.
+    auto onFrom = [&next](std::uint64_t start, std::size_t i) {
+        return static_cast<std::size_t>(std::max<std::uint64_t>(start + i + 1, next) - start);
     };
     h.forEachSpan(from, end, [&](const std::uint8_t* p, std::size_t n) {
         if (!going) return;
@@ -120,11 +128,13 @@ bool forEachMatch(const ReceiveHistory& h, Matcher& matcher, std::uint64_t from,
         if (!carry.empty()) {
             joined.assign(carry.begin(), carry.end());
             joined.insert(joined.end(), p, p + std::min(n, m - 1));
-            for (std::size_t i = matcher.find(joined.data(), joined.size(), 0); i != Matcher::npos && i < carry.size();
-                 i = matcher.find(joined.data(), joined.size(), i + 1))
+            for (std::size_t i = matcher.find(joined.data(), joined.size(), next > carryStart ? next - carryStart : 0);
+                 i != Matcher::npos && i < carry.size();
+                 i = matcher.find(joined.data(), joined.size(), onFrom(carryStart, i)))
                 if (!report(carryStart + i)) return;
         }
-        for (std::size_t i = matcher.find(p, n, 0); i != Matcher::npos; i = matcher.find(p, n, i + 1))
+        const std::size_t first = next > base ? static_cast<std::size_t>(std::min<std::uint64_t>(next - base, n)) : 0;
+        for (std::size_t i = matcher.find(p, n, first); i != Matcher::npos; i = matcher.find(p, n, onFrom(base, i)))
             if (!report(base + i)) return;
         if (n >= m - 1) {
             carry.assign(p + n - (m - 1), p + n);
@@ -148,7 +158,7 @@ std::optional<std::uint64_t> findForward(const ReceiveHistory& h, const FindPatt
     std::optional<std::uint64_t> found;
     forEachMatch(h, matcher, from, h.size(), stop, [&](std::uint64_t offset) {
         if (accepted(accept, offset)) found = offset;
-        return !found;
+        return found ? kStop : offset + 1;
     });
     return found;
 }
@@ -163,7 +173,7 @@ std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPat
         std::optional<std::uint64_t> last;
         if (!forEachMatch(h, matcher, from, before, stop, [&](std::uint64_t offset) {
                 if (accepted(accept, offset)) last = offset;
-                return true;
+                return offset + 1;
             }))
             return std::nullopt;  // stopped
         if (last) return last;
@@ -176,13 +186,10 @@ std::vector<std::uint64_t> matchesIn(const ReceiveHistory& h, const FindPattern&
                                      std::uint64_t to, const AcceptMatch& accept) {
     Matcher matcher(pattern);
     std::vector<std::uint64_t> found;
-    std::uint64_t free = from;
     forEachMatch(h, matcher, from, std::min(to, h.size()), nullptr, [&](std::uint64_t offset) {
-        if (offset >= free && accepted(accept, offset)) {
-            found.push_back(offset);
-            free = offset + matcher.size();
-        }
-        return true;
+        if (!accepted(accept, offset)) return offset + 1;
+        found.push_back(offset);
+        return offset + matcher.size();
     });
     return found;
 }
@@ -190,13 +197,11 @@ std::vector<std::uint64_t> matchesIn(const ReceiveHistory& h, const FindPattern&
 std::uint64_t countMatches(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t to,
                            const AcceptMatch& accept, const std::atomic<bool>* stop) {
     Matcher matcher(pattern);
-    std::uint64_t count = 0, free = 0;  // where the next match may start
+    std::uint64_t count = 0;
     forEachMatch(h, matcher, 0, std::min(to, h.size()), stop, [&](std::uint64_t offset) {
-        if (offset >= free && accepted(accept, offset)) {
-            ++count;
-            free = offset + matcher.size();
-        }
-        return true;
+        if (!accepted(accept, offset)) return offset + 1;
+        ++count;
+        return offset + matcher.size();
     });
     return count;
 }
@@ -206,15 +211,14 @@ CountedMatch countAround(const ReceiveHistory& h, const FindPattern& pattern, st
     Matcher matcher(pattern);
     CountedMatch first, atOrBefore, atOrAfter;
     bool after = false;
-    std::uint64_t count = 0, free = 0;
-    const bool whole = forEachMatch(h, matcher, 0, h.size(), stop, [&](std::uint64_t offset) {
-        if (offset < free || !accepted(accept, offset)) return true;
-        free = offset + matcher.size();
+    std::uint64_t count = 0;
+    const bool whole = forEachMatch(h, matcher, 0, h.size(), stop, [&](std::uint64_t offset) -> std::uint64_t {
+        if (!accepted(accept, offset)) return offset + 1;
         ++count;
         if (count == 1) first = {0, 1, offset};
         if (offset <= near) atOrBefore = {0, count, offset};
         if (offset >= near && !after) atOrAfter = {0, count, offset}, after = true;
-        return true;
+        return offset + matcher.size();
     });
     if (!whole || count == 0) return {};
     CountedMatch chosen = forward ? (after ? atOrAfter : atOrBefore) : (atOrBefore.index ? atOrBefore : first);

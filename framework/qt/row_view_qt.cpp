@@ -188,15 +188,20 @@ RowPoint RowViewWidget::pointAt(QPoint at) const {
     const auto rows = source_->rows(row, 1);
     const QString text = rows.empty() ? QString() : qrow(rows[0]);
     const int x = at.x() - RowView::kLeftMargin + horizontalScrollBar()->value();
-    std::size_t column = 0;
+    // The first column whose character's middle lies right of x, found by halving (the
+    // middles only grow along the row): a few measures, not one for every column.
     const QFontMetrics metrics(font_);
-    while (column < static_cast<std::size_t>(text.size())) {
-        const int left = metrics.horizontalAdvance(text.left(static_cast<qsizetype>(column)));
-        const int right = metrics.horizontalAdvance(text.left(static_cast<qsizetype>(column + 1)));
-        if (x < (left + right) / 2) break;
-        ++column;
+    auto middle = [&](std::size_t c) {
+        return (metrics.horizontalAdvance(text.left(static_cast<qsizetype>(c))) +
+                metrics.horizontalAdvance(text.left(static_cast<qsizetype>(c + 1)))) / 2;
+    };
+    std::size_t lo = 0, hi = static_cast<std::size_t>(text.size());
+    while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (x < middle(mid)) hi = mid;
+        else lo = mid + 1;
     }
-    return {row, column};
+    return {row, lo};
 }
 
 void RowViewWidget::keepCaretInSight() {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cwctype>
 #include <functional>
+#include <vector>
 
 #include "dialog_window.h"
 #include "framework/row_view.h"
@@ -157,14 +158,20 @@ RowPoint pointAt(State& s, int x, int y) {
     HDC dc = ::GetDC(s.hwnd);
     HGDIOBJ old = ::SelectObject(dc, s.font);
     const int at = x - RowView::kLeftMargin + s.xOffset;
+    // Where each character ends, measured once for the whole row.
+    std::vector<INT> ends(text.size());
+    SIZE size{};
+    if (!text.empty())
+        ::GetTextExtentExPointW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), 0,
+                                nullptr, ends.data(), &size);
+    ::SelectObject(dc, old);
+    ::ReleaseDC(s.hwnd, dc);
     std::size_t column = 0;
     while (column < text.size()) {
-        const int left = textWidth(dc, text, column), right = textWidth(dc, text, column + 1);
+        const int left = column == 0 ? 0 : ends[column - 1], right = ends[column];
         if (at < (left + right) / 2) break;
         ++column;
     }
-    ::SelectObject(dc, old);
-    ::ReleaseDC(s.hwnd, dc);
     return {row, column};
 }
 

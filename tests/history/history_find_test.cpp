@@ -93,6 +93,14 @@ TEST(HistoryFind, CasesWhereAMatchMayNotStartAndNothingToFind) {
     EXPECT_EQ(history::findForward(empty, {"x", true}, 0), std::nullopt);
     EXPECT_EQ(history::findBackward(empty, {"x", true}, 0), std::nullopt);
     EXPECT_EQ(history::countMatches(historyOf("aaaa"), {"aa", true}, 4), 2u) << "matches do not overlap";
+    // A long pattern over a run of its byte, across chunks and blocks: each match once, and
+    // the next looked for after it (not at every byte, which cost 25 s here).
+    const ReceiveHistory run = historyOf(std::string(1 << 20, '='), 4093);
+    const FindPattern longest{std::string(40000, '='), true};
+    EXPECT_EQ(history::countMatches(run, longest, run.size()), (1u << 20) / 40000);
+    const auto in = history::matchesIn(run, longest, 5, run.size());
+    ASSERT_EQ(in.size(), ((1u << 20) - 5) / 40000);
+    EXPECT_EQ(in[1], 40005u);
 }
 
 // Where a find that found a match stops among those counted, and its number: the same

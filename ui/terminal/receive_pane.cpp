@@ -17,8 +17,9 @@ namespace {
 constexpr int kShowIntervalMs = 20;
 constexpr int kLongestShowIntervalMs = 250;
 constexpr auto kFilterSlice = std::chrono::milliseconds(8);  // the filter's time at a go
-constexpr std::uint64_t kFilterPiece = 1u << 20;              // bytes looked at between clocks
+constexpr std::uint64_t kFilterPiece = 64u << 10;             // bytes looked at between clocks
 constexpr std::size_t kMostMarksInSight = 1000;
+constexpr auto kRowsSlice = std::chrono::milliseconds(8);  // rows counted at a go, at most
 
 history::Millis nowMs() {
     using namespace std::chrono;
@@ -75,14 +76,37 @@ std::vector<std::u16string> ReceivePane::rows(std::uint64_t first, std::size_t c
 std::vector<framework::RowMark> ReceivePane::marks(std::uint64_t first, std::size_t count) const {
     std::vector<framework::RowMark> out;
     if (!marked_ || marked_->bytes.empty() || count == 0) return out;
-    // The bytes of the rows in sight, and the matches that start in them.
-    const std::uint64_t from = rows_.startOf(history_, rowOfView(first)).offset;
-    const std::uint64_t lastRow = rowOfView(first + count - 1) + 1;
-    const std::uint64_t to = lastRow < rows_.count() ? rows_.startOf(history_, lastRow).offset : history_.size();
+    // The bytes of the rows in sight (each filtered row on its own: they may lie far
+    // apart), never beyond what the rows have taken in, and the matches that start there.
     const std::size_t length = marked_->bytes.size();
-    for (std::uint64_t m : history::matchesIn(history_, *marked_, from, to, matchStartsInView())) {
+    const history::AcceptMatch accept = matchStartsInView();
+    std::vector<std::uint64_t> found;
+    auto bytesOfRows = [&](std::uint64_t row, std::uint64_t rows) {
+        const std::uint64_t from = rows_.startOf(history_, row).offset;
+        const std::uint64_t end = row + rows < rows_.count() ? rows_.startOf(history_, row + rows).offset : rows_.reach();
+        for (std::uint64_t m : history::matchesIn(history_, *marked_, from, std::min(end, rows_.reach()), accept))
+            found.push_back(m);
+    };
+    if (filter_) {
+        for (std::uint64_t shown = first; shown < first + count && shown < filter_->rows.size(); ++shown)
+            bytesOfRows(filter_->rows[shown], 1);
+    } else {
+        bytesOfRows(first, count);
+    }
+    if (found.size() > kMostMarksInSight) found.resize(kMostMarksInSight);
+    // Where each match starts and ends, found in one walk over the rows.
+    std::vector<std::uint64_t> ends;
+    ends.reserve(found.size() * 2);
+    for (std::uint64_t m : found) ends.push_back(m), ends.push_back(m + length);
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+    const std::vector<ReceiveRows::Point> points = rows_.pointsOf(history_, ends);
+    auto pointAt = [&](std::uint64_t o) {
+        return points[static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), o) - ends.begin())];
+    };
+    for (std::uint64_t m : found) {
         if (out.size() >= kMostMarksInSight) break;
-        const ReceiveRows::Point a = rows_.pointOf(history_, m), b = rows_.pointOf(history_, m + length);
+        const ReceiveRows::Point a = pointAt(m), b = pointAt(m + length);
         // A match across rows is marked on each, to the end of one and from the start of the next.
         for (std::uint64_t row = a.row; row <= b.row; ++row) {
             const std::optional<std::uint64_t> shown = viewRow(row);
@@ -128,10 +152,23 @@ void ReceivePane::showPending() {
     window_.KillTimer(kShowTimer);
     showScheduled_ = false;
     const auto start = std::chrono::steady_clock::now();
-    rows_.update(history_);
+    // Rows are counted for a slice of time at most; the rest on the next turns, so that
+    // the window never waits on a flood of short lines or a whole history in a new view.
+    const bool all = rows_.update(history_, start + std::min<std::chrono::steady_clock::duration>(
+                                                         kRowsSlice, ArrivalBudget::left()));
     if (filter_) filterMore();
     box().rowsChanged();
+    if (pendingTop_ && (all || *pendingTop_ < rows_.reach())) {  // a new view, at the same byte
+        const std::optional<std::uint64_t> shown = viewRow(rows_.rowOf(history_, *pendingTop_));
+        box().scrollTo(shown ? *shown : 0);
+        pendingTop_.reset();
+    }
     ArrivalBudget::spentSince(start, &window_);
+    if (!all) {
+        showScheduled_ = true;
+        window_.SetTimer(kShowTimer, 1);
+        return;
+    }
     // Where showing costs much (a flood), the window shows less often, so that it spends
     // no more than about a quarter of its time on it.
     const auto spent =
@@ -168,18 +205,18 @@ void ReceivePane::rebuild(ReceiveViewSettings view, std::size_t hexBytes) {
     std::swap(rows_, previous_);
     if (!(rows_.settings() == view) || (view.kind == ReceiveViewKind::Hex && rows_.hexBytes() != hexBytes))
         rows_ = ReceiveRows(view, hexBytes);
-    rows_.update(history_);
+    pendingTop_.reset();
     if (filter_) setFilter(filter_->pattern);  // the rows are others now
     b.rowsChanged(true);
-    if (following) return;
-    const std::optional<std::uint64_t> shown = viewRow(rows_.rowOf(history_, top));
-    b.scrollTo(shown ? *shown : 0);
+    if (!following) pendingTop_ = top;  // once the rows reach it
+    showPending();  // the rows of the new view, a slice at a time
 }
 
 void ReceivePane::clear() {
     history_.clear();
     rows_.reset();
     previous_.reset();
+    pendingTop_.reset();
     if (filter_) *filter_ = Filter{filter_->pattern, {}, 0};
     box().scrollToEnd();
 }
@@ -237,27 +274,35 @@ void ReceivePane::filterMore() {
     }
     const history::AcceptMatch accept = matchStartsInView();
     const auto start = std::chrono::steady_clock::now();
-    // Matches may start up to the last bytes that could begin one: what arrives later may
-    // complete a match there.
-    const std::uint64_t end = history_.size() >= length ? history_.size() - length + 1 : 0;
-    RowStart pos{};
+    // Matches may start up to the last bytes that could begin one (what arrives later may
+    // complete a match there), and only in bytes the rows have taken in.
+    const std::uint64_t reach = rows_.reach();
+    const std::uint64_t end = reach >= length ? reach - length + 1 : 0;
+    RowStart pos{}, after{};  // the row of the last match, and the one after it (when `known`)
     std::uint64_t row = 0;
-    bool walking = false;
+    bool walking = false, known = false;
     while (f.scanned < end && std::chrono::steady_clock::now() - start < kFilterSlice) {
         const std::uint64_t to = std::min(end, f.scanned + kFilterPiece);
         for (std::uint64_t m : history::matchesIn(history_, f.pattern, f.scanned, to, accept)) {
-            // The match's row: walked to from the row before when near, else looked up.
+            // The match's row: walked to from the row before when near (each row's end
+            // found once, however many matches it holds), else looked up.
             if (walking && m - pos.offset < 64 * 1024) {
-                for (RowStart after = pos; rows_.next(history_, after, nullptr) == ReceiveRows::Step::Complete &&
-                                           after.offset <= m;
-                     after = pos) {
+                for (;;) {
+                    if (!known) {
+                        after = pos;
+                        known = rows_.next(history_, after, nullptr) == ReceiveRows::Step::Complete;
+                        if (!known) break;
+                    }
+                    if (after.offset > m) break;
                     pos = after;
                     ++row;
+                    known = false;
                 }
             } else {
                 row = rows_.rowOf(history_, m);
                 pos = rows_.startOf(history_, row);
                 walking = true;
+                known = false;
             }
             if (f.rows.empty() || f.rows.back() < row) f.rows.push_back(row);
         }

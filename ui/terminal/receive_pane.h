@@ -112,6 +112,7 @@ class ReceivePane : public framework::RowSource {
     std::optional<history::FindPattern> marked_;
     std::optional<Filter> filter_;
     bool showScheduled_ = false;
+    std::optional<std::uint64_t> pendingTop_;  // a new view's top byte, until its rows reach it
     int showIntervalMs_ = 20;  // from one arrival to its showing
 };
 

@@ -18,15 +18,19 @@ using Event = history::ReceiveHistory::Event;
 // Decodes bytes in the view's encoding, zero bytes left out. A character cut off at the
 // end shows as U+FFFD, unless more may still come to complete it (`mayGoOn`): then it
 // does not show yet.
-void appendDecoded(platform::TextEncoding encoding, const std::uint8_t* p, std::size_t n, std::u16string& out,
-                   bool mayGoOn = false) {
-    platform::LocaleDecoder decoder(encoding);
+void decodeWith(platform::LocaleDecoder& decoder, const std::uint8_t* p, std::size_t n, std::u16string& out) {
     std::size_t run = 0;
     for (std::size_t i = 0; i <= n; ++i) {
         if (i < n && p[i] != 0) continue;
         decoder.decode(p + run, i - run, out);
         run = i + 1;
     }
+}
+
+void appendDecoded(platform::TextEncoding encoding, const std::uint8_t* p, std::size_t n, std::u16string& out,
+                   bool mayGoOn = false) {
+    platform::LocaleDecoder decoder(encoding);
+    decodeWith(decoder, p, n, out);
     if (!mayGoOn) decoder.finish(out);
 }
 
@@ -121,9 +125,10 @@ void ReceiveRows::reset() {
     tail_ = {};
     complete_ = 0;
     unfinished_ = false;
+    reach_ = 0;
 }
 
-void ReceiveRows::update(const history::ReceiveHistory& h) {
+bool ReceiveRows::update(const history::ReceiveHistory& h, Clock::time_point deadline) {
     if (marks_.empty()) marks_.push_back(RowStart{});
     if (settings_.kind == ReceiveViewKind::Hex) {
         // Whole hex rows up to the next moment the view shows are counted, not walked.
@@ -142,15 +147,21 @@ void ReceiveRows::update(const history::ReceiveHistory& h) {
             }
         }
     }
-    for (;;) {
+    for (std::uint64_t n = 1;; ++n) {
         RowStart p = tail_;
         const Step step = next(h, p, nullptr);
         if (step != Step::Complete) {
             unfinished_ = step == Step::Unfinished;
-            return;
+            reach_ = h.size();
+            return true;
         }
         tail_ = p;
         if (++complete_ % rowsPerMark_ == 0) marks_.push_back(tail_);
+        if (n % 256 == 0 && Clock::now() >= deadline) {  // the clock is asked every few rows
+            unfinished_ = false;
+            reach_ = tail_.offset;
+            return false;
+        }
     }
 }
 
@@ -182,6 +193,7 @@ std::vector<std::u16string> ReceiveRows::text(const history::ReceiveHistory& h, 
                                               std::size_t n) const {
     std::vector<std::u16string> rows;
     if (first >= count()) return rows;
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, count() - first));  // none beyond those counted
     RowStart pos = startOf(h, first);
     for (std::size_t i = 0; i < n; ++i) {
         std::u16string row;
@@ -203,30 +215,76 @@ ReceiveRows::Step ReceiveRows::next(const history::ReceiveHistory& h, RowStart& 
 }
 
 ReceiveRows::Point ReceiveRows::pointOf(const history::ReceiveHistory& h, std::uint64_t offset) const {
-    Point point{rowOf(h, offset), 0};
-    if (point.row >= count()) return point;
-    RowStart pos = startOf(h, point.row);
-    std::u16string row;
+    return pointsOf(h, {offset}).front();
+}
+
+std::vector<ReceiveRows::Point> ReceiveRows::pointsOf(const history::ReceiveHistory& h,
+                                                      const std::vector<std::uint64_t>& offsets) const {
+    std::vector<Point> points;
+    if (offsets.empty()) return points;
+    points.reserve(offsets.size());
+    // The rows are walked once, from the first offset's: each row's text and segments are
+    // made once, however many of the offsets it shows. An offset far on is looked up.
+    std::uint64_t row = rowOf(h, offsets.front());
+    RowStart pos = row < count() ? startOf(h, row) : RowStart{};
+    std::u16string text;
     std::vector<Segment> segments;
-    if (settings_.kind == ReceiveViewKind::Hex)
-        nextHex(h, pos, &row, &segments);
-    else
-        nextText(h, pos, &row, &segments);
-    point.column = row.size();
-    for (const Segment& s : segments) {
-        if (offset < s.from || offset >= s.to) continue;
-        if (settings_.kind == ReceiveViewKind::Hex) {
-            const std::size_t i = static_cast<std::size_t>(offset - s.from);
-            point.column = s.column + hexColumn(i, hexBytes_);
-        } else {
-            std::u16string before;
-            const std::string bytes = h.bytes(s.from, offset);
-            appendDecoded(settings_.encoding, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), before);
-            point.column = s.column + before.size();
+    RowStart after;
+    Step step = Step::Empty;
+    bool made = false;
+    // Within a segment, each offset's column goes on from the one before (both start a
+    // character), with one decoder.
+    platform::LocaleDecoder decoder(settings_.encoding);
+    const Segment* decodedIn = nullptr;
+    std::uint64_t decodedTo = 0;
+    std::size_t decodedColumn = 0;
+    for (const std::uint64_t offset : offsets) {
+        if (offset > pos.offset + 64 * 1024 && (!made || offset >= after.offset)) {
+            row = rowOf(h, offset);
+            pos = row < count() ? startOf(h, row) : RowStart{};
+            made = false;
+            decodedIn = nullptr;
         }
-        break;
+        while (row < count()) {
+            if (!made) {
+                text.clear();
+                segments.clear();
+                after = pos;
+                step = settings_.kind == ReceiveViewKind::Hex ? nextHex(h, after, &text, &segments)
+                                                              : nextText(h, after, &text, &segments);
+                made = true;
+            }
+            if (step != Step::Complete || offset < after.offset) break;
+            pos = after;
+            ++row;
+            made = false;
+            decodedIn = nullptr;
+        }
+        Point point{row, 0};
+        if (row < count()) {
+            point.column = text.size();
+            for (const Segment& s : segments) {
+                if (offset < s.from || offset >= s.to) continue;
+                if (settings_.kind == ReceiveViewKind::Hex) {
+                    point.column = s.column + hexColumn(static_cast<std::size_t>(offset - s.from), hexBytes_);
+                } else {
+                    if (decodedIn != &s || decodedTo > offset) {
+                        decodedIn = &s, decodedTo = s.from, decodedColumn = s.column;
+                        decoder.reset();
+                    }
+                    std::u16string before;
+                    const std::string bytes = h.bytes(decodedTo, offset);
+                    decodeWith(decoder, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), before);
+                    decodedTo = offset;
+                    decodedColumn += before.size();
+                    point.column = decodedColumn;
+                }
+                break;
+            }
+        }
+        points.push_back(point);
     }
-    return point;
+    return points;
 }
 
 ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,

@@ -15,6 +15,7 @@
 // bytes, every 4096th.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -56,9 +57,14 @@ class ReceiveRows {
 
     const ReceiveViewSettings& settings() const { return settings_; }
     // Takes in what the history gained since the last call (or since it was cleared: call
-    // reset() then).
-    void update(const history::ReceiveHistory& h);
+    // reset() then); with a deadline, no longer than until then (a flood of short lines,
+    // or a whole history in a new view, is taken in over several calls). Whether every
+    // byte is taken in.
+    using Clock = std::chrono::steady_clock;
+    bool update(const history::ReceiveHistory& h, Clock::time_point deadline = Clock::time_point::max());
     void reset();
+    // How far the rows reach into the history: every byte before it is in a row.
+    std::uint64_t reach() const { return reach_; }
     // The rows, the last perhaps unfinished (it grows as bytes arrive).
     std::uint64_t count() const { return complete_ + (unfinished_ ? 1 : 0); }
     // Where a row starts (row < count()).
@@ -75,6 +81,8 @@ class ReceiveRows {
         std::size_t column = 0;
     };
     Point pointOf(const history::ReceiveHistory& h, std::uint64_t offset) const;
+    // The same for many offsets, in ascending order, at the cost of walking their rows once.
+    std::vector<Point> pointsOf(const history::ReceiveHistory& h, const std::vector<std::uint64_t>& offsets) const;
     std::size_t hexBytes() const { return hexBytes_; }
     // What the index holds in memory, in bytes.
     std::size_t memoryUsed() const { return marks_.capacity() * sizeof(RowStart); }
@@ -105,6 +113,7 @@ class ReceiveRows {
     RowStart tail_;                // where the first row not complete starts
     std::uint64_t complete_ = 0;
     bool unfinished_ = false;
+    std::uint64_t reach_ = 0;
 };
 
 }  // namespace ui

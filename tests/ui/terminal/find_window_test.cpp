@@ -190,6 +190,48 @@ TEST_F(TerminalWindow, FindStopsAtEachMatchItCountsAndOnlyAtWhatTheHistoryHolds)
     }
 }
 
+// The filter under a flood: every row it shows, at every moment, is a line that holds the
+// text (rows were drawn blank while the rows counted lagged behind the filter).
+TEST_F(TerminalWindow, TheFilterShowsOnlyMatchingRowsAllThroughAFlood) {
+    std::string flood;
+    for (std::size_t i = 0; flood.size() < kFloodBytes / 5; ++i)
+        flood += (i % 10 == 3 ? "line " + std::to_string(i) + " ERROR here\r\n" : "line " + std::to_string(i) + " fine\r\n");
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread sender([&] {
+        if (peer.accept()) peer.send(flood);
+    });
+    int samples = 0, bad = 0;
+    std::u16string firstBad;
+    framework::testing::Watch sampling;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        t.command(terminalDialog::ID_FIND);
+        EditBox(t, res::IDC_FIND_TEXT).setText(u"ERROR");
+        click(t, res::IDC_FIND_FILTER);
+        sampling = framework::testing::every(5, [&] {
+            ++samples;
+            const ui::ReceivePane& pane = terminal(t).pane();
+            const RowView view(t, res::IDC_RECEIVE_BOX);
+            for (const std::u16string& row : pane.rows(view.topRow(), static_cast<std::size_t>(view.rowsInSight())))
+                if (row.find(u"ERROR") == std::u16string::npos && bad++ == 0) firstBad = row;
+        });
+        when([&t, &flood] { return terminal(t).receivedHistory().size() == flood.size(); },
+             [&] {
+                 const auto in = std::chrono::steady_clock::now();
+                 when([&t, in] {
+                     return terminal(t).pane().rows().reach() == terminal(t).receivedHistory().size() &&
+                            std::chrono::steady_clock::now() - in > std::chrono::milliseconds(300);
+                 },
+                      [&] {
+                          sampling.cancel();
+                          click(t, res::IDC_DISCONNECT);
+                      });
+             });
+    });
+    sender.join();
+    EXPECT_GT(samples, 5);
+    EXPECT_EQ(bad, 0) << "first: " << platform::utf16ToUtf8(firstBad);
+}
+
 // The filter: only the lines that hold the text, with their time stamps, kept up as lines
 // arrive (one of them split between two chunks); off, the whole history again with the
 // match in sight.

@@ -197,6 +197,38 @@ TEST(ReceiveRows, ACharacterCutByTheEndOfWhatArrivedWaitsForItsLastBytes) {
     }
 }
 
+// Rows taken in a slice at a time (a flood of short lines, a whole history in a new view):
+// each slice leaves whole rows and how far they reach, and the slices together give the
+// rows of one update, marks, points and all.
+TEST(ReceiveRows, RowsTakenInSlicesAreTheRowsTakenAtOnce) {
+    ReceiveHistory h;
+    std::string bytes;
+    for (int i = 0; i < 200000; ++i) bytes += (i % 7 == 0) ? "\r\n" : (i % 3 == 0 ? "ab\n" : "\n");
+    h.append(bytes, kStart);
+    for (ReceiveViewKind kind : {ReceiveViewKind::Text, ReceiveViewKind::Hex}) {
+        ReceiveRows once({kind, TextEncoding::Utf8, false}), sliced({kind, TextEncoding::Utf8, false});
+        once.update(h);
+        int slices = 1;
+        std::uint64_t reach = 0;
+        while (!sliced.update(h, ReceiveRows::Clock::now())) {  // a deadline already past
+            ++slices;
+            EXPECT_GT(sliced.reach(), reach) << "each slice takes in more";
+            reach = sliced.reach();
+            const auto last = sliced.text(h, sliced.count() - 1, 2);
+            ASSERT_EQ(last.size(), 1u) << "no row beyond those counted";
+        }
+        EXPECT_EQ(sliced.reach(), h.size());
+        ASSERT_EQ(sliced.count(), once.count());
+        if (kind == ReceiveViewKind::Text) EXPECT_GT(slices, 10);
+        for (std::uint64_t row : {std::uint64_t(0), once.count() / 3, once.count() - 1})
+            EXPECT_EQ(sliced.text(h, row, 3), once.text(h, row, 3)) << row;
+        for (std::uint64_t o : {std::uint64_t(5), std::uint64_t(bytes.size() / 2), std::uint64_t(bytes.size() - 2)}) {
+            EXPECT_EQ(sliced.rowOf(h, o), once.rowOf(h, o)) << o;
+            EXPECT_EQ(sliced.pointOf(h, o).column, once.pointOf(h, o).column) << o;
+        }
+    }
+}
+
 TEST(ReceiveRows, TheRowOfAByteAndHexRowsOfAnyWidth) {
     ReceiveHistory h;
     h.append(std::string("ab\r\ncd\r\n") + std::string(40, 'z'), kStart);
