@@ -61,9 +61,11 @@ inline void openFilter(terminalDialog& t, const std::u16string& text, bool filte
     if (filter && !t.IsDlgButtonChecked(res::IDC_FIND_FILTER)) framework::testing::click(t, res::IDC_FIND_FILTER);
 }
 
+// The filter off and the find text empty (no key is posted: it would come during the next
+// case).
 inline void closeBar(terminalDialog& t) {
     if (t.IsDlgButtonChecked(res::IDC_FIND_FILTER)) framework::testing::click(t, res::IDC_FIND_FILTER);
-    framework::testing::pressKey(t, res::IDC_FIND_TEXT, framework::Key::Escape);
+    framework::EditBox(t, res::IDC_FIND_TEXT).setText(u"");
 }
 
 inline int run(const char* system, double megabytes) {
