@@ -68,6 +68,7 @@ TEST_F(TerminalWindow, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
     EXPECT_FALSE(linkOpenAfterEnd);
 
     messages.clear();
+    terminalShown = false;
     CVXNL48Dlg::serialPortNames = [] { return std::vector<std::string>{"no-such-port"}; };
     runTerminal(res::IDC_CONNECT_SERIAL, [](CDialog&) {});
     EXPECT_FALSE(terminalShown);

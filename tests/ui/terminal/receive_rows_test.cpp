@@ -219,7 +219,9 @@ TEST(ReceiveRows, RowsTakenInSlicesAreTheRowsTakenAtOnce) {
         }
         EXPECT_EQ(sliced.reach(), h.size());
         ASSERT_EQ(sliced.count(), once.count());
-        if (kind == ReceiveViewKind::Text) EXPECT_GT(slices, 10);
+        if (kind == ReceiveViewKind::Text) {
+            EXPECT_GT(slices, 10);
+        }
         for (std::uint64_t row : {std::uint64_t(0), once.count() / 3, once.count() - 1})
             EXPECT_EQ(sliced.text(h, row, 3), once.text(h, row, 3)) << row;
         for (std::uint64_t o : {std::uint64_t(5), std::uint64_t(bytes.size() / 2), std::uint64_t(bytes.size() - 2)}) {
