@@ -135,9 +135,21 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
         const std::uint64_t row = top_ + i;
         const int y = static_cast<int>(i) * lineHeight_;
         const QString text = qrow(rows[i]);
+        // The row's marks left to right, each edge measured on from the one before, so that a
+        // row of many marks costs about one measure of the row.
+        std::size_t measuredTo = 0;
+        int measuredX = 0;
+        auto xOf = [&](std::size_t column) {
+            column = std::min(column, static_cast<std::size_t>(text.size()));
+            if (column < measuredTo) measuredTo = 0, measuredX = 0;
+            measuredX += metrics.horizontalAdvance(
+                text.mid(static_cast<qsizetype>(measuredTo), static_cast<qsizetype>(column - measuredTo)));
+            measuredTo = column;
+            return measuredX;
+        };
         for (const RowMark& m : marks)
             if (m.row == row) {
-                const int left = columnX(text, m.from), right = columnX(text, m.to);
+                const int left = xOf(m.from), right = xOf(m.to);
                 painter.fillRect(QRect(x0 + left, y, std::max(right - left, 2), lineHeight_), QColor(255, 225, 80));
             }
         if (from < to && row >= from.row && row <= to.row) {  // the part selected

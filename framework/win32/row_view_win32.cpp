@@ -208,9 +208,21 @@ void paint(State& s) {
         const std::uint64_t row = s.top + i;
         const int y = static_cast<int>(i) * s.lineHeight;
         const std::u16string& text = rows[i];
+        // Where each character of a marked row ends, measured once for the row.
+        std::vector<INT> ends;
+        auto at = [&ends, &text](std::size_t column) {
+            column = std::min(column, text.size());
+            return column == 0 ? 0 : static_cast<int>(ends[column - 1]);
+        };
         for (const RowMark& m : marks)
             if (m.row == row) {
-                const int left = textWidth(dc, text, m.from), right = textWidth(dc, text, m.to);
+                if (ends.empty() && !text.empty()) {
+                    ends.resize(text.size());
+                    SIZE size{};
+                    ::GetTextExtentExPointW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()),
+                                            0, nullptr, ends.data(), &size);
+                }
+                const int left = at(m.from), right = at(m.to);
                 RECT r{x0 + left, y, x0 + std::max(right, left + 2), y + s.lineHeight};
                 ::FillRect(dc, &r, markBrush);
             }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 
 #include "framework/message_box.h"
 #include "res/strings.h"
@@ -116,7 +117,17 @@ std::vector<framework::RowMark> ReceivePane::marks(std::uint64_t first, std::siz
             if (right > left) out.push_back({*shown, left, right});
         }
     }
-    return out;
+    // Marks that touch are one (each costs the view a measure of its row's text).
+    std::sort(out.begin(), out.end(),
+              [](const framework::RowMark& a, const framework::RowMark& b) { return std::tie(a.row, a.from) < std::tie(b.row, b.from); });
+    std::vector<framework::RowMark> merged;
+    for (const framework::RowMark& m : out) {
+        if (!merged.empty() && merged.back().row == m.row && m.from <= merged.back().to)
+            merged.back().to = std::max(merged.back().to, m.to);
+        else
+            merged.push_back(m);
+    }
+    return merged;
 }
 
 std::u16string ReceivePane::textInSight() const {
