@@ -67,6 +67,15 @@ class SeveralTerminals : public TerminalWindow {
             if (t->device() == device) return t;
         return nullptr;
     }
+    // Both devices, each in its window (their peers accept on the threads given).
+    static void connectBoth(CVXNL48Dlg& dlg, std::thread& acceptFirst, std::thread& acceptSecond, terminalDialog*& t1,
+                            terminalDialog*& t2) {
+        connectTcp(dlg, 0);
+        connectTcp(dlg, 1);
+        acceptFirst.join();
+        acceptSecond.join();
+        t1 = windowOf(dlg, u"127.0.0.1"), t2 = windowOf(dlg, u"127.0.0.2");
+    }
     static void send(terminalDialog* t, std::u16string_view text) {
         EditBox(*t, res::IDC_SEND_BOX).setText(text);
         click(*t, res::IDC_SEND);
@@ -280,11 +289,7 @@ TEST_F(SeveralTerminals, ATerminalsMessagesAreItsOwnWhicheverWindowIsInFront) {
     runMain(dlg, {
                      {[] { return true; },
                       [&] {
-                          connectTcp(dlg, 0);
-                          connectTcp(dlg, 1);
-                          acceptFirst.join();
-                          acceptSecond.join();
-                          t1 = windowOf(dlg, u"127.0.0.1"), t2 = windowOf(dlg, u"127.0.0.2");
+                          connectBoth(dlg, acceptFirst, acceptSecond, t1, t2);
                           ASSERT_TRUE(t1 && t2);
                           second.reset();
                       }},
@@ -313,11 +318,7 @@ TEST_F(SeveralTerminals, AFileThatOneWindowWritesIsRefusedToTheOthers) {
     runMain(dlg, {
                      {[] { return true; },
                       [&] {
-                          connectTcp(dlg, 0);
-                          connectTcp(dlg, 1);
-                          acceptFirst.join();
-                          acceptSecond.join();
-                          t1 = windowOf(dlg, u"127.0.0.1"), t2 = windowOf(dlg, u"127.0.0.2");
+                          connectBoth(dlg, acceptFirst, acceptSecond, t1, t2);
                           ASSERT_TRUE(t1 && t2);
                           t1->command(terminalDialog::ID_LOG);
                           ASSERT_TRUE(t1->logging());
