@@ -10,7 +10,7 @@
 //   - a filter of two rows, one at each end of a long history, while the device talks;
 //   - a flood of bare LF;
 //   - view switches after a long history (time stamps, Shift_JIS, hex, text), and each
-//     switch's own time;
+//     switch's own time; 全て選択 and コピー of a long history (refused: too large);
 //   - a press and ten moves of the mouse at the end of 1023-character rows, scrolled across.
 // `megabytes` sets the floods' size (the long history is five times it).
 #pragma once
@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "framework/message_box.h"
 #include "framework/testing.h"
 #include "link_fixtures.h"
 #include "terminal_driver.h"
@@ -143,6 +144,23 @@ inline int run(const char* system, double megabytes) {
                          *switches = text;
                      },
                      {}, {}});
+    auto copied = std::make_shared<std::string>();
+    cases.push_back({"select all and copy after " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines", {},
+                     [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
+                     [copied](terminalDialog& t) {
+                         // The message of a refused copy is caught here.
+                         int refused = 0;
+                         framework::setMessageBoxCapture([&refused](int) { ++refused; });
+                         const auto t0 = Clock::now();
+                         t.command(terminalDialog::ID_SELECT_ALL);
+                         t.command(terminalDialog::ID_COPY);
+                         const double ms = msSince(t0);
+                         framework::setMessageBoxCapture(nullptr);
+                         char text[120];
+                         std::snprintf(text, sizeof text, "%.1f ms (%s)", ms, refused ? "refused" : "copied");
+                         *copied = text;
+                     },
+                     {}, {}});
     auto drag = std::make_shared<std::string>();
     cases.push_back({"a press and ten moves at the end of 1023-character rows, scrolled across", {},
                      [] { return repeated(std::string(1023, 'r') + "\r\n", 400 * 1025); },
@@ -226,6 +244,7 @@ inline int run(const char* system, double megabytes) {
     std::printf("%s, the receive side under the loads that hurt it:\n", system);
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::printf("  view switches: %s\n", switches->c_str());
+    std::printf("  select all and copy: %s\n", copied->c_str());
     std::printf("  the drag %s\n", drag->c_str());
     return 0;
 }

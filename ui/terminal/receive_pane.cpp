@@ -335,8 +335,37 @@ void ReceivePane::selectBytes(std::uint64_t offset, std::size_t length) {
     if (*from < b.topRow() || *from >= b.topRow() + sight) b.scrollTo(*from > sight / 2 ? *from - sight / 2 : 0);
 }
 
+// The fewest characters the rows from `first` to `last` can show, found from their bytes
+// alone: in the text view each byte that is not zero, CR or LF shows as at least a third of
+// a character (three bytes make the longest character that is one UTF-16 unit), in the hex
+// view each byte as three; rows are joined by CR LF. So a copy too large is refused before
+// any text is made.
+std::uint64_t ReceivePane::fewestCharacters(std::uint64_t first, std::uint64_t last) const {
+    const std::uint64_t from = rows_.startOf(history_, first).offset;
+    const std::uint64_t to = std::min(last + 1 < rows_.count() ? rows_.startOf(history_, last + 1).offset : rows_.reach(),
+                                      rows_.reach());
+    const std::uint64_t joins = 2 * (last - first);
+    if (rows_.settings().kind == ReceiveViewKind::Hex) return 3 * (to > from ? to - from : 0) + joins;
+    std::uint64_t shown = 0;
+    history_.forEachSpan(from, to, [&shown, joins](const std::uint8_t* p, std::size_t n) {
+        for (std::size_t i = 0; i < n && shown / 3 + joins <= longestCopy; i += 4096) {  // till enough is known
+            const std::size_t end = std::min(n, i + 4096);
+            std::uint32_t some = 0;
+            for (std::size_t j = i; j < end; ++j) some += (p[j] != 0) & (p[j] != '\r') & (p[j] != '\n');
+            shown += some;
+        }
+    });
+    return shown / 3 + joins;
+}
+
 void ReceivePane::copy() {
-    if (!box().copy(longestCopy)) framework::AfxMessageBox(res::IDS_SELECTION_TOO_LARGE);
+    framework::RowView b = box();
+    const auto [from, to] = b.selection();
+    if (!filter_ && from < to && fewestCharacters(from.row, to.row) > longestCopy) {
+        framework::AfxMessageBox(res::IDS_SELECTION_TOO_LARGE);  // before any text is made
+        return;
+    }
+    if (!b.copy(longestCopy)) framework::AfxMessageBox(res::IDS_SELECTION_TOO_LARGE);
 }
 
 void ReceivePane::selectAll() { box().selectAll(); }

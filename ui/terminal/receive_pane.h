@@ -102,6 +102,7 @@ class ReceivePane : public framework::RowSource {
     std::uint64_t rowOfView(std::uint64_t shown) const;
     std::optional<std::uint64_t> viewRow(std::uint64_t row) const;
     std::size_t hexBytesForWidth(const ReceiveViewSettings& view) const;
+    std::uint64_t fewestCharacters(std::uint64_t firstRow, std::uint64_t lastRow) const;
     // The rows anew for a view, with the same byte at the top.
     void rebuild(ReceiveViewSettings view, std::size_t hexBytes);
 

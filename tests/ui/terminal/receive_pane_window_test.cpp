@@ -480,7 +480,21 @@ TEST_F(TerminalWindow, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
                                         [&] {
                                             messagesAfterRefusal = messages;
                                             afterRefusal = framework::testing::clipboardText();
-                                            click(t, res::IDC_DISCONNECT);
+                                            // 99 characters of three bytes each: as many
+                                            // bytes as a refusal before the copy would
+                                            // count, and the copy fits.
+                                            click(t, res::IDC_CLEAR_RECEIVED);
+                                            std::string wide;
+                                            for (int i = 0; i < 99; ++i) wide += "\xE3\x81\x82";
+                                            peer.send(wide);
+                                            when([&t] { return terminal(t).receivedHistory().size() == 297 &&
+                                                               terminal(t).rowCount() == 1; },
+                                                 [&t] {
+                                                     pressKey(t, res::IDC_RECEIVE_BOX, Key::A, kCtrl);
+                                                     pressKey(t, res::IDC_RECEIVE_BOX, Key::C, kCtrl);
+                                                     when([] { return framework::testing::clipboardText().size() == 99; },
+                                                          [&t] { click(t, res::IDC_DISCONNECT); });
+                                                 });
                                         });
                                });
                       });
@@ -489,6 +503,7 @@ TEST_F(TerminalWindow, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
     EXPECT_EQ(small, u"short line");
     EXPECT_EQ(messagesAfterRefusal, std::vector<int>{res::IDS_SELECTION_TOO_LARGE});
     EXPECT_EQ(afterRefusal, u"short line") << "the clipboard as it was";
+    EXPECT_EQ(framework::testing::clipboardText(), std::u16string(99, u'\u3042'));
 }
 
 }  // namespace terminal_tests
