@@ -484,6 +484,7 @@ TEST_F(TerminalWindow, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
                                             // bytes as a refusal before the copy would
                                             // count, and the copy fits.
                                             click(t, res::IDC_CLEAR_RECEIVED);
+                                            t.command(terminalDialog::ID_ENCODING_UTF8);  // not the system's
                                             std::string wide;
                                             for (int i = 0; i < 99; ++i) wide += "\xE3\x81\x82";
                                             peer.send(wide);
