@@ -74,6 +74,16 @@ int textWidth(HDC dc, const std::u16string& text, std::size_t columns) {
     return static_cast<int>(size.cx);
 }
 
+// Where each character of the text ends, in pixels from its start, from one measure.
+std::vector<INT> characterEnds(HDC dc, const std::u16string& text) {
+    std::vector<INT> ends(text.size());
+    SIZE size{};
+    if (!text.empty())
+        ::GetTextExtentExPointW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), 0,
+                                nullptr, ends.data(), &size);
+    return ends;
+}
+
 // The cells of the face a text takes: two for a character of the wide scripts (CJK,
 // kana, full-width forms), one for the others (half-width katakana among them).
 int cellsOf(const std::u16string& text) {
@@ -158,12 +168,7 @@ RowPoint pointAt(State& s, int x, int y) {
     HDC dc = ::GetDC(s.hwnd);
     HGDIOBJ old = ::SelectObject(dc, s.font);
     const int at = x - RowView::kLeftMargin + s.xOffset;
-    // Where each character ends, measured once for the whole row.
-    std::vector<INT> ends(text.size());
-    SIZE size{};
-    if (!text.empty())
-        ::GetTextExtentExPointW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()), 0,
-                                nullptr, ends.data(), &size);
+    const std::vector<INT> ends = characterEnds(dc, text);  // measured once for the whole row
     ::SelectObject(dc, old);
     ::ReleaseDC(s.hwnd, dc);
     std::size_t column = 0;
@@ -216,12 +221,7 @@ void paint(State& s) {
         };
         for (const RowMark& m : marks)
             if (m.row == row) {
-                if (ends.empty() && !text.empty()) {
-                    ends.resize(text.size());
-                    SIZE size{};
-                    ::GetTextExtentExPointW(dc, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()),
-                                            0, nullptr, ends.data(), &size);
-                }
+                if (ends.empty()) ends = characterEnds(dc, text);
                 const int left = at(m.from), right = at(m.to);
                 RECT r{x0 + left, y, x0 + std::max(right, left + 2), y + s.lineHeight};
                 ::FillRect(dc, &r, markBrush);

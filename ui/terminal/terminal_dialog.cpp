@@ -302,8 +302,9 @@ void terminalDialog::onSend(bool addLineBreak) {
     const bool somethingToSend = !sendText.empty() || (addLineBreak && !sendOptions_.hex);
     if (connection_.lost() && somethingToSend)
         outcome = {ui::SendOutcome::Kind::Failed, {}, {links::LinkStatus::NotOpen}};
-    else outcome = ui::sendBoxText(*connection_.link(), sendText, addLineBreak, sendOptions_, pane_.view().encoding,
-                                   pane_.view().localEcho);
+    else
+        outcome = ui::sendBoxText(*connection_.link(), sendText, addLineBreak, sendOptions_, pane_.view().encoding,
+                                  pane_.view().localEcho);
     switch (outcome.kind) {
         case ui::SendOutcome::Kind::Nothing:
             return;

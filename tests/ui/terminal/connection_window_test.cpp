@@ -275,11 +275,7 @@ TEST_F(TerminalWindow, SendsAfterThePortIsPulledEachSayTheyFailed) {
         when([&t] { return terminal(t).lost(); },
              [&] {
                  messages.clear();
-                 for (int i = 0; i < 2; ++i) {
-                     EditBox(t, res::IDC_SEND_BOX).setText(u"late");
-                     click(t, res::IDC_SEND);
-                 }
-                 click(t, res::IDC_DISCONNECT);
+                 sendThenDisconnect(t, u"late", 2);
              });
     });
     EXPECT_EQ(messages, std::vector<int>(2, res::IDS_SEND_FAILED));

@@ -77,6 +77,14 @@ inline void runSteps(std::vector<Step> steps) { runSteps(std::make_shared<std::v
 // What the receive view shows of the whole history, rows as lines.
 inline std::u16string received(CDialog& t) { return terminal(t).receiveText(); }
 inline std::u16string toSend(CDialog& t) { return EditBox(t, res::IDC_SEND_BOX).text(); }
+// The user sends `text` from the send box `times` times, then presses 切断.
+inline void sendThenDisconnect(CDialog& t, std::u16string_view text, int times) {
+    for (int i = 0; i < times; ++i) {
+        EditBox(t, res::IDC_SEND_BOX).setText(text);
+        click(t, res::IDC_SEND);
+    }
+    click(t, res::IDC_DISCONNECT);
+}
 
 class TerminalWindow : public ::testing::Test {
   protected:
