@@ -59,8 +59,11 @@ TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
 TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheViewFollowsItsEnd) {
     const std::string flood = binaryWithoutLineBreaks(kFloodBytes);
     LoopbackPeer peer(links::kTcpPort);
+    std::atomic<bool> watching{false};  // the flood starts once the window is watched
     std::thread sender([&] {
-        if (peer.accept()) peer.send(flood);
+        if (!peer.accept()) return;
+        while (!watching) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        peer.send(flood);
     });
     TempFile saved("vxnl48-saved");
     chosenPath = saved.path();
@@ -73,6 +76,7 @@ TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheViewFollowsIts
             if (!view.followsEnd()) ++behind;
             ++ticks;
         });
+        watching = true;
         when([&t] { return terminal(t).receivedHistory().size() >= kFloodBytes; },
              [&] {
                  bound.cancel();
@@ -97,6 +101,7 @@ TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheViewFollowsIts
              });
     });
     bound.cancel();  // also when the window ended otherwise
+    watching = true;  // a window that never showed lets the sender end
     sender.join();
     EXPECT_EQ(peer.readFor(300), "after\r\nall");
     EXPECT_TRUE(saved.read() == flood) << "the saved file holds every byte as it came";
