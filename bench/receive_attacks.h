@@ -218,17 +218,20 @@ inline int run(const char* system, double megabytes) {
                 meter->last = Clock::now();
             });
             const auto started = Clock::now();
+            // The stream is freed by the sender once sent, off the window's thread.
+            const std::size_t size = bytes->size();
+            bytes.reset();
             framework::testing::when(
-                [&t, bytes] { return t.receivedHistory().size() >= bytes->size(); },
-                [&, bytes, sender, meter, ticks, started, &c] {
+                [&t, size] { return t.receivedHistory().size() >= size; },
+                [&, sender, meter, ticks, started, &c] {
                     const double inMs = msSince(started);
                     if (c.after) c.after(t);
                     const auto settled = Clock::now();
                     framework::testing::when(
                         [settled] { return msSince(settled) > 1000; },
                         [&, sender, meter, ticks, inMs, &c] {
+                            ticks->cancel();  // before the wait for the sender, which frees the stream
                             sender->join();
-                            ticks->cancel();
                             char text[400];
                             std::snprintf(text, sizeof text,
                                           "  %s: taken in %.0f ms; longest pause %.1f ms, %d over 50 ms", c.name.c_str(),

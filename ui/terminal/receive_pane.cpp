@@ -7,6 +7,7 @@
 #include <tuple>
 
 #include "framework/message_box.h"
+#include "history/byte_scan.h"
 #include "res/strings.h"
 #include "ui/terminal/terminal_ids.h"
 #include "ui/text.h"
@@ -348,11 +349,10 @@ std::uint64_t ReceivePane::fewestCharacters(std::uint64_t first, std::uint64_t l
     if (rows_.settings().kind == ReceiveViewKind::Hex) return 3 * (to > from ? to - from : 0) + joins;
     std::uint64_t shown = 0;
     history_.forEachSpan(from, to, [&shown, joins](const std::uint8_t* p, std::size_t n) {
-        for (std::size_t i = 0; i < n && shown / 3 + joins <= longestCopy; i += 4096) {  // till enough is known
-            const std::size_t end = std::min(n, i + 4096);
-            std::uint32_t some = 0;
-            for (std::size_t j = i; j < end; ++j) some += (p[j] != 0) & (p[j] != '\r') & (p[j] != '\n');
-            shown += some;
+        constexpr std::size_t piece = 1 << 20;
+        for (std::size_t i = 0; i < n && shown / 3 + joins <= longestCopy; i += piece) {  // till enough is known
+            const std::size_t m = std::min(piece, n - i);
+            shown += m - history::countNulCrLf(p + i, m);
         }
     });
     return shown / 3 + joins;

@@ -1,0 +1,13 @@
+// Scans over received bytes that must run at memory speed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace history {
+
+// How many of the n bytes at p are NUL, CR or LF: the bytes a text view never shows as a
+// character of their own.
+std::size_t countNulCrLf(const std::uint8_t* p, std::size_t n);
+
+}  // namespace history
