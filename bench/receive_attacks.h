@@ -223,13 +223,13 @@ inline int run(const char* system, double megabytes) {
             bytes.reset();
             framework::testing::when(
                 [&t, size] { return t.receivedHistory().size() >= size; },
-                [&, sender, meter, ticks, started, &c] {
+                [&, sender, meter, ticks, started] {
                     const double inMs = msSince(started);
                     if (c.after) c.after(t);
                     const auto settled = Clock::now();
                     framework::testing::when(
                         [settled] { return msSince(settled) > 1000; },
-                        [&, sender, meter, ticks, inMs, &c] {
+                        [&, sender, meter, ticks, inMs] {
                             ticks->cancel();  // before the wait for the sender, which frees the stream
                             sender->join();
                             char text[400];

@@ -92,6 +92,10 @@ class RowView {
     // rows have been added since it last followed the end ("more arrived").
     void setArrivalNote(std::u16string note);
     bool showsArrivalNote() const;
+    // A short note drawn over the view's top right corner while it is not empty: work the
+    // rows wait on, and how far it has come.
+    void setProgressNote(std::u16string note);
+    std::u16string progressNote() const;
 
   private:
     DialogWindow* window_;

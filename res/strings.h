@@ -140,6 +140,8 @@ enum StringId : int {
     IDS_CLOSE_UNSAVED = 1100,
     IDS_REPLIES_DROPPED = 1101,
     IDS_TITLE_CONNECTING = 1102,
+    IDS_COUNTING_ROWS = 1103,
+    IDS_FILTERING = 1104,
 };
 
 struct StringEntry {

@@ -117,6 +117,13 @@ int RowViewWidget::columnsInSight() const { return std::max(1, (viewport()->widt
 
 void RowViewWidget::setArrivalNote(std::u16string note) { note_ = qrow(note); }
 
+void RowViewWidget::setProgressNote(std::u16string note) {
+    const QString n = qrow(note);
+    if (n == progress_) return;
+    progress_ = n;
+    viewport()->update();
+}
+
 int RowViewWidget::columnX(const QString& row, std::size_t column) const {
     return QFontMetrics(font_).horizontalAdvance(row.left(static_cast<qsizetype>(column)));
 }
@@ -170,6 +177,13 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
         painter.fillRect(r, p.brush(QPalette::Highlight));
         painter.setPen(p.color(QPalette::HighlightedText));
         painter.drawText(r, Qt::AlignCenter, note_);
+    }
+    if (!progress_.isEmpty()) {  // over the top right corner
+        const int w = metrics.horizontalAdvance(progress_) + 8;
+        const QRect r(viewport()->width() - w, 0, w, lineHeight_ + 2);
+        painter.fillRect(r, p.brush(QPalette::ToolTipBase));
+        painter.setPen(p.color(QPalette::ToolTipText));
+        painter.drawText(r, Qt::AlignCenter, progress_);
     }
 }
 
@@ -341,5 +355,7 @@ int RowView::rowHeight() const { return widget(window_, id_)->rowHeight(); }
 int RowView::characterWidth() const { return widget(window_, id_)->characterWidth(); }
 void RowView::setArrivalNote(std::u16string note) { widget(window_, id_)->setArrivalNote(std::move(note)); }
 bool RowView::showsArrivalNote() const { return widget(window_, id_)->showsArrivalNote(); }
+void RowView::setProgressNote(std::u16string note) { widget(window_, id_)->setProgressNote(std::move(note)); }
+std::u16string RowView::progressNote() const { return widget(window_, id_)->progressNote(); }
 
 }  // namespace framework

@@ -32,6 +32,8 @@ class RowViewWidget : public QAbstractScrollArea {
     int characterWidth() const;
     void setArrivalNote(std::u16string note);
     bool showsArrivalNote() const { return !follow_ && count() > seen_ && !note_.isEmpty(); }
+    void setProgressNote(std::u16string note);
+    std::u16string progressNote() const { return progress_.toStdU16String(); }
 
   protected:
     void paintEvent(QPaintEvent* e) override;
@@ -61,6 +63,7 @@ class RowViewWidget : public QAbstractScrollArea {
     RowPoint anchor_, caret_;
     std::function<void()> copy_, resized_;
     QString note_;
+    QString progress_;  // the progress note, drawn while not empty
     std::uint64_t seen_ = 0;  // the rows there were when the view last followed the end
     int widest_ = 0;          // pixels: the widest row shown since the rows were all anew
     std::uint64_t counted_ = 0;  // the rows there were at the last change

@@ -34,6 +34,7 @@ struct State {
     bool dragging = false;
     std::function<void()> copy, resized;
     std::u16string note;
+    std::u16string progress;  // the progress note, drawn while not empty
     std::uint64_t seen = 0;  // the rows there were when the view last followed the end
     SCROLLINFO vertical{}, horizontal{};  // as the bars were last set
     bool barsDue = false;                 // set, to be drawn when kBarsTimer comes
@@ -242,6 +243,14 @@ void paint(State& s) {
         ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
         ::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
         ::DrawTextW(dc, reinterpret_cast<const wchar_t*>(s.note.c_str()), static_cast<int>(s.note.size()), &r,
+                    DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+    }
+    if (!s.progress.empty()) {  // over the top right corner
+        const int w = textWidth(dc, s.progress, s.progress.size()) + 8;
+        RECT r{client.right - w, 0, client.right, s.lineHeight + 2};
+        ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_INFOBK));
+        ::SetTextColor(dc, ::GetSysColor(COLOR_INFOTEXT));
+        ::DrawTextW(dc, reinterpret_cast<const wchar_t*>(s.progress.c_str()), static_cast<int>(s.progress.size()), &r,
                     DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
     }
     ::SelectObject(dc, old);
@@ -575,5 +584,13 @@ int RowView::columnsInSight() const {
 
 void RowView::setArrivalNote(std::u16string note) { state(window_, id_).note = std::move(note); }
 bool RowView::showsArrivalNote() const { return state(window_, id_).showsNote(); }
+
+void RowView::setProgressNote(std::u16string note) {
+    State& s = state(window_, id_);
+    if (note == s.progress) return;
+    s.progress = std::move(note);
+    ::InvalidateRect(s.hwnd, nullptr, TRUE);
+}
+std::u16string RowView::progressNote() const { return state(window_, id_).progress; }
 
 }  // namespace framework

@@ -176,6 +176,7 @@ void ReceivePane::showPending() {
         pendingTop_.reset();
     }
     ArrivalBudget::spentSince(start, &window_);
+    showProgress();
     if (!all) {
         showScheduled_ = true;
         window_.SetTimer(kShowTimer, 1);
@@ -231,6 +232,7 @@ void ReceivePane::clear() {
     pendingTop_.reset();
     if (filter_) *filter_ = Filter{filter_->pattern, {}, 0};
     box().scrollToEnd();
+    showProgress();
 }
 
 history::AcceptMatch ReceivePane::matchStarts(const history::ReceiveHistory& h) const {
@@ -265,6 +267,7 @@ void ReceivePane::setFilter(std::optional<history::FindPattern> pattern) {
     else
         filter_.reset();
     if (filter_) filterMore();
+    else showProgress();
     b.rowsChanged(true);
     if (following) return;
     // The same row at the top, or the first shown after it.
@@ -323,6 +326,24 @@ void ReceivePane::filterMore() {
     if (f.scanned < end) window_.SetTimer(kFilterTimer, 1);
     else window_.KillTimer(kFilterTimer);
     box().rowsChanged();
+    showProgress();
+}
+
+void ReceivePane::showProgress() {
+    const std::uint64_t size = history_.size(), reach = rows_.reach();
+    const std::size_t length = filter_ ? filter_->pattern.bytes.size() : 0;
+    const std::uint64_t filterEnd = reach >= length ? reach - length + 1 : 0;
+    std::u16string note;
+    if (reach < size || (filter_ && length > 0 && filter_->scanned < filterEnd)) {
+        const auto now = std::chrono::steady_clock::now();
+        if (!behindSince_) behindSince_ = now;
+        if (now - *behindSince_ >= progressAfter)
+            note = reach < size ? percentText(res::IDS_COUNTING_ROWS, double(reach) / double(size))
+                                : percentText(res::IDS_FILTERING, double(filter_->scanned) / double(filterEnd));
+    } else {
+        behindSince_.reset();
+    }
+    box().setProgressNote(std::move(note));
 }
 
 void ReceivePane::selectBytes(std::uint64_t offset, std::size_t length) {

@@ -18,6 +18,7 @@
 // the files or the title.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -35,6 +36,8 @@ class ReceivePane : public framework::RowSource {
   public:
     // The most a copy takes (characters); a larger selection is better saved to a file.
     static inline std::size_t longestCopy = 64u << 20;  // tests make it smaller
+    // How long the rows may wait on counting or a filter before the view says how far it is.
+    static inline std::chrono::milliseconds progressAfter{500};  // tests make it shorter
 
     explicit ReceivePane(framework::CDialog& window) : window_(window) {}
 
@@ -105,6 +108,9 @@ class ReceivePane : public framework::RowSource {
     std::uint64_t fewestCharacters(std::uint64_t firstRow, std::uint64_t lastRow) const;
     // The rows anew for a view, with the same byte at the top.
     void rebuild(ReceiveViewSettings view, std::size_t hexBytes);
+    // The view's progress note: rows still to count, or a filter still looking, once the
+    // rows have waited on it for progressAfter.
+    void showProgress();
 
     framework::CDialog& window_;
     history::ReceiveHistory history_;
@@ -115,6 +121,7 @@ class ReceivePane : public framework::RowSource {
     bool showScheduled_ = false;
     std::optional<std::uint64_t> pendingTop_;  // a new view's top byte, until its rows reach it
     int showIntervalMs_ = 20;  // from one arrival to its showing
+    std::optional<std::chrono::steady_clock::time_point> behindSince_;  // the rows wait on work
 };
 
 }  // namespace ui

@@ -512,4 +512,68 @@ TEST_F(TerminalWindow, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
     EXPECT_EQ(framework::testing::clipboardText(), std::u16string(99, u'\u3042'));
 }
 
+// Work the rows wait on is said in the view's top right corner, with how far it has come,
+// and the note goes once it is done: the rows of a new view counted over 2 million short
+// lines, then a filter looking through them, every one a match.
+TEST_F(TerminalWindow, CountingAndFilteringALongHistorySayHowFarTheyAreAndTheNoteGoes) {
+    ScopedHook<std::chrono::milliseconds> atOnce{ui::ReceivePane::progressAfter, std::chrono::milliseconds(0)};
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    constexpr std::uint64_t kLines = 2'000'000;
+    std::string lines;
+    for (std::uint64_t i = 0; i < kLines; ++i) lines += "x\n";
+    std::vector<std::u16string> seen, counting, filtering;
+    std::u16string noteAtEnd = u"?";
+    framework::testing::Watch sampling;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        const ui::ReceivePane& pane = terminal(t).pane();
+        auto note = [&t] { return framework::RowView(t, res::IDC_RECEIVE_BOX).progressNote(); };
+        sampling = framework::testing::every(2, [&seen, note] {
+            if (seen.empty() || seen.back() != note()) seen.push_back(note());
+        });
+        peer.send(lines);
+        runSteps(std::vector<Step>{
+            {[&, note] { return pane.history().size() == lines.size() && pane.rows().count() == kLines && note().empty(); },
+             [&, note] {
+                 seen.clear();
+                 t.command(terminalDialog::ID_VIEW_TIMES);
+             }},
+            {[&, note] { return pane.rows().count() == kLines && note().empty(); },
+             [&, note] {
+                 counting = seen;
+                 seen.clear();
+                 t.command(terminalDialog::ID_FIND);
+                 EditBox(t, res::IDC_FIND_TEXT).setText(u"x");
+                 click(t, res::IDC_FIND_FILTER);
+             }},
+            {[&, note] { return pane.rowCount() == kLines && note().empty(); },
+             [&, note] {
+                 filtering = seen;
+                 noteAtEnd = note();
+                 sampling.cancel();
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    // Each note says what the rows wait on and how far it is, in whole percent that only grow.
+    auto check = [](const std::vector<std::u16string>& notes, int textId) {
+        int last = -1, shown = 0;
+        for (const std::u16string& n : notes) {
+            if (n.empty()) continue;
+            ++shown;
+            const std::u16string start = ui::text(textId) + u" ";
+            ASSERT_TRUE(n.starts_with(start) && n.ends_with(u"%")) << platform::utf16ToUtf8(n);
+            const int percent = std::stoi(platform::utf16ToUtf8(n.substr(start.size(), n.size() - start.size() - 1)));
+            EXPECT_GE(percent, last);
+            EXPECT_LT(percent, 100);
+            last = percent;
+        }
+        EXPECT_GT(shown, 1) << "the note follows the work";
+    };
+    check(counting, res::IDS_COUNTING_ROWS);
+    check(filtering, res::IDS_FILTERING);
+    EXPECT_EQ(noteAtEnd, u"");
+}
+
 }  // namespace terminal_tests
