@@ -8,7 +8,7 @@
 //   - the filter on text without line breaks, in the Shift_JIS view over "A"s, and with
 //     a 512-byte pattern over a run of its byte;
 //   - a filter of two rows, one at each end of a long history, while the device talks;
-//   - a flood of bare LF;
+//   - a flood of bare LF, and one of "xx" CR LF lines;
 //   - view switches after a long history (time stamps, Shift_JIS, hex, text), and each
 //     switch's own time; 全て選択 and コピー of a long history (refused: too large);
 //   - a press and ten moves of the mouse at the end of 1023-character rows, scrolled across.
@@ -122,26 +122,41 @@ inline int run(const char* system, double megabytes) {
                      }});
     cases.push_back({std::to_string(4 * flood / 1000000) + " MB of bare LF", {},
                      [flood] { return std::string(4 * flood, '\n'); }, {}, {}, {}});
+    cases.push_back({std::to_string(4 * flood / 1000000) + " MB of xx CR LF lines", {},
+                     [flood] { return repeated("xx\r\n", 4 * flood); }, {}, {}, {}});
     auto switches = std::make_shared<std::string>();
     cases.push_back({"view switches after " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines", {},
                      [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
                      [switches](terminalDialog& t) {
-                         char text[200];
-                         auto timed = [&t](int command) {
-                             const auto t0 = Clock::now();
-                             t.command(command);
-                             return msSince(t0);
+                         // One switch a turn, each timed, as a user's clicks would come.
+                         struct Switches {
+                             std::vector<int> commands{terminalDialog::ID_VIEW_TIMES, terminalDialog::ID_ENCODING_SHIFT_JIS,
+                                                       terminalDialog::ID_VIEW_HEX, terminalDialog::ID_ENCODING_UTF8,
+                                                       terminalDialog::ID_VIEW_TIMES};
+                             std::vector<double> ms;
+                             Clock::time_point last = Clock::now();
                          };
-                         const double stamps = timed(terminalDialog::ID_VIEW_TIMES);
-                         const double sjis = timed(terminalDialog::ID_ENCODING_SHIFT_JIS);
-                         const double hex = timed(terminalDialog::ID_VIEW_HEX);
-                         const double back = timed(terminalDialog::ID_ENCODING_UTF8);
-                         const double plain = timed(terminalDialog::ID_VIEW_TIMES);
-                         std::snprintf(text, sizeof text,
-                                       "time stamps on %.1f ms, Shift_JIS %.1f ms, hex %.1f ms, UTF-8 text %.1f ms, "
-                                       "time stamps off %.1f ms",
-                                       stamps, sjis, hex, back, plain);
-                         *switches = text;
+                         auto state = std::make_shared<Switches>();
+                         auto step = std::make_shared<std::function<void()>>();
+                         *step = [&t, state, step, switches] {
+                             framework::testing::when(
+                                 [state] { return msSince(state->last) > 50; },
+                                 [&t, state, step, switches] {
+                                     const auto t0 = Clock::now();
+                                     t.command(state->commands[state->ms.size()]);
+                                     state->ms.push_back(msSince(t0));
+                                     state->last = Clock::now();
+                                     if (state->ms.size() < state->commands.size()) return (*step)();
+                                     char text[200];
+                                     std::snprintf(text, sizeof text,
+                                                   "time stamps on %.1f ms, Shift_JIS %.1f ms, hex %.1f ms, UTF-8 text "
+                                                   "%.1f ms, time stamps off %.1f ms",
+                                                   state->ms[0], state->ms[1], state->ms[2], state->ms[3], state->ms[4]);
+                                     *switches = text;
+                                     *step = nullptr;  // the chain ends
+                                 });
+                         };
+                         (*step)();
                      },
                      {}, {}});
     auto copied = std::make_shared<std::string>();

@@ -138,7 +138,6 @@ bool ReceiveRows::update(const history::ReceiveHistory& h, Clock::time_point dea
         const std::uint64_t limit = marker < markers.size() ? markers[marker].offset : h.size();
         if (tail_.inMarker == 0 && tail_.offset < limit) {
             const std::uint64_t rows = (limit - tail_.offset) / hexBytes_, first = complete_, base = tail_.offset;
-            marks_.reserve(marks_.size() + static_cast<std::size_t>(rows / rowsPerMark_) + 1);
             for (std::uint64_t r = (first / rowsPerMark_ + 1) * rowsPerMark_; r <= first + rows; r += rowsPerMark_)
                 marks_.push_back({base + (r - first) * hexBytes_, marker, 0, false});
             if (rows > 0) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -85,7 +86,7 @@ class ReceiveRows {
     std::vector<Point> pointsOf(const history::ReceiveHistory& h, const std::vector<std::uint64_t>& offsets) const;
     std::size_t hexBytes() const { return hexBytes_; }
     // What the index holds in memory, in bytes.
-    std::size_t memoryUsed() const { return marks_.capacity() * sizeof(RowStart); }
+    std::size_t memoryUsed() const { return marks_.size() * sizeof(RowStart); }
 
     enum class Step { Complete, Unfinished, Empty };
     // From the start of a row to the start of the next (Complete), or to the end of what
@@ -109,7 +110,9 @@ class ReceiveRows {
     platform::ByteForm form_;  // of the view's encoding, asked of the system once
     std::size_t hexBytes_;
     std::size_t rowsPerMark_;
-    std::vector<RowStart> marks_;  // where rows 0, rowsPerMark_, 2 rowsPerMark_, ... start
+    // Where rows 0, rowsPerMark_, 2 rowsPerMark_, ... start: in pieces that never move, so
+    // that a long history's index grows without a copy of itself.
+    std::deque<RowStart> marks_;
     RowStart tail_;                // where the first row not complete starts
     std::uint64_t complete_ = 0;
     bool unfinished_ = false;
