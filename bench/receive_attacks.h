@@ -9,8 +9,9 @@
 //     a 512-byte pattern over a run of its byte;
 //   - a filter of two rows, one at each end of a long history, while the device talks;
 //   - a flood of bare LF, and one of "xx" CR LF lines;
-//   - view switches after a long history (time stamps, Shift_JIS, hex, text), and each
-//     switch's own time; 全て選択 and コピー of a long history (refused: too large);
+//   - view switches (time stamps, Shift_JIS, hex, text) after a long history and during
+//     one, and each switch's own time;
+//   - 全て選択 and コピー of a long history (refused: too large) and of 60 MB (it fits);
 //   - a press and ten moves of the mouse at the end of 1023-character rows, scrolled across.
 // `megabytes` sets the floods' size (the long history is five times it).
 #pragma once
@@ -67,6 +68,57 @@ inline void openFilter(terminalDialog& t, const std::u16string& text, bool filte
 inline void closeBar(terminalDialog& t) {
     if (t.IsDlgButtonChecked(res::IDC_FIND_FILTER)) framework::testing::click(t, res::IDC_FIND_FILTER);
     framework::EditBox(t, res::IDC_FIND_TEXT).setText(u"");
+}
+
+// Time stamps on, Shift_JIS, hex, UTF-8 text and time stamps off, one switch a turn 50 ms
+// apart, as a user's clicks would come; each switch's own time goes to `out`.
+inline void switchEachTurn(terminalDialog& t, std::shared_ptr<std::string> out) {
+    struct Switches {
+        std::vector<int> commands{terminalDialog::ID_VIEW_TIMES, terminalDialog::ID_ENCODING_SHIFT_JIS,
+                                  terminalDialog::ID_VIEW_HEX, terminalDialog::ID_ENCODING_UTF8,
+                                  terminalDialog::ID_VIEW_TIMES};
+        std::vector<double> ms;
+        Clock::time_point last = Clock::now();
+    };
+    auto state = std::make_shared<Switches>();
+    auto step = std::make_shared<std::function<void()>>();
+    *step = [&t, state, step, out] {
+        framework::testing::when([state] { return msSince(state->last) > 50; },
+                                 [&t, state, step, out] {
+                                     const auto t0 = Clock::now();
+                                     t.command(state->commands[state->ms.size()]);
+                                     state->ms.push_back(msSince(t0));
+                                     state->last = Clock::now();
+                                     if (state->ms.size() < state->commands.size()) return (*step)();
+                                     char text[200];
+                                     std::snprintf(text, sizeof text,
+                                                   "time stamps on %.1f ms, Shift_JIS %.1f ms, hex %.1f ms, "
+                                                   "UTF-8 text %.1f ms, time stamps off %.1f ms",
+                                                   state->ms[0], state->ms[1], state->ms[2], state->ms[3], state->ms[4]);
+                                     *out = text;
+                                     *step = nullptr;  // the chain ends
+                                 });
+    };
+    (*step)();
+}
+
+// 全て選択 and コピー, timed: the command's own turn, and until the copy is whole (it is made
+// a slice at a time); a refusal's message is caught.
+inline void selectAllAndCopy(terminalDialog& t, std::shared_ptr<std::string> out) {
+    auto refused = std::make_shared<int>(0);
+    framework::setMessageBoxCapture([refused](int) { ++*refused; });
+    const auto t0 = Clock::now();
+    t.command(terminalDialog::ID_SELECT_ALL);
+    t.command(terminalDialog::ID_COPY);
+    const double ms = msSince(t0);
+    framework::testing::when([&t] { return !t.pane().copying(); },
+                    [t0, ms, refused, out] {
+                        framework::setMessageBoxCapture(nullptr);
+                        char text[160];
+                        std::snprintf(text, sizeof text, "%.1f ms (%s), whole after %.0f ms", ms,
+                                      *refused ? "refused" : "copied", msSince(t0));
+                        *out = text;
+                    });
 }
 
 inline int run(const char* system, double megabytes) {
@@ -127,55 +179,25 @@ inline int run(const char* system, double megabytes) {
     auto switches = std::make_shared<std::string>();
     cases.push_back({"view switches after " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines", {},
                      [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
-                     [switches](terminalDialog& t) {
-                         // One switch a turn, each timed, as a user's clicks would come.
-                         struct Switches {
-                             std::vector<int> commands{terminalDialog::ID_VIEW_TIMES, terminalDialog::ID_ENCODING_SHIFT_JIS,
-                                                       terminalDialog::ID_VIEW_HEX, terminalDialog::ID_ENCODING_UTF8,
-                                                       terminalDialog::ID_VIEW_TIMES};
-                             std::vector<double> ms;
-                             Clock::time_point last = Clock::now();
-                         };
-                         auto state = std::make_shared<Switches>();
-                         auto step = std::make_shared<std::function<void()>>();
-                         *step = [&t, state, step, switches] {
-                             framework::testing::when(
-                                 [state] { return msSince(state->last) > 50; },
-                                 [&t, state, step, switches] {
-                                     const auto t0 = Clock::now();
-                                     t.command(state->commands[state->ms.size()]);
-                                     state->ms.push_back(msSince(t0));
-                                     state->last = Clock::now();
-                                     if (state->ms.size() < state->commands.size()) return (*step)();
-                                     char text[200];
-                                     std::snprintf(text, sizeof text,
-                                                   "time stamps on %.1f ms, Shift_JIS %.1f ms, hex %.1f ms, UTF-8 text "
-                                                   "%.1f ms, time stamps off %.1f ms",
-                                                   state->ms[0], state->ms[1], state->ms[2], state->ms[3], state->ms[4]);
-                                     *switches = text;
-                                     *step = nullptr;  // the chain ends
-                                 });
-                         };
-                         (*step)();
-                     },
+                     [switches](terminalDialog& t) { switchEachTurn(t, switches); },
                      {}, {}});
+    auto switchesDuring = std::make_shared<std::string>();
+    cases.push_back({"view switches during " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines",
+                     [switchesDuring, flood](terminalDialog& t) {
+                         framework::testing::when([&t, flood] { return t.receivedHistory().size() >= flood; },
+                                                  [&t, switchesDuring] { switchEachTurn(t, switchesDuring); });
+                     },
+                     [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
+                     {}, {}, {}});
     auto copied = std::make_shared<std::string>();
     cases.push_back({"select all and copy after " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines", {},
                      [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
-                     [copied](terminalDialog& t) {
-                         // The message of a refused copy is caught here.
-                         int refused = 0;
-                         framework::setMessageBoxCapture([&refused](int) { ++refused; });
-                         const auto t0 = Clock::now();
-                         t.command(terminalDialog::ID_SELECT_ALL);
-                         t.command(terminalDialog::ID_COPY);
-                         const double ms = msSince(t0);
-                         framework::setMessageBoxCapture(nullptr);
-                         char text[120];
-                         std::snprintf(text, sizeof text, "%.1f ms (%s)", ms, refused ? "refused" : "copied");
-                         *copied = text;
-                     },
+                     [copied](terminalDialog& t) { selectAllAndCopy(t, copied); },
                      {}, {}});
+    auto copiedFits = std::make_shared<std::string>();
+    cases.push_back({"select all and copy of 60 MB of 64-byte lines (it fits)", {},
+                     [] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 60000000); },
+                     [copiedFits](terminalDialog& t) { selectAllAndCopy(t, copiedFits); }, {}, {}});
     auto drag = std::make_shared<std::string>();
     cases.push_back({"a press and ten moves at the end of 1023-character rows, scrolled across", {},
                      [] { return repeated(std::string(1023, 'r') + "\r\n", 400 * 1025); },
@@ -243,7 +265,7 @@ inline int run(const char* system, double megabytes) {
                     if (c.after) c.after(t);
                     const auto settled = Clock::now();
                     framework::testing::when(
-                        [settled] { return msSince(settled) > 1000; },
+                        [&t, settled] { return msSince(settled) > 1000 && !t.pane().copying(); },
                         [&, sender, meter, ticks, inMs] {
                             ticks->cancel();  // before the wait for the sender, which frees the stream
                             sender->join();
@@ -262,7 +284,9 @@ inline int run(const char* system, double megabytes) {
     std::printf("%s, the receive side under the loads that hurt it:\n", system);
     for (const std::string& line : lines) std::printf("%s\n", line.c_str());
     std::printf("  view switches: %s\n", switches->c_str());
+    std::printf("  view switches during the stream: %s\n", switchesDuring->c_str());
     std::printf("  select all and copy: %s\n", copied->c_str());
+    std::printf("  select all and copy that fits: %s\n", copiedFits->c_str());
     std::printf("  the drag %s\n", drag->c_str());
     return 0;
 }

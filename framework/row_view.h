@@ -14,7 +14,9 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -51,6 +53,29 @@ class RowSource {
 // nothing) when it would be more than `limit` characters. Both toolkits copy with it.
 bool rowsText(const RowSource* source, std::pair<RowPoint, RowPoint> range, std::u16string& out,
               std::size_t limit);
+// The same a piece at a time: appends the text of up to `rows` rows of the range from `row`
+// on to `out` (CR LF before each but the range's first) and moves `row` past them, past the
+// range's last once the range or the source ends; false (and `out` emptied) once `out`
+// holds more than `limit` characters.
+bool appendRowsText(const RowSource* source, std::pair<RowPoint, RowPoint> range, std::uint64_t& row,
+                    std::size_t rows, std::u16string& out, std::size_t limit);
+
+// Text for the clipboard, made a piece at a time in the system's own line breaks, so that
+// putting it there takes no pass over it.
+class ClipboardText {
+  public:
+    ClipboardText();
+    ~ClipboardText();
+    ClipboardText(ClipboardText&&) noexcept;
+    ClipboardText& operator=(ClipboardText&&) noexcept;
+    // Appends text whose line breaks are CR LF, each whole within a piece.
+    void append(std::u16string_view text);
+
+  private:
+    friend class RowView;
+    struct Text;
+    std::unique_ptr<Text> text_;
+};
 
 class RowView {
   public:
@@ -75,9 +100,8 @@ class RowView {
     // The selected text, rows joined with CR LF; false (and nothing) when it would be more
     // than `limit` characters.
     bool selectedText(std::u16string& out, std::size_t limit) const;
-    // Puts the selected text on the clipboard; false (and nothing) when it would be more
-    // than `limit` characters.
-    bool copy(std::size_t limit);
+    // Puts the text on the clipboard.
+    void putOnClipboard(ClipboardText text);
     // Ctrl+C in the view carries out this command of the dialog (which copies).
     void setCopyCommand(int id);
     // A change of the view's size carries out this command of the dialog.

@@ -143,6 +143,7 @@ const StringEntry kMoreTexts[] = {
     {1102, " - 接続中…"},
     {1103, "行を数えています…"},
     {1104, "絞り込んでいます…"},
+    {1105, "コピーしています…"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

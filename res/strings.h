@@ -142,6 +142,7 @@ enum StringId : int {
     IDS_TITLE_CONNECTING = 1102,
     IDS_COUNTING_ROWS = 1103,
     IDS_FILTERING = 1104,
+    IDS_COPYING = 1105,
 };
 
 struct StringEntry {

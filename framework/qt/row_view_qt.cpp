@@ -335,13 +335,26 @@ void RowView::selectAll() { widget(window_, id_)->selectAll(); }
 bool RowView::selectedText(std::u16string& out, std::size_t limit) const {
     return widget(window_, id_)->selectedText(out, limit);
 }
-bool RowView::copy(std::size_t limit) {
-    std::u16string text;
-    if (!widget(window_, id_)->selectedText(text, limit)) return false;
-    QString q = QString::fromUtf16(text.data(), static_cast<qsizetype>(text.size()));
-    QGuiApplication::clipboard()->setText(q.replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
-    return true;
+struct ClipboardText::Text {
+    QString text;  // LF is the clipboard's line break here
+};
+ClipboardText::ClipboardText() : text_(std::make_unique<Text>()) {}
+ClipboardText::~ClipboardText() = default;
+ClipboardText::ClipboardText(ClipboardText&&) noexcept = default;
+ClipboardText& ClipboardText::operator=(ClipboardText&&) noexcept = default;
+
+void ClipboardText::append(std::u16string_view piece) {
+    QString& q = text_->text;
+    const qsizetype start = q.size();
+    q.resize(start + static_cast<qsizetype>(piece.size()));  // its room grows geometrically
+    QChar* out = q.data() + start;
+    for (std::size_t i = 0; i < piece.size(); ++i)
+        if (!(piece[i] == u'\r' && i + 1 < piece.size() && piece[i + 1] == u'\n')) *out++ = QChar(piece[i]);
+    q.truncate(out - q.constData());
 }
+
+void RowView::putOnClipboard(ClipboardText text) { QGuiApplication::clipboard()->setText(std::move(text.text_->text)); }
+
 void RowView::setCopyCommand(int id) {
     DialogWindow* window = window_;
     widget(window_, id_)->setCopyCommand([window, id] { window->command(id); });

@@ -190,8 +190,14 @@ std::string saveScreenPicture(const std::string& pathWithoutExtension) {
 }
 
 std::u16string clipboardText() {
-    const QString text = QGuiApplication::clipboard()->text().replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size()));
+    const QString text = QGuiApplication::clipboard()->text();
+    std::u16string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar c : text) {
+        if (c == u'\n') out += u'\r';
+        out += static_cast<char16_t>(c.unicode());
+    }
+    return out;
 }
 
 }  // namespace framework::testing

@@ -547,21 +547,36 @@ bool RowView::selectedText(std::u16string& out, std::size_t limit) const {
     return rowsText(s.source, std::minmax(s.anchor, s.caret), out, limit);
 }
 
-bool RowView::copy(std::size_t limit) {
-    std::u16string text;
-    if (!selectedText(text, limit)) return false;
+struct ClipboardText::Text {
+    // CR LF is the clipboard's line break here. In pieces of about 1 MiB, so that the text
+    // is copied once, into the clipboard's memory, however long it grows.
+    std::vector<std::u16string> pieces;
+    std::size_t size = 0;
+};
+ClipboardText::ClipboardText() : text_(std::make_unique<Text>()) {}
+ClipboardText::~ClipboardText() = default;
+ClipboardText::ClipboardText(ClipboardText&&) noexcept = default;
+ClipboardText& ClipboardText::operator=(ClipboardText&&) noexcept = default;
+void ClipboardText::append(std::u16string_view piece) {
+    auto& pieces = text_->pieces;
+    if (pieces.empty() || pieces.back().size() >= (1u << 19)) pieces.emplace_back().reserve((1u << 19) + piece.size());
+    pieces.back() += piece;
+    text_->size += piece.size();
+}
+
+void RowView::putOnClipboard(ClipboardText clip) {
+    const ClipboardText::Text& text = *clip.text_;
     HWND h = window_->control(id_);
-    if (!::OpenClipboard(h)) return true;
+    if (!::OpenClipboard(h)) return;
     ::EmptyClipboard();
-    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(char16_t))) {
+    if (HGLOBAL memory = ::GlobalAlloc(GMEM_MOVEABLE, (text.size + 1) * sizeof(char16_t))) {
         auto* p = static_cast<char16_t*>(::GlobalLock(memory));
-        std::copy(text.begin(), text.end(), p);
-        p[text.size()] = 0;
+        for (const std::u16string& piece : text.pieces) p = std::copy(piece.begin(), piece.end(), p);
+        *p = 0;
         ::GlobalUnlock(memory);
         if (!::SetClipboardData(CF_UNICODETEXT, memory)) ::GlobalFree(memory);
     }
     ::CloseClipboard();
-    return true;
 }
 
 void RowView::setCopyCommand(int id) {

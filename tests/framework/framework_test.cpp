@@ -63,5 +63,21 @@ TEST(Framework, TheTextOfRowsFromOnePlaceToAnotherAndItsLimit) {
         std::u16string out = u"old";
         EXPECT_EQ(framework::rowsText(&source, {c.from, c.to}, out, c.limit), c.fits);
         EXPECT_EQ(out, c.text);
+        // The same a row at a time, as a copy made in slices takes it.
+        std::u16string pieces;
+        bool fits = true;
+        for (std::uint64_t row = c.from.row; fits && row <= c.to.row;) {
+            std::u16string piece;
+            fits = framework::appendRowsText(&source, {c.from, c.to}, row, 1, piece, c.limit - pieces.size());
+            pieces += piece;
+        }
+        EXPECT_EQ(fits, c.fits);
+        if (fits) EXPECT_EQ(pieces, c.text);
     }
+    // Rows asked beyond the source's end end the range.
+    std::uint64_t row = 2;
+    std::u16string piece;
+    EXPECT_TRUE(framework::appendRowsText(&source, {{2, 0}, {9, 0}}, row, 5, piece, 100));
+    EXPECT_EQ(piece, u"defg");
+    EXPECT_EQ(row, 10u);
 }

@@ -214,6 +214,7 @@ void ReceivePane::rebuild(ReceiveViewSettings view, std::size_t hexBytes) {
     framework::RowView b = box();
     const bool following = b.followsEnd();
     const std::uint64_t top = topByte();
+    stopCopying();  // its rows are others now
     // The view before keeps its rows: switching back only adds what arrived meanwhile.
     std::swap(rows_, previous_);
     if (!(rows_.settings() == view) || (view.kind == ReceiveViewKind::Hex && rows_.hexBytes() != hexBytes))
@@ -226,6 +227,7 @@ void ReceivePane::rebuild(ReceiveViewSettings view, std::size_t hexBytes) {
 }
 
 void ReceivePane::clear() {
+    stopCopying();
     history_.clear();
     rows_.reset();
     previous_.reset();
@@ -262,6 +264,7 @@ void ReceivePane::setFilter(std::optional<history::FindPattern> pattern) {
     const bool following = b.followsEnd();
     const std::uint64_t top = rowOfView(b.topRow());
     window_.KillTimer(kFilterTimer);
+    stopCopying();  // the view's rows are others now
     if (pattern)  // with no bytes, a pattern that nothing matches: no rows
         filter_ = Filter{std::move(*pattern), {}, 0};
     else
@@ -334,12 +337,18 @@ void ReceivePane::showProgress() {
     const std::size_t length = filter_ ? filter_->pattern.bytes.size() : 0;
     const std::uint64_t filterEnd = reach >= length ? reach - length + 1 : 0;
     std::u16string note;
-    if (reach < size || (filter_ && length > 0 && filter_->scanned < filterEnd)) {
+    if (copying_ || reach < size || (filter_ && length > 0 && filter_->scanned < filterEnd)) {
         const auto now = std::chrono::steady_clock::now();
         if (!behindSince_) behindSince_ = now;
-        if (now - *behindSince_ >= progressAfter)
-            note = reach < size ? percentText(res::IDS_COUNTING_ROWS, double(reach) / double(size))
-                                : percentText(res::IDS_FILTERING, double(filter_->scanned) / double(filterEnd));
+        if (now - *behindSince_ >= progressAfter) {
+            if (copying_) {
+                const auto& [from, to] = copying_->range;
+                note = percentText(res::IDS_COPYING, double(copying_->next - from.row) / double(to.row - from.row + 1));
+            } else {
+                note = reach < size ? percentText(res::IDS_COUNTING_ROWS, double(reach) / double(size))
+                                    : percentText(res::IDS_FILTERING, double(filter_->scanned) / double(filterEnd));
+            }
+        }
     } else {
         behindSince_.reset();
     }
@@ -380,13 +389,44 @@ std::uint64_t ReceivePane::fewestCharacters(std::uint64_t first, std::uint64_t l
 }
 
 void ReceivePane::copy() {
-    framework::RowView b = box();
-    const auto [from, to] = b.selection();
+    stopCopying();
+    const auto [from, to] = box().selection();
     if (!filter_ && from < to && fewestCharacters(from.row, to.row) > longestCopy) {
         framework::AfxMessageBox(res::IDS_SELECTION_TOO_LARGE);  // before any text is made
         return;
     }
-    if (!b.copy(longestCopy)) framework::AfxMessageBox(res::IDS_SELECTION_TOO_LARGE);
+    copying_ = Copying{{from, to}, from.row};
+    copyMore();
+}
+
+void ReceivePane::copyMore() {
+    window_.KillTimer(kCopyTimer);
+    if (!copying_) return;
+    Copying& c = *copying_;
+    const auto start = std::chrono::steady_clock::now();
+    const auto slice = std::min<std::chrono::steady_clock::duration>(kRowsSlice, ArrivalBudget::left());
+    bool fits = true;
+    std::u16string piece;
+    do {
+        piece.clear();
+        fits = framework::appendRowsText(this, c.range, c.next, 256, piece, longestCopy - c.characters);
+        c.characters += piece.size();
+        c.text.append(piece);
+    } while (fits && c.next <= c.range.second.row && std::chrono::steady_clock::now() - start < slice);
+    ArrivalBudget::spentSince(start, &window_);
+    if (fits && c.next <= c.range.second.row) {
+        window_.SetTimer(kCopyTimer, 1);
+    } else {
+        if (fits) box().putOnClipboard(std::move(c.text));
+        copying_.reset();
+        if (!fits) framework::AfxMessageBox(res::IDS_SELECTION_TOO_LARGE);
+    }
+    showProgress();
+}
+
+void ReceivePane::stopCopying() {
+    window_.KillTimer(kCopyTimer);
+    copying_.reset();
 }
 
 void ReceivePane::selectAll() { box().selectAll(); }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "framework/cdialog.h"
+#include "framework/row_view.h"
 #include "history/receive_history.h"
 #include "ui/terminal/receive_rows.h"
 
@@ -67,7 +68,11 @@ class ReceivePane : public framework::RowSource {
     // kShowTimer: what arrived since the last showing.
     void showPending();
 
+    // The selection's text to the clipboard, made a slice at a time (kCopyTimer calls
+    // copyMore) and put there once whole; a new view, a filter or a clear ends it unmade.
     void copy();
+    void copyMore();
+    bool copying() const { return copying_.has_value(); }
     void selectAll();
     void followEnd();
     // The hex view's bytes a row, anew for the view's width.
@@ -100,7 +105,15 @@ class ReceivePane : public framework::RowSource {
         std::uint64_t scanned = 0;        // the matches starting before it are in `rows`
     };
 
+    struct Copying {
+        std::pair<framework::RowPoint, framework::RowPoint> range;  // in the view's rows
+        std::uint64_t next;                                         // the next row to take
+        std::size_t characters = 0;                                 // taken so far
+        framework::ClipboardText text;
+    };
+
     framework::RowView box() const;
+    void stopCopying();
     // A row of rows_ from a row of the view, and back (none: the view does not show it).
     std::uint64_t rowOfView(std::uint64_t shown) const;
     std::optional<std::uint64_t> viewRow(std::uint64_t row) const;
@@ -108,8 +121,8 @@ class ReceivePane : public framework::RowSource {
     std::uint64_t fewestCharacters(std::uint64_t firstRow, std::uint64_t lastRow) const;
     // The rows anew for a view, with the same byte at the top.
     void rebuild(ReceiveViewSettings view, std::size_t hexBytes);
-    // The view's progress note: rows still to count, or a filter still looking, once the
-    // rows have waited on it for progressAfter.
+    // The view's progress note: rows still to count, a filter still looking, or a copy
+    // still being made, once it has waited for progressAfter.
     void showProgress();
 
     framework::CDialog& window_;
@@ -118,6 +131,7 @@ class ReceivePane : public framework::RowSource {
     ReceiveRows previous_;  // the rows of the view before, taken up again when it returns
     std::optional<history::FindPattern> marked_;
     std::optional<Filter> filter_;
+    std::optional<Copying> copying_;
     bool showScheduled_ = false;
     std::optional<std::uint64_t> pendingTop_;  // a new view's top byte, until its rows reach it
     int showIntervalMs_ = 20;  // from one arrival to its showing

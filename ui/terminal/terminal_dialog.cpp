@@ -140,6 +140,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onCommand(res::IDC_FIND_FILTER, [this] { findBar_.toggleFilter(); });
     onMessage(WM_TERM_FOUND, [this] { findBar_.found(); });
     onTimer(ui::kFilterTimer, [this] { pane_.filterMore(); });
+    onTimer(ui::kCopyTimer, [this] { pane_.copyMore(); });
 
     // The save and the log.
     onCommand(ID_SAVE, [this] { files_.save(pane_.history(), pane_.view()); });

@@ -69,6 +69,7 @@ enum TerminalTimer {
     kRepeatTimer,        // a repeating macro is looked at
     kModemTimer,         // the modem lines' lamps follow the port
     kBreakTimer,         // a break ends
+    kCopyTimer,          // a copy takes the next rows of its selection
 };
 
 }  // namespace ui

@@ -319,14 +319,17 @@ TEST_F(TerminalWindow, TheViewReachesTheWholeHistoryHoldsStillScrolledBackAndCop
                           topWhileArriving = view.topRow();
                           followedWhileBack = view.followsEnd();
                           view.select({0, 0}, {kLines - 1, 12});
-                          t.command(terminalDialog::ID_COPY);
-                          copied = framework::testing::clipboardText();
-                          view.scrollToEnd();
-                          peer.send("last\r\n");
-                          when([&t] { return terminal(t).textInSight().ends_with(u"more\r\nlast"); },
+                          t.command(terminalDialog::ID_COPY);  // made a slice at a time
+                          when([&t] { return !terminal(t).pane().copying(); },
                                [&] {
-                                   followsAgain = framework::RowView(t, res::IDC_RECEIVE_BOX).followsEnd();
-                                   click(t, res::IDC_DISCONNECT);
+                                   copied = framework::testing::clipboardText();
+                                   framework::RowView(t, res::IDC_RECEIVE_BOX).scrollToEnd();
+                                   peer.send("last\r\n");
+                                   when([&t] { return terminal(t).textInSight().ends_with(u"more\r\nlast"); },
+                                        [&] {
+                                            followsAgain = framework::RowView(t, res::IDC_RECEIVE_BOX).followsEnd();
+                                            click(t, res::IDC_DISCONNECT);
+                                        });
                                });
                       });
              });
@@ -512,18 +515,20 @@ TEST_F(TerminalWindow, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
     EXPECT_EQ(framework::testing::clipboardText(), std::u16string(99, u'\u3042'));
 }
 
-// Work the rows wait on is said in the view's top right corner, with how far it has come,
-// and the note goes once it is done: the rows of a new view counted over 2 million short
-// lines, then a filter looking through them, every one a match.
-TEST_F(TerminalWindow, CountingAndFilteringALongHistorySayHowFarTheyAreAndTheNoteGoes) {
+// Work the rows or a copy wait on is said in the view's top right corner, with how far it
+// has come, and the note goes once it is done: the rows of a new view counted over 2
+// million short lines, then a filter looking through them, every one a match, then a copy
+// of them all, which reaches the clipboard whole; a clear ends a copy unmade.
+TEST_F(TerminalWindow, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreAndTheNoteGoes) {
     ScopedHook<std::chrono::milliseconds> atOnce{ui::ReceivePane::progressAfter, std::chrono::milliseconds(0)};
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     constexpr std::uint64_t kLines = 2'000'000;
     std::string lines;
     for (std::uint64_t i = 0; i < kLines; ++i) lines += "x\n";
-    std::vector<std::u16string> seen, counting, filtering;
-    std::u16string noteAtEnd = u"?";
+    std::vector<std::u16string> seen, counting, filtering, copying;
+    std::u16string noteAtEnd = u"?", copied;
+    bool copyEnded = false;
     framework::testing::Watch sampling;
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         acceptor.join();
@@ -550,8 +555,20 @@ TEST_F(TerminalWindow, CountingAndFilteringALongHistorySayHowFarTheyAreAndTheNot
             {[&, note] { return pane.rowCount() == kLines && note().empty(); },
              [&, note] {
                  filtering = seen;
+                 seen.clear();
+                 click(t, res::IDC_FIND_FILTER);
+                 t.command(terminalDialog::ID_SELECT_ALL);
+                 t.command(terminalDialog::ID_COPY);
+             }},
+            {[&, note] { return !pane.copying() && note().empty(); },
+             [&, note] {
+                 copying = seen;
                  noteAtEnd = note();
                  sampling.cancel();
+                 copied = framework::testing::clipboardText();
+                 t.command(terminalDialog::ID_COPY);
+                 click(t, res::IDC_CLEAR_RECEIVED);
+                 copyEnded = !pane.copying();
                  click(t, res::IDC_DISCONNECT);
              }},
         });
@@ -573,7 +590,15 @@ TEST_F(TerminalWindow, CountingAndFilteringALongHistorySayHowFarTheyAreAndTheNot
     };
     check(counting, res::IDS_COUNTING_ROWS);
     check(filtering, res::IDS_FILTERING);
+    check(copying, res::IDS_COPYING);
     EXPECT_EQ(noteAtEnd, u"");
+    // Every row, each its stamp and x, joined with CR LF.
+    std::size_t breaks = 0;
+    for (std::size_t at = copied.find(u"x\r\n"); at != std::u16string::npos; at = copied.find(u"x\r\n", at + 3)) ++breaks;
+    EXPECT_EQ(breaks, kLines - 1);
+    EXPECT_TRUE(copied.ends_with(u"x"));
+    EXPECT_TRUE(copyEnded);
+    EXPECT_EQ(framework::testing::clipboardText(), copied) << "a copy ended unmade leaves the clipboard as it was";
 }
 
 }  // namespace terminal_tests
