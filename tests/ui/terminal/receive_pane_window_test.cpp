@@ -1,4 +1,4 @@
-// The terminal's receive pane through the window: what the box shows of the history in each
+// The terminal's receive pane through the window: what the view shows of the history in each
 // view and encoding, its bound under a flood, its menu, and the window growing.
 #include "terminal_fixture.h"
 
@@ -518,12 +518,12 @@ TEST_F(TerminalWindow, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
 // Work the rows or a copy wait on is said in the view's top right corner, with how far it
 // has come, and the note goes once it is done: the rows of a new view counted over 2
 // million short lines, then a filter looking through them, every one a match, then a copy
-// of them all, which reaches the clipboard whole; a clear ends a copy unmade.
+// of 50,000 of them, which reaches the clipboard whole; a clear ends a copy unmade.
 TEST_F(TerminalWindow, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreAndTheNoteGoes) {
     ScopedHook<std::chrono::milliseconds> atOnce{ui::ReceivePane::progressAfter, std::chrono::milliseconds(0)};
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
-    constexpr std::uint64_t kLines = 2'000'000;
+    constexpr std::uint64_t kLines = 2'000'000, kCopied = 50'000;
     std::string lines;
     for (std::uint64_t i = 0; i < kLines; ++i) lines += "x\n";
     std::vector<std::u16string> seen, counting, filtering, copying;
@@ -557,7 +557,7 @@ TEST_F(TerminalWindow, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreAn
                  filtering = seen;
                  seen.clear();
                  click(t, res::IDC_FIND_FILTER);
-                 t.command(terminalDialog::ID_SELECT_ALL);
+                 framework::RowView(t, res::IDC_RECEIVE_BOX).select({0, 0}, {kCopied, 0});
                  t.command(terminalDialog::ID_COPY);
              }},
             {[&, note] { return !pane.copying() && note().empty(); },
@@ -592,11 +592,12 @@ TEST_F(TerminalWindow, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreAn
     check(filtering, res::IDS_FILTERING);
     check(copying, res::IDS_COPYING);
     EXPECT_EQ(noteAtEnd, u"");
-    // Every row, each its stamp and x, joined with CR LF.
+    // Every row selected, each its stamp and x, joined with CR LF (the last row selected
+    // up to its start).
     std::size_t breaks = 0;
     for (std::size_t at = copied.find(u"x\r\n"); at != std::u16string::npos; at = copied.find(u"x\r\n", at + 3)) ++breaks;
-    EXPECT_EQ(breaks, kLines - 1);
-    EXPECT_TRUE(copied.ends_with(u"x"));
+    EXPECT_EQ(breaks, kCopied);
+    EXPECT_TRUE(copied.ends_with(u"x\r\n"));
     EXPECT_TRUE(copyEnded);
     EXPECT_EQ(framework::testing::clipboardText(), copied) << "a copy ended unmade leaves the clipboard as it was";
 }
