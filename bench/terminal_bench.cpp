@@ -8,8 +8,8 @@
 // Run inside a network namespace of its own: bench/run.sh.
 //  - with `load`: a sustained stream over TCP (60 s at 1 MB/s unless told otherwise) and a
 //    serial stream as fast as a pseudo-terminal takes it, its history checked byte for byte
-//    and the box showing its end, with the
-//    memory in use before, with the box full, and after clearing it.
+//    and the view showing its end, with the memory in use before, with the history full,
+//    and after clearing it.
 // Usage: terminal_bench DEVSIM [MEGABYTES] [IDLE_SECONDS]
 //        terminal_bench DEVSIM load [SECONDS] [BYTES_PER_SECOND]
 #include <arpa/inet.h>
@@ -186,7 +186,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     stop(sim);
     std::printf(
         "sustained TCP stream: %.1f MB in %.1f s (%.2f MB/s offered), history exact: %s; "
-        "memory %ld MB before, %ld MB with the box full, %ld MB after clearing it\n",
+        "memory %ld MB before, %ld MB with the history full, %ld MB after clearing it\n",
         bytes / 1e6, elapsed, rate / 1e6, exact ? "yes" : "NO", before / 1024, filled / 1024,
         cleared / 1024);
 

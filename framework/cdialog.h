@@ -143,13 +143,6 @@ class EditBox {
     // the box scrolls to it.
     void append(std::u16string_view text);
     void moveCaretToEnd();
-    // Removes the box's first characters, counted in the CR LF form, of which `lineBreaks`
-    // are line breaks (CR LF counts two characters and one line break).
-    void removeAtStart(int characters, int lineBreaks);
-    // Removes the text after the box's last line break.
-    void removeLastLine();
-    // Characters all of one width (for columns, as a hex dump has), or the dialog's face.
-    void setFixedPitch(bool fixed);
     void copy();  // the selection to the clipboard
     void cut();
     void paste();

@@ -122,35 +122,6 @@ void EditBox::append(std::u16string_view text) {
 
 void EditBox::moveCaretToEnd() { append({}); }
 
-void EditBox::removeAtStart(int characters, int lineBreaks) {
-    auto* box = window_->item<QPlainTextEdit>(id_);
-    QTextCursor cursor(box->document());
-    const int end = std::min(characters - lineBreaks, box->document()->characterCount() - 1);
-    cursor.setPosition(std::max(end, 0), QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-}
-
-void EditBox::removeLastLine() {
-    auto* box = window_->item<QPlainTextEdit>(id_);
-    QTextCursor cursor(box->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-}
-
-void EditBox::setFixedPitch(bool fixed) {
-    QWidget* w = window_->control(id_);
-    if (!fixed) {
-        w->setFont(QFont());  // the dialog's, again
-        w->setAttribute(Qt::WA_SetFont, false);
-        return;
-    }
-    QFont font(QStringLiteral("IPAGothic"), w->font().pointSize());  // Japanese, of one width
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    w->setFont(font);
-}
-
 void EditBox::copy() { onEdit(window_->control(id_), [](auto* e) { e->copy(); }); }
 
 void EditBox::cut() { onEdit(window_->control(id_), [](auto* e) { e->cut(); }); }

@@ -153,39 +153,6 @@ void EditBox::append(std::u16string_view text) {
 
 void EditBox::moveCaretToEnd() { append({}); }
 
-void EditBox::removeAtStart(int characters, int) {
-    HWND box = window_->control(id_);
-    send(box, EM_SETSEL, 0, characters);
-    send(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-}
-
-void EditBox::removeLastLine() {
-    HWND box = window_->control(id_);
-    const auto lines = send(box, EM_GETLINECOUNT);
-    const auto start = send(box, EM_LINEINDEX, lines > 0 ? lines - 1 : 0);
-    send(box, EM_SETSEL, start, ::GetWindowTextLengthW(box));
-    send(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(L""));
-}
-
-void EditBox::setFixedPitch(bool fixed) {
-    HWND box = window_->control(id_);
-    HWND dialog = ::GetParent(box);
-    HFONT font = reinterpret_cast<HFONT>(::SendMessageW(dialog, WM_GETFONT, 0, 0));
-    if (fixed) {
-        // The dialog's size in a face of one width that has Japanese; made once.
-        static HFONT fixedFont = [font] {
-            LOGFONTW f{};
-            ::GetObjectW(font, sizeof f, &f);
-            f.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
-            f.lfCharSet = SHIFTJIS_CHARSET;
-            wcscpy(f.lfFaceName, L"MS Gothic");
-            return ::CreateFontIndirectW(&f);
-        }();
-        font = fixedFont;
-    }
-    send(box, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
-}
-
 void EditBox::copy() { send(window_->control(id_), WM_COPY); }
 void EditBox::cut() { send(window_->control(id_), WM_CUT); }
 void EditBox::paste() { send(window_->control(id_), WM_PASTE); }

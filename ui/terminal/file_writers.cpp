@@ -6,7 +6,6 @@
 
 #include "platform/file_writer.h"
 #include "platform/utf.h"
-#include "ui/terminal/receive_box.h"
 
 namespace ui {
 
@@ -46,35 +45,31 @@ struct Owner {
     }
 };
 
-// The text of the history as the view shows it, written in whole lines: a line may still
-// be replaced by the next piece (a hex line completed), so the unfinished one waits.
-class ShownText {
+// The history as the view shows it: the view's rows, each ended by a line break but the
+// last when it is unfinished, taken a piece at a time.
+class ShownRows {
   public:
-    explicit ShownText(const ReceiveViewSettings& view) : renderer_(view) {}
-    bool writeUpTo(const history::ReceiveHistory& h, std::uint64_t to, platform::FileWriter& file) {
+    ShownRows(const ReceiveViewSettings& view, std::size_t hexBytes) : rows_(view, hexBytes) {}
+    // Writes rows of about `size` characters or more; false once the rows are all written.
+    bool writeMore(const history::ReceiveHistory& h, std::size_t size, platform::FileWriter& file, bool& ok) {
+#ifdef _WIN32
+        constexpr std::u16string_view lineBreak = u"\r\n";
+#else
+        constexpr std::u16string_view lineBreak = u"\n";
+#endif
         std::u16string text;
-        bool replaces = false;
-        renderer_.render(h, to, text, replaces);
-        applyRendering(unfinished_, text, replaces);
-        const std::size_t lastBreak = unfinished_.rfind(u"\r\n");
-        if (lastBreak == std::u16string::npos) return true;
-        const bool ok = write(std::u16string_view(unfinished_).substr(0, lastBreak + 2), file);
-        unfinished_.erase(0, lastBreak + 2);
-        return ok;
+        ReceiveRows::Step step = ReceiveRows::Step::Complete;
+        while (text.size() < size && (step = rows_.next(h, pos_, &text)) == ReceiveRows::Step::Complete)
+            text += lineBreak;
+        const std::string utf8 = platform::utf16ToUtf8(text);
+        ok = file.write(utf8.data(), utf8.size());
+        return ok && step == ReceiveRows::Step::Complete;
     }
-    bool finish(platform::FileWriter& file) { return write(unfinished_, file); }
+    std::uint64_t offset() const { return pos_.offset; }
 
   private:
-    static bool write(std::u16string_view text, platform::FileWriter& file) {
-        std::u16string lines(text);
-#ifndef _WIN32
-        std::erase(lines, u'\r');  // lines end in LF here
-#endif
-        const std::string utf8 = platform::utf16ToUtf8(lines);
-        return file.write(utf8.data(), utf8.size());
-    }
-    ReceiveRenderer renderer_;
-    std::u16string unfinished_;
+    ReceiveRows rows_;
+    RowStart pos_;
 };
 
 }  // namespace
@@ -91,34 +86,36 @@ struct HistorySave::State {
     std::atomic<FileResult> result{FileResult::Ok};
 
     FileResult run(const history::ReceiveHistory& h, const std::u16string& path, Form form,
-                   const ReceiveViewSettings& view) {
+                   const ReceiveViewSettings& view, std::size_t hexBytes) {
         platform::FileWriter file;
         if (!file.openReplacing(path)) return FileResult::OpenFailed;
         constexpr std::uint64_t kPiece = 1 << 20;
-        ShownText shown(view);
-        bool ok = true;
-        for (std::uint64_t from = 0; ok && from < h.size(); from += kPiece) {
+        ShownRows shown(view, hexBytes);
+        bool ok = true, more = h.size() > 0 || form == Form::Shown;
+        for (std::uint64_t from = 0; ok && more;) {
             if (beforePiece) beforePiece();
             if (stopped) return FileResult::Ok;  // the new file goes with `file`
-            const std::uint64_t to = std::min(h.size(), from + kPiece);
-            if (form == Form::Raw)
+            if (form == Form::Raw) {
+                const std::uint64_t to = std::min(h.size(), from + kPiece);
                 h.forEachSpan(from, to, [&](const std::uint8_t* p, std::size_t n) { ok = ok && file.write(p, n); });
-            else
-                ok = shown.writeUpTo(h, to, file);
-            progress = double(to) / double(h.size());
+                more = (from = to) < h.size();
+            } else {
+                more = shown.writeMore(h, kPiece, file, ok);
+                from = shown.offset();
+            }
+            progress = h.size() > 0 ? double(from) / double(h.size()) : 1.0;
         }
-        if (ok && form == Form::Shown) ok = shown.finish(file);
         if (!ok || stopped) return ok ? FileResult::Ok : FileResult::WriteFailed;
         return file.commit() ? FileResult::Ok : FileResult::WriteFailed;
     }
 };
 
 HistorySave::HistorySave(std::shared_ptr<const history::ReceiveHistory> history, std::u16string path,
-                         Form form, ReceiveViewSettings view, std::function<void()> finished)
+                         Form form, ReceiveViewSettings view, std::size_t hexBytes, std::function<void()> finished)
     : path_(std::move(path)), state_(std::make_shared<State>()) {
     state_->owner.tell = std::move(finished);
-    startCounted([state = state_, history = std::move(history), path = path_, form, view] {
-        state->result = state->run(*history, path, form, view);
+    startCounted([state = state_, history = std::move(history), path = path_, form, view, hexBytes] {
+        state->result = state->run(*history, path, form, view, hexBytes);
         state->owner.call();
     });
 }

@@ -18,7 +18,7 @@
 #include <string_view>
 
 #include "history/receive_history.h"
-#include "ui/terminal/receive_renderer.h"
+#include "ui/terminal/receive_rows.h"
 
 namespace ui {
 
@@ -30,10 +30,11 @@ bool waitForFileWrites(std::chrono::milliseconds timeout);
 
 class HistorySave {
   public:
-    enum class Form { Raw, Shown };  // the bytes as received, or the view as the box shows it
+    enum class Form { Raw, Shown };  // the bytes as received, or the view's rows
 
+    // The view's rows are those of `view` with `hexBytes` a hex row.
     HistorySave(std::shared_ptr<const history::ReceiveHistory> history, std::u16string path,
-                Form form, ReceiveViewSettings view, std::function<void()> finished);
+                Form form, ReceiveViewSettings view, std::size_t hexBytes, std::function<void()> finished);
     // Stops a save that runs, without waiting for it.
     ~HistorySave();
     HistorySave(const HistorySave&) = delete;

@@ -200,7 +200,7 @@ void ReceivePane::fitHexRows() {
 std::size_t ReceivePane::hexBytesForWidth(const ReceiveViewSettings& view) const {
     const int columns = box().columnsInSight();
     const std::size_t stamp = view.timeStamps ? timeStamp(0).size() : 0;
-    std::size_t n = ReceiveRenderer::kHexLine;
+    std::size_t n = ReceiveRows::kHexBytes;
     // A row: the stamp, the offset (eight digits) and two spaces, the hex row.
     while (n > 1 && stamp + 10 + hexRowLength(n) > static_cast<std::size_t>(columns)) n /= 2;
     return n;

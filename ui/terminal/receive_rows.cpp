@@ -4,11 +4,60 @@
 #include <cstdio>
 #include <memory>
 
+#include "platform/local_time.h"
 #include "platform/locale_codec.h"
 #include "res/strings.h"
 #include "ui/text.h"
 
 namespace ui {
+
+namespace {
+
+void appendAscii(std::u16string& out, const char* s) {
+    for (; *s; ++s) out.push_back(static_cast<char16_t>(*s));
+}
+
+}  // namespace
+
+std::u16string timeStamp(history::Millis time) {
+    // Local time changes once a second: the last second's text is kept.
+    thread_local std::int64_t cachedSecond = INT64_MIN;
+    thread_local char cached[64];
+    const std::int64_t second = time >= 0 ? time / 1000 : (time - 999) / 1000;
+    if (second != cachedSecond) {
+        const std::tm t = platform::localTime(second);
+        std::snprintf(cached, sizeof cached, "[%04d-%02d-%02d %02d:%02d:%02d.", t.tm_year + 1900,
+                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        cachedSecond = second;
+    }
+    std::u16string out;
+    appendAscii(out, cached);
+    char ms[8];
+    std::snprintf(ms, sizeof ms, "%03d] ", static_cast<int>(time - second * 1000));
+    appendAscii(out, ms);
+    return out;
+}
+
+std::size_t hexColumn(std::size_t i, std::size_t perRow) { return 3 * i + (i >= 8 && perRow > 8 ? 1 : 0); }
+std::size_t hexRowLength(std::size_t perRow) { return hexColumn(perRow, perRow) + 1 + perRow; }
+
+void appendHexRow(const std::string& bytes, std::size_t perRow, std::u16string& out) {
+    char buffer[8];
+    for (std::size_t j = 0; j < perRow; ++j) {
+        if (j < bytes.size())
+            std::snprintf(buffer, sizeof buffer, "%02X ", static_cast<std::uint8_t>(bytes[j]));
+        else
+            std::snprintf(buffer, sizeof buffer, "   ");
+        appendAscii(out, buffer);
+        if (j == 7 && perRow > 8) out.push_back(u' ');
+    }
+    out.push_back(u' ');
+    for (char c : bytes) {
+        const auto b = static_cast<std::uint8_t>(c);
+        out.push_back(b >= 0x20 && b < 0x7F ? char16_t(b) : u'.');
+    }
+}
+
 
 namespace {
 
@@ -62,7 +111,9 @@ std::uint64_t characterStartFrom(const history::ReceiveHistory& h, platform::Byt
     auto breaks = [&](std::uint64_t o) { return h.at(o) == '\r' || h.at(o) == '\n'; };
     if (form == platform::ByteForm::Single) return at;
     if (form == platform::ByteForm::Utf8) {
-        while (at < limit && !breaks(at) && (h.at(at) & 0xC0) == 0x80) ++at;
+        // A character has at most three bytes after its first; past them such a byte is one
+        // on its own (shown as U+FFFD), so that a run of them still makes rows of bounded size.
+        for (int n = 0; n < 3 && at < limit && !breaks(at) && (h.at(at) & 0xC0) == 0x80; ++n) ++at;
         return at;
     }
     std::uint64_t o = from;
@@ -117,7 +168,7 @@ history::AcceptMatch doubleByteStarts(const history::ReceiveHistory& h, platform
 ReceiveRows::ReceiveRows(ReceiveViewSettings settings, std::size_t hexBytes)
     : settings_(settings),
       form_(platform::byteFormOf(settings.encoding)),
-      hexBytes_(std::clamp<std::size_t>(hexBytes, 1, ReceiveRenderer::kHexLine)),
+      hexBytes_(std::clamp<std::size_t>(hexBytes, 1, ReceiveRows::kHexBytes)),
       rowsPerMark_(settings.kind == ReceiveViewKind::Hex ? kHexRowsPerMark : kRowsPerMark) {}
 
 void ReceiveRows::reset() {

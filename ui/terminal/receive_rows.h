@@ -7,10 +7,11 @@
 // and any row can be reached at once, however long the history: in the text view a CR, an
 // LF and a CR LF each end a row, and a line longer than kRowBytes bytes goes on in a new
 // row at the next character start; in the hex view a row holds up to `hexBytes` bytes.
-// A moment the view shows (lost, reconnected) is a row of its own; what was sent shows as
-// the renderer shows it (in the text view as it reads, or marked on rows of its own with
-// time stamps; in the hex view on marked rows). A row's time stamp is the arrival time of
-// its first byte. The index keeps where every 64th row starts (a few bytes for every 64
+// A moment the view shows (lost, reconnected) is a row of its own; what was sent shows
+// where it went out: in the text view as it reads, or marked "送信>" on rows of its own
+// with time stamps; in the hex view on marked rows. A row's time stamp is the arrival time
+// of its first byte. These rows are the only authority on what the view shows: the view
+// draws them, a copy takes them, and a save as shown writes them. The index keeps where every 64th row starts (a few bytes for every 64
 // rows); in the hex view, where a row is found from the one before without reading its
 // bytes, every 4096th.
 #pragma once
@@ -25,9 +26,19 @@
 
 #include "history/history_find.h"
 #include "history/receive_history.h"
-#include "ui/terminal/receive_renderer.h"
+#include "ui/terminal/receive_view_settings.h"
 
 namespace ui {
+
+// "[2026-12-14 18:11:24.123] ": local time to the millisecond.
+std::u16string timeStamp(history::Millis time);
+// A hex row of up to `perRow` bytes: each in hex (a space more after the eighth of more
+// than eight), then the printable ones.
+void appendHexRow(const std::string& bytes, std::size_t perRow, std::u16string& out);
+// In what appendHexRow writes: where the hex of the `i`-th byte starts, and the length of
+// all of it.
+std::size_t hexColumn(std::size_t i, std::size_t perRow);
+std::size_t hexRowLength(std::size_t perRow);
 
 // Where a row starts.
 struct RowStart {
@@ -51,10 +62,11 @@ history::AcceptMatch doubleByteStarts(const history::ReceiveHistory& h, platform
 class ReceiveRows {
   public:
     static constexpr std::size_t kRowBytes = 1024;
+    static constexpr std::size_t kHexBytes = 16;         // a hex row's bytes, at most
     static constexpr std::size_t kRowsPerMark = 64;      // in the text view
     static constexpr std::size_t kHexRowsPerMark = 4096;
 
-    explicit ReceiveRows(ReceiveViewSettings settings = {}, std::size_t hexBytes = ReceiveRenderer::kHexLine);
+    explicit ReceiveRows(ReceiveViewSettings settings = {}, std::size_t hexBytes = kHexBytes);
 
     const ReceiveViewSettings& settings() const { return settings_; }
     // Takes in what the history gained since the last call (or since it was cleared: call

@@ -60,7 +60,7 @@ bool SaveAndLog::inUse(const std::u16string& path) {
     });
 }
 
-void SaveAndLog::save(const history::ReceiveHistory& history, const ReceiveViewSettings& view) {
+void SaveAndLog::save(const history::ReceiveHistory& history, const ReceiveViewSettings& view, std::size_t hexBytes) {
     if (save_) return;
     int type = 0;
     const std::u16string path = chooseFile(
@@ -73,7 +73,7 @@ void SaveAndLog::save(const history::ReceiveHistory& history, const ReceiveViewS
     }
     // The save writes what has arrived until now, from a snapshot, on a thread of its own.
     save_ = std::make_unique<HistorySave>(history.snapshot(), path,
-                                          type == 1 ? HistorySave::Form::Shown : HistorySave::Form::Raw, view,
+                                          type == 1 ? HistorySave::Form::Shown : HistorySave::Form::Raw, view, hexBytes,
                                           [this] { window_.PostMessage(WM_TERM_SAVE_DONE); });
     saveStarted_ = std::chrono::steady_clock::now();
     saveCovers_ = arrivals_;

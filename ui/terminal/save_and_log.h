@@ -38,7 +38,7 @@ class SaveAndLog {
     SaveAndLog& operator=(const SaveAndLog&) = delete;
 
     // 受信データを保存…: what has arrived until now, raw or as `view` shows it.
-    void save(const history::ReceiveHistory& history, const ReceiveViewSettings& view);
+    void save(const history::ReceiveHistory& history, const ReceiveViewSettings& view, std::size_t hexBytes);
     // WM_TERM_SAVE_DONE.
     void saveDone();
     // ログ記録: starts a log, or stops the one that runs.

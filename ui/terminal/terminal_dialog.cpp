@@ -143,7 +143,7 @@ terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, par
     onTimer(ui::kCopyTimer, [this] { pane_.copyMore(); });
 
     // The save and the log.
-    onCommand(ID_SAVE, [this] { files_.save(pane_.history(), pane_.view()); });
+    onCommand(ID_SAVE, [this] { files_.save(pane_.history(), pane_.view(), pane_.rows().hexBytes()); });
     onMessage(WM_TERM_SAVE_DONE, [this] { files_.saveDone(); });
     onTimer(ui::kSaveTimer, [this] { showTitle(); });
     onCommand(ID_LOG, [this] { files_.toggleLog(); });

@@ -10,7 +10,7 @@
 #include "framework/cdialog.h"
 #include "platform/locale_codec.h"
 #include "res/strings.h"
-#include "ui/terminal/receive_renderer.h"
+#include "ui/terminal/receive_view_settings.h"
 #include "ui/terminal/send_text.h"
 #include "ui/terminal/terminal_ids.h"
 

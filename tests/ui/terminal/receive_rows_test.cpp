@@ -1,6 +1,6 @@
-// The history as rows: the same text as the renderer gives, in every view, whether the rows
-// are found as bytes arrive or at once; any row reached on its own; long lines cut at
-// character starts; the byte a row shows.
+// The history as rows: the same rows in every view whether they are found as bytes arrive
+// or at once; any row reached on its own; long lines cut at character starts; the byte a
+// row shows. (What the rows say is in the reference cases, receive_view_reference_test.)
 #include "ui/terminal/receive_rows.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +12,6 @@
 
 using history::ReceiveHistory;
 using platform::TextEncoding;
-using ui::ReceiveRenderer;
 using ui::ReceiveRows;
 using ui::ReceiveViewKind;
 using ui::ReceiveViewSettings;
@@ -21,15 +20,7 @@ namespace {
 
 constexpr history::Millis kStart = 1'765'000'000'000;
 
-std::u16string rendered(const ReceiveHistory& h, ReceiveViewSettings view) {
-    ReceiveRenderer r(view);
-    std::u16string text;
-    bool replaces = false;
-    r.render(h, h.size(), text, replaces);
-    return text;
-}
-
-// The rows joined as the box shows lines; a finished last row ends in a line break.
+// The rows joined with CR LF; a finished last row ends in one.
 std::u16string joined(const ReceiveHistory& h, const ReceiveRows& rows) {
     std::u16string out;
     for (const std::u16string& row : rows.text(h, 0, static_cast<std::size_t>(rows.count()))) out += row + u"\r\n";
@@ -80,7 +71,7 @@ std::vector<ReceiveViewSettings> everyView() {
     return views;
 }
 
-TEST(ReceiveRows, SayWhatTheRendererSaysInEveryViewHoweverTheyAreFound) {
+TEST(ReceiveRows, AreTheSameRowsInEveryViewHoweverTheyAreFound) {
     const ReceiveHistory h = shortLines();
     for (const ReceiveViewSettings& view : everyView()) {
         SCOPED_TRACE(std::to_string(int(view.kind)) + " " + std::to_string(int(view.encoding)) + " stamps " +
@@ -88,7 +79,11 @@ TEST(ReceiveRows, SayWhatTheRendererSaysInEveryViewHoweverTheyAreFound) {
                      std::to_string(view.markers));
         ReceiveRows rows(view);
         rows.update(h);
-        EXPECT_EQ(platform::utf16ToUtf8(joined(h, rows)), platform::utf16ToUtf8(rendered(h, view)));
+        // Walked from the start, the rows the index counted.
+        std::u16string walked;
+        ui::RowStart pos;
+        while (rows.next(h, pos, &walked) == ReceiveRows::Step::Complete) walked += u"\r\n";
+        EXPECT_EQ(platform::utf16ToUtf8(joined(h, rows)), platform::utf16ToUtf8(walked));
         // Any row on its own is the same row.
         const auto all = rows.text(h, 0, static_cast<std::size_t>(rows.count()));
         ASSERT_EQ(all.size(), rows.count());
@@ -148,12 +143,10 @@ TEST(ReceiveRows, ALongLineGoesOnInRowsThatStartOnCharacters) {
             EXPECT_EQ(all[r].find(u'\uFFFD'), std::u16string::npos) << c.name << ": row " << r << " cuts a character";
             together += all[r];
         }
-        ReceiveRenderer whole({ReceiveViewKind::Text, c.encoding, false});
         std::u16string expected;
-        bool replaces = false;
-        whole.render(h, line.size(), expected, replaces);
-        std::erase(expected, u'\r');
-        std::erase(expected, u'\n');
+        platform::LocaleDecoder whole(c.encoding);
+        whole.decode(reinterpret_cast<const std::uint8_t*>(line.data()), line.size(), expected);
+        whole.finish(expected);
         EXPECT_EQ(together, expected) << c.name;
         EXPECT_LT(all.size(), line.size() / ReceiveRows::kRowBytes + 3) << c.name;
     }
@@ -276,7 +269,7 @@ TEST(ReceiveRows, TheRowOfAByteAndHexRowsOfAnyWidth) {
 TEST(ReceiveRows, EachByteShowsWhereItsPointSays) {
     const ReceiveHistory h = shortLines();
     for (const ReceiveViewSettings& v : everyView()) {
-        ReceiveRows rows(v, v.kind == ReceiveViewKind::Hex ? 8 : ReceiveRenderer::kHexLine);
+        ReceiveRows rows(v, v.kind == ReceiveViewKind::Hex ? 8 : ReceiveRows::kHexBytes);
         rows.update(h);
         const history::AcceptMatch starts = ui::characterStarts(h, v.encoding);
         int checked = 0;
