@@ -193,7 +193,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     // The serial side: a pseudo-terminal device writing lines as fast as the port takes them.
     testing_support::PtyDevice device;
     CVXNL48Dlg::serialPortNames = [&] { return std::vector<std::string>{device.portName()}; };
-    terminalDialog::serialDeviceDir = "/dev/pts";
+    CVXNL48Dlg::serialDeviceDir = "/dev/pts";
     const std::size_t serialBytes = 4'000'000;
     const std::string stream = expectedStream(serialBytes);
     std::thread writer;
@@ -295,7 +295,7 @@ int main(int argc, char** argv) {
     // An idle terminal on a serial port, then with its device side gone.
     testing_support::PtyDevice device;
     CVXNL48Dlg::serialPortNames = [&] { return std::vector<std::string>{device.portName()}; };
-    terminalDialog::serialDeviceDir = "/dev/pts";
+    CVXNL48Dlg::serialDeviceDir = "/dev/pts";
     bench::withTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& terminal) {
         QTimer::singleShot(200, [=, &device, &terminal] {
             const double before = cpuSeconds();

@@ -1,6 +1,7 @@
 #include "main_dialog.h"
 
 #include "discovery/serial_ports.h"
+#include "link/tcp_link.h"
 #include "framework/message_box.h"
 #include "framework/ui_thread.h"
 #include "line_settings_dialog.h"
@@ -82,7 +83,7 @@ std::vector<std::string> CVXNL48Dlg::serialPortLabels() {
     return labels;
 }
 
-std::function<void(CVXNL48Dlg&, int)> CVXNL48Dlg::runTerminal;
+std::function<void(CVXNL48Dlg&, int, const ui::LinkTarget&)> CVXNL48Dlg::runTerminal;
 
 CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
     onMessage(WM_SEARCH_STARTED, [this] { onSearchStarted(); });
@@ -175,9 +176,20 @@ std::u16string CVXNL48Dlg::portNameAt(int index) const {
 
 std::u16string CVXNL48Dlg::selectedSerialPort() const { return portNameAt(serialPortBox().currentIndex()); }
 
-std::u16string CVXNL48Dlg::chosenDevice(int linkMode) {
-    if (linkMode == 1) return selectedSerialPort();
-    return anyRowSelected() ? selectedItemText(0) : std::u16string();
+std::string CVXNL48Dlg::serialDeviceDir = platform::kSerialPortDirectory;
+std::uint16_t CVXNL48Dlg::tcpPort = links::kTcpPort;
+
+std::optional<ui::LinkTarget> CVXNL48Dlg::targetFor(int linkMode) {
+    switch (linkMode) {
+        case 0:
+            if (!anyRowSelected()) return std::nullopt;
+            return ui::TcpTarget{selectedItemText(0), tcpPort};
+        case 1:
+            return ui::SerialTarget{platform::utf16ToUtf8(selectedSerialPort()), serialDeviceDir, &serialSettings,
+                                    &lineThatWorked};
+        default:
+            return std::nullopt;
+    }
 }
 
 void CVXNL48Dlg::onDeviceListItemChanged() {
@@ -213,10 +225,15 @@ void CVXNL48Dlg::onConnectSerial() {
 }
 
 void CVXNL48Dlg::openTerminal(int linkMode) {
+    const std::optional<ui::LinkTarget> target = targetFor(linkMode);
+    if (!target) {
+        framework::AfxMessageBox(res::IDS_SELECT_DEVICE);
+        return;
+    }
     if (runTerminal)
-        runTerminal(*this, linkMode);
+        runTerminal(*this, linkMode, *target);
     else
-        terminals_.open(linkMode, chosenDevice(linkMode));
+        terminals_.open(linkMode, *target);
 }
 
 // Only Enter reaches it (the window has no OK button).

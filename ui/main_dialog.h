@@ -5,6 +5,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,9 +39,13 @@ class CVXNL48Dlg : public framework::CDialog {
     // The name of the port chosen in the port box (which shows it with what the system
     // calls it).
     std::u16string selectedSerialPort() const;
-    // What a terminal of the link's kind would talk to: the selected row's address
-    // (linkMode 0; empty when no row is selected) or the chosen port's name (1).
-    std::u16string chosenDevice(int linkMode);
+    // What a terminal of the link's kind talks to: the selected row's address over TCP
+    // (linkMode 0; none when no row is selected), or the chosen port with the line kept for
+    // every window (1); none for any other number.
+    std::optional<ui::LinkTarget> targetFor(int linkMode);
+    // Where serial ports live and which TCP port a device serves; tests point them elsewhere.
+    static std::string serialDeviceDir;
+    static std::uint16_t tcpPort;
     void updateControlStates();
     void onRescan();
 
@@ -64,9 +69,10 @@ class CVXNL48Dlg : public framework::CDialog {
     static std::vector<std::string> serialPortLabels();
     // The terminal windows open beside this one.
     ui::TerminalWindows& terminals() { return terminals_; }
-    // Tests run the terminal window their own way when set (linkMode 0 is TCP, 1 is
-    // serial); unset, the window opens beside the others, one per device and port.
-    static std::function<void(CVXNL48Dlg&, int linkMode)> runTerminal;
+    // Tests run the terminal window their own way when set, with the main window's choice
+    // (linkMode 0 is TCP, 1 is serial) and its target; unset, the window opens beside the
+    // others, one per device and port.
+    static std::function<void(CVXNL48Dlg&, int linkMode, const ui::LinkTarget&)> runTerminal;
 
   protected:
     bool OnInitDialog() override;

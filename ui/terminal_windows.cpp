@@ -37,15 +37,16 @@ TerminalWindows::TerminalWindows(framework::CDialog& mainWindow) : main_(mainWin
 
 TerminalWindows::~TerminalWindows() { endAll(); }
 
-void TerminalWindows::open(int linkMode, const std::u16string& device) {
+void TerminalWindows::open(int linkMode, const LinkTarget& target) {
+    const std::u16string device = deviceOf(target);
     for (const Open& o : open_)
-        if (o.linkMode == linkMode && o.device == device) {
+        if (o.kind == target.index() && o.device == device) {
             o.window->BringToFront();
             return;
         }
     // Listed before it opens: while it connects or says why it cannot, the same device
     // chosen again finds it.
-    open_.push_back({linkMode, device, std::make_unique<terminalDialog>(&main_)});
+    open_.push_back({target.index(), device, std::make_unique<terminalDialog>(&main_, target)});
     terminalDialog* window = open_.back().window.get();
     window->linkMode = linkMode;
     if (window->Create([this, window](int) { ended(window); }))

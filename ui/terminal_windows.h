@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "framework/cdialog.h"
+#include "ui/terminal/link_target.h"
 
 class terminalDialog;
 
@@ -25,10 +26,10 @@ class TerminalWindows {
     TerminalWindows(const TerminalWindows&) = delete;
     TerminalWindows& operator=(const TerminalWindows&) = delete;
 
-    // The window of the device (linkMode 0, its address) or of the port (linkMode 1, its
-    // name) comes to the front; without one, a window opens for it. A window whose link
-    // cannot be opened says so and never shows.
-    void open(int linkMode, const std::u16string& device);
+    // The window of the target's device or port comes to the front; without one, a window
+    // opens for it (`linkMode` is the main window's choice it was made from). A window
+    // whose link cannot be opened says so and never shows.
+    void open(int linkMode, const LinkTarget& target);
     // The windows open now, in the order they were opened.
     std::vector<terminalDialog*> windows() const;
 
@@ -49,7 +50,7 @@ class TerminalWindows {
 
   private:
     struct Open {
-        int linkMode;
+        std::size_t kind;  // the target's
         std::u16string device;
         std::unique_ptr<terminalDialog> window;
     };

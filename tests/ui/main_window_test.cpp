@@ -82,8 +82,8 @@ class MainWindow : public ::testing::Test {
     std::map<std::string, std::string> descriptions;
     ScopedHook<std::function<std::map<std::string, std::string>()>> descriptionsHook{
         CVXNL48Dlg::serialPortDescriptions, [this] { return descriptions; }};
-    ScopedHook<std::function<void(CVXNL48Dlg&, int)>> terminalHook{
-        CVXNL48Dlg::runTerminal, [this](CVXNL48Dlg&, int mode) { terminals.push_back(mode); }};
+    ScopedHook<std::function<void(CVXNL48Dlg&, int, const ui::LinkTarget&)>> terminalHook{
+        CVXNL48Dlg::runTerminal, [this](CVXNL48Dlg&, int mode, const ui::LinkTarget&) { terminals.push_back(mode); }};
     CapturedMessages captured{messages};
 };
 

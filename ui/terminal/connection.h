@@ -31,27 +31,13 @@
 #include "link/link.h"
 #include "platform/serial_port.h"
 #include "platform/serial_settings.h"
+#include "ui/terminal/link_target.h"
 
 namespace links {
 class SerialLink;
 }
 
 namespace ui {
-
-// What a terminal opens: a device's address over TCP, or a serial port with its line (the
-// line chosen, kept for every window, and the last line a port took, where a refused
-// choice returns).
-struct TcpTarget {
-    std::u16string address;
-    std::uint16_t port = 0;
-};
-struct SerialTarget {
-    std::string port;
-    std::string deviceDir;  // where the system keeps its ports
-    platform::SerialSettings* line = nullptr;
-    platform::SerialSettings* lineThatWorked = nullptr;
-};
-using LinkTarget = std::variant<TcpTarget, SerialTarget>;
 
 class Connection {
   public:

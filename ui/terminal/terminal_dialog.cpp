@@ -7,7 +7,6 @@
 #include "platform/utf.h"
 #include "res/strings.h"
 #include "ui/end_question.h"
-#include "ui/main_dialog.h"
 #include "ui/private_messages.h"
 #include "ui/terminal/macro_dialog.h"
 #include "ui/terminal/macros.h"
@@ -16,35 +15,18 @@
 #include "ui/terminal/terminal_menus.h"
 #include "ui/text.h"
 
-std::string terminalDialog::serialDeviceDir = platform::kSerialPortDirectory;
-std::uint16_t terminalDialog::tcpPort = links::kTcpPort;
-
 namespace {
 
-// What the window opens, as the main window has it chosen: the selected device's address,
-// or the chosen port with the line the main window keeps for every window; and the title
-// that says which. The one place where the terminal reaches the main window, and the one
-// place where it asks the link's kind. None when no device is selected.
-struct Opening {
-    ui::LinkTarget target;
-    std::u16string device;  // the address or the port's name
-    std::u16string title;
-};
-std::optional<Opening> openingFromMainWindow(int linkMode) {
-    const std::u16string name = mainDialog->chosenDevice(linkMode);
-    if (linkMode == 0) {
-        if (name.empty()) return std::nullopt;
-        return Opening{ui::TcpTarget{name, terminalDialog::tcpPort}, name,
-                       ui::text(res::IDS_TITLE_TCP) + u" " + name};
-    }
-    return Opening{ui::SerialTarget{platform::utf16ToUtf8(name), terminalDialog::serialDeviceDir,
-                                    &mainDialog->serialSettings, &mainDialog->lineThatWorked},
-                   name, ui::text(res::IDS_TITLE_SERIAL) + u" " + name};
+// The title that says what the window is connected to.
+std::u16string titleOf(const ui::LinkTarget& target) {
+    const int kind = std::holds_alternative<ui::TcpTarget>(target) ? res::IDS_TITLE_TCP : res::IDS_TITLE_SERIAL;
+    return ui::text(kind) + u" " + ui::deviceOf(target);
 }
 
 }  // namespace
 
-terminalDialog::terminalDialog(CDialog* parent) : CDialog(res::IDD_TERMINAL, parent) {
+terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
+    : CDialog(res::IDD_TERMINAL, parent), target_(std::move(target)) {
     // The window grows: the receive box takes the room, the send box the width, the
     // buttons keep their place at the right.
     anchor(res::IDC_RECEIVE_BOX, kLeft | kTop | kRight | kBottom);
@@ -228,18 +210,12 @@ bool terminalDialog::OnInitDialog() {
     // Text goes into the send box without input-method composition.
     framework::EditBox(*this, res::IDC_SEND_BOX).setInputMethodEnabled(false);
 
-    const std::optional<Opening> opening = openingFromMainWindow(linkMode);
-    if (!opening) {
-        framework::AfxMessageBox(res::IDS_SELECT_DEVICE);
-        EndDialog(framework::IDCANCEL);
-        return true;
-    }
-    device_ = opening->device;
-    baseTitle_ = opening->title;
+    device_ = ui::deviceOf(target_);
+    baseTitle_ = titleOf(target_);
     SetWindowText(baseTitle_);
     // A TCP device is connected on a thread: the window shows meanwhile, saying so, and
     // 切断 cancels.
-    const std::optional<links::LinkResult> opened = connection_.open(opening->target);
+    const std::optional<links::LinkResult> opened = connection_.open(target_);
     if (opened && !opened->ok()) {
         framework::AfxMessageBox(linkMessage(*opened));
         EndDialog(framework::IDCANCEL);

@@ -1,5 +1,5 @@
 // The terminal window: a send box, a send button and a receive box for one device, over
-// the TCP link (linkMode 0) or the serial link (linkMode 1). It opens its link while it
+// the link to the target it is made with (link_target.h). It opens its link while it
 // initialises and closes it, with every thread of the link, whenever it ends.
 //
 // The window only joins its parts: it carries each command, message and timer to the part
@@ -43,17 +43,13 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
   public:
     using enum ui::TerminalCommand;
 
-    explicit terminalDialog(CDialog* parent = nullptr);
+    terminalDialog(CDialog* parent, ui::LinkTarget target);
     ~terminalDialog() override;
 
     std::u16string sendText;
-    int linkMode = 0;  // 0: TCP, 1: serial
+    int linkMode = 0;  // as the main window chose (0: TCP, 1: serial); the window goes by its target
     // The device's address or the port's name, once the window has opened.
     const std::u16string& device() const { return device_; }
-
-    // Where serial ports live and which TCP port a device serves; tests point them elsewhere.
-    static std::string serialDeviceDir;
-    static std::uint16_t tcpPort;
 
     // What the window holds, for tests and benchmarks.
     bool linkOpen() const { return connection_.link() && connection_.link()->isOpen(); }
@@ -110,6 +106,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     ui::SendHistoryWalk sendWalk_{ui::sendHistory()};
     ui::MacroSender macros_{*this, connection_, pane_, sendOptions_, [this] { showTitle(); }};
     ui::ModemStrip modem_{*this, connection_};
+    ui::LinkTarget target_;
     std::u16string device_;
     std::u16string baseTitle_;
 };

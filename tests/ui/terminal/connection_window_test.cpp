@@ -261,7 +261,7 @@ class PluggablePort {
   private:
     const std::filesystem::path dir_ =
         std::filesystem::temp_directory_path() / ("vxnl48-ports-" + std::to_string(::getpid()));
-    ScopedHook<std::string> dirHook_{terminalDialog::serialDeviceDir, dir_.string()};
+    ScopedHook<std::string> dirHook_{CVXNL48Dlg::serialDeviceDir, dir_.string()};
 };
 
 // A serial adapter pulled and plugged in again: the port (here a name in a folder of the

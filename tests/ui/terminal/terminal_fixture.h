@@ -157,13 +157,13 @@ class TerminalWindow : public ::testing::Test {
     ScopedHook<std::function<std::map<std::string, std::string>()>> descriptionsHook{
         CVXNL48Dlg::serialPortDescriptions,
         [this] { return std::map<std::string, std::string>{{device.portName(), "Test Adapter"}}; }};
-    ScopedHook<std::string> deviceDirHook{terminalDialog::serialDeviceDir, device.directory()};
+    ScopedHook<std::string> deviceDirHook{CVXNL48Dlg::serialDeviceDir, device.directory()};
     // The terminal as the main window runs it, and whether its link was still open once
     // it had ended.
-    ScopedHook<std::function<void(CVXNL48Dlg&, int)>> terminalHook{
-        CVXNL48Dlg::runTerminal, [this](CVXNL48Dlg& window, int mode) {
+    ScopedHook<std::function<void(CVXNL48Dlg&, int, const ui::LinkTarget&)>> terminalHook{
+        CVXNL48Dlg::runTerminal, [this](CVXNL48Dlg& window, int mode, const ui::LinkTarget& target) {
             terminalEnded = false;
-            terminalDialog terminal(&window);
+            terminalDialog terminal(&window, target);
             terminal.linkMode = mode;
             terminal.DoModal();
             terminalEnded = true;

@@ -1,0 +1,36 @@
+// What a terminal opens: a device's address over TCP, or a serial port with its line. The
+// main window makes the target from its choice when it makes the terminal; from there on
+// only the target travels, and each kind is a type of its own (a kind to come is a new
+// type, never a number that falls into another kind's branch).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <variant>
+
+#include "platform/serial_settings.h"
+#include "platform/utf.h"
+
+namespace ui {
+
+struct TcpTarget {
+    std::u16string address;
+    std::uint16_t port = 0;
+};
+// The line chosen, kept for every window, and the last line a port took (where a refused
+// choice returns): both the main window's, which outlives its terminals.
+struct SerialTarget {
+    std::string port;
+    std::string deviceDir;  // where the system keeps its ports
+    platform::SerialSettings* line = nullptr;
+    platform::SerialSettings* lineThatWorked = nullptr;
+};
+using LinkTarget = std::variant<TcpTarget, SerialTarget>;
+
+// The device's address or the port's name.
+inline std::u16string deviceOf(const LinkTarget& target) {
+    if (const auto* tcp = std::get_if<TcpTarget>(&target)) return tcp->address;
+    return platform::utf8ToUtf16(std::get<SerialTarget>(target).port);
+}
+
+}  // namespace ui
