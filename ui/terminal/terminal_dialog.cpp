@@ -73,9 +73,15 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     // The receive pane.
     onTimer(ui::kShowTimer, [this] { pane_.showPending(); });
     onContextMenu(res::IDC_RECEIVE_BOX, [this] {
-        return ui::receiveMenu({pane_.view(), files_.saving(), files_.logging(), connection_.lost(),
-                                connection_.autoReconnect(), connection_.hasLine(), modem_.shown(),
-                                connection_.isOpen() && !modem_.breaking(), macros_.buttonsShown()});
+        return ui::receiveMenu({.view = pane_.view(),
+                                .saving = files_.saving(),
+                                .logging = files_.logging(),
+                                .lost = connection_.lost(),
+                                .autoReconnect = connection_.autoReconnect(),
+                                .hasLine = connection_.hasLine(),
+                                .modemLines = modem_.shown(),
+                                .canBreak = connection_.isOpen() && !modem_.breaking(),
+                                .macroButtons = macros_.buttonsShown()});
     });
     auto withView = [this](auto change) {
         return [this, change] {
@@ -141,8 +147,13 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
         const bool paced = connection_.pacing() != links::SendQueue::Pacing{};
         // The newest that the menu shows, and no more.
         const std::size_t shown = std::min<std::size_t>(sends.size(), ID_SEND_RECENT_LAST - ID_SEND_RECENT_FIRST + 1);
-        return ui::sendMenu({sendOptions_, pane_.view().localEcho, fileSender_.running(), connection_.isOpen(), paced,
-                             std::vector<std::u16string>(sends.rbegin(), sends.rbegin() + static_cast<long>(shown))});
+        return ui::sendMenu({.options = sendOptions_,
+                             .localEcho = pane_.view().localEcho,
+                             .sendingFile = fileSender_.running(),
+                             .canSendFile = connection_.isOpen(),
+                             .paced = paced,
+                             .recentSends = std::vector<std::u16string>(sends.rbegin(),
+                                                                        sends.rbegin() + static_cast<long>(shown))});
     });
     // The macros: F1 to F12 (F3 finds the next match while the find bar is open, and where
     // no macro is on it), and their file.

@@ -36,7 +36,7 @@ inline constexpr Choice<LineBreak> kLineBreaks[] = {
 };
 
 struct ReceiveMenuState {
-    ReceiveViewSettings view;
+    ReceiveViewSettings view{};
     bool saving = false, logging = false;
     bool lost = false, autoReconnect = false;
     bool hasLine = false;  // a serial window
@@ -47,14 +47,14 @@ struct ReceiveMenuState {
 std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& state);
 
 struct SendMenuState {
-    SendOptions options;
+    SendOptions options{};
     bool localEcho = false;
     bool sendingFile = false;
     bool canSendFile = false;  // the link is open
     bool paced = false;        // pauses are set between what is sent
     // The recent sends, newest first (at most ID_SEND_RECENT_LAST - ID_SEND_RECENT_FIRST + 1
     // of them are listed).
-    std::vector<std::u16string> recentSends;
+    std::vector<std::u16string> recentSends{};
 };
 // A send as the menu lists it: on one line (a line break shown as ↵), cut after 40
 // characters with "…".
