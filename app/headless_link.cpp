@@ -4,8 +4,7 @@
 #include <atomic>
 #include <chrono>
 
-#include "link/serial_link.h"
-#include "link/tcp_link.h"
+#include "link/open_link.h"
 #include "platform/console.h"
 #include "platform/utf.h"
 #include "res/strings.h"
@@ -95,38 +94,32 @@ int copyUntilEnd(ConsoleLinkWindow& window, links::Link& link) {
     }
 }
 
-// Opens a link of the kind with `open`, makes it `ready` (which returns 0, or the message
-// of what it could not do), runs it between standard input and output, and closes it.
-template <class LinkType, class Open, class Ready = int (*)(LinkType&)>
-int bridge(Open open, Ready ready = [](LinkType&) { return 0; }) {
+// Opens the link to `endpoint`, makes it `ready` (which returns 0, or the message of what
+// it could not do), runs it between standard input and output, and closes it.
+template <class Endpoint, class Ready>
+int bridge(const Endpoint& endpoint, Ready ready) {
     ConsoleLinkWindow window;
-    LinkType link(window);
-    window.link = &link;
-    if (const links::LinkResult opened = open(link); !opened.ok())
-        return fail(linkMessage(opened));
-    if (const int notReady = ready(link); notReady != 0) {
-        link.close();
+    auto [link, opened] = links::openLink(endpoint, window, [&window](links::Link& made) { window.link = &made; });
+    if (!opened.ok()) return fail(linkMessage(opened));
+    if (const int notReady = ready(*link); notReady != 0) {
+        link->close();
         return fail(notReady);
     }
-    const int status = copyUntilEnd(window, link);
-    link.close();
+    const int status = copyUntilEnd(window, *link);
+    link->close();
     return status;
 }
 
 }  // namespace
 
 int runHeadlessTcp(const std::string& address) {
-    return bridge<links::TcpLink>(
-        [&](links::TcpLink& link) { return link.openTcpLink(platform::utf8ToUtf16(address)); });
+    return bridge(links::TcpAddress{platform::utf8ToUtf16(address)}, [](links::TcpLink&) { return 0; });
 }
 
 int runHeadlessSerial(const std::string& portName, const platform::SerialSettings& settings,
                       const platform::ModemOutputs& outputs) {
-    return bridge<links::SerialLink>(
-        [&](links::SerialLink& link) {
-            return link.openSerialLink(portName, platform::kSerialPortDirectory, settings);
-        },
-        [&](links::SerialLink& link) { return link.setOutputs(outputs) ? 0 : res::IDS_MODEM_LINE_FAILED; });
+    return bridge(links::SerialPortLine{portName, platform::kSerialPortDirectory, settings},
+                  [&](links::SerialLink& link) { return link.setOutputs(outputs) ? 0 : res::IDS_MODEM_LINE_FAILED; });
 }
 
 }  // namespace app

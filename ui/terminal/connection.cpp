@@ -8,8 +8,7 @@
 
 #include "framework/message_box.h"
 #include "link/link_messages.h"
-#include "link/serial_link.h"
-#include "link/tcp_link.h"
+#include "link/open_link.h"
 #include "res/strings.h"
 #include "ui/line_settings_dialog.h"
 #include "ui/private_messages.h"
@@ -75,8 +74,7 @@ class TcpEndpoint final : public Connection::Endpoint {
 
     std::optional<links::LinkResult> reconnect(const std::shared_ptr<Connection::Relay>& relay) override {
         std::thread([relay, target = target_] {
-            auto link = std::make_unique<links::TcpLink>(*relay);
-            const links::LinkResult result = link->openTcpLink(target.address, target.port);
+            auto [link, result] = links::openLink(links::TcpAddress{target.address, target.port}, *relay);
             if (Connection::handOverDelay.count() > 0) std::this_thread::sleep_for(Connection::handOverDelay);
             std::lock_guard lock(relay->mutex);
             if (!relay->window) return;  // the window has gone: the link goes with this thread
@@ -103,14 +101,14 @@ class SerialEndpoint final : public Connection::Endpoint {
 
     std::optional<links::LinkResult> open(std::unique_ptr<links::Link>& link,
                                           const std::shared_ptr<Connection::Relay>& relay) override {
-        auto serial = std::make_unique<links::SerialLink>(*relay);
-        serial_ = serial.get();
-        link = std::move(serial);
-        return openPort();
+        auto opened = links::openLink(links::SerialPortLine{target_.port, target_.deviceDir, *target_.line}, *relay);
+        serial_ = opened.link.get();
+        link = std::move(opened.link);
+        return lineTaken(opened.result);
     }
 
     std::optional<links::LinkResult> reconnect(const std::shared_ptr<Connection::Relay>&) override {
-        return openPort();
+        return lineTaken(serial_->openSerialLink(target_.port, target_.deviceDir, *target_.line));
     }
 
     int retryMs() const override { return 1000; }  // until the port is back
@@ -140,10 +138,11 @@ class SerialEndpoint final : public Connection::Endpoint {
     }
 
   private:
-    links::LinkResult openPort() {
+    // After the port opened with the line chosen (or did not): a line refused is said once
+    // and the port opens with the last line that worked.
+    links::LinkResult lineTaken(links::LinkResult opened) {
         platform::SerialSettings& chosen = *target_.line;
         platform::SerialSettings& worked = *target_.lineThatWorked;
-        links::LinkResult opened = serial_->openSerialLink(target_.port, target_.deviceDir, chosen);
         if (opened.status == links::LinkStatus::PortSetupFailed && chosen != worked) {
             framework::AfxMessageBox(res::IDS_LINE_REFUSED);
             chosen = worked;
