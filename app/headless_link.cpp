@@ -100,7 +100,10 @@ template <class Endpoint, class Ready>
 int bridge(const Endpoint& endpoint, Ready ready) {
     ConsoleLinkWindow window;
     auto [link, opened] = links::openLink(endpoint, window, [&window](links::Link& made) { window.link = &made; });
-    if (!opened.ok()) return fail(linkMessage(opened));
+    if (!opened.ok()) {
+        platform::printLine(platform::utf16ToUtf8(linkMessageText(opened)), true);
+        return 1;
+    }
     if (const int notReady = ready(*link); notReady != 0) {
         link->close();
         return fail(notReady);

@@ -62,7 +62,9 @@ enum class LinkStatus {
 
 struct LinkResult {
     LinkStatus status = LinkStatus::Ok;
-    int systemCode = 0;  // CannotConnect: the connect's result (refused, timed out, ...)
+    // CannotConnect: the connect's result (kTcpRefused, kTcpTimedOut, ...); a port's: the
+    // system's code of why (platform/system_error.h), 0 when the system was not asked.
+    int systemCode = 0;
     bool ok() const { return status == LinkStatus::Ok; }
 };
 

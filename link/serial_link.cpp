@@ -25,11 +25,11 @@ LinkResult SerialLink::openSerialLink(const std::string& portName, const std::st
         case platform::SerialOpen::Ok:
             break;
         case platform::SerialOpen::OpenFailed:
-            return {LinkStatus::PortOpenFailed};
+            return {LinkStatus::PortOpenFailed, port_.openError()};
         case platform::SerialOpen::SetupFailed:
-            return {LinkStatus::PortSetupFailed};
+            return {LinkStatus::PortSetupFailed, port_.openError()};
         case platform::SerialOpen::PurgeFailed:
-            return {LinkStatus::PortPurgeFailed};
+            return {LinkStatus::PortPurgeFailed, port_.openError()};
     }
     baud_ = settings.baud;
     sendQueue_.open();

@@ -34,11 +34,16 @@ class FileWriter {
     // Closes the file; a save's new file is removed, its target left as it was.
     void discard();
     bool isOpen() const { return handle_ != kClosed; }
+    // The system's code of why the last open, write or commit failed (system_error.h says
+    // what it means); 0 when the file was refused without one (not a regular file).
+    int error() const { return error_; }
 
   private:
+    bool failed(int code);  // keeps the code; false
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
     std::string target_, temporary_;  // a save's, in the system's form of a path
+    int error_ = 0;
 };
 
 // Whether two paths name the same file (after symbolic links), whether it exists or not.

@@ -51,16 +51,24 @@ std::string besideName(const std::string& target) {
 
 }  // namespace
 
+bool FileWriter::failed(int code) {
+    error_ = code;
+    return false;
+}
+
 bool FileWriter::open(std::u16string_view path) {
     discard();
+    error_ = 0;
     // Without waiting: a FIFO with no reader is refused here rather than holding the caller.
     const int fd = ::open(utf16ToUtf8(path).c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
-    if (fd < 0) return false;
+    if (fd < 0) return failed(errno == ENXIO ? 0 : errno);  // ENXIO: a FIFO without a reader, no file either
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0 ||
-        ::fcntl(fd, F_SETFL, 0) != 0) {
+    int code = 0;  // not a regular file: refused without a code of the system's
+    if (::fstat(fd, &st) != 0 || (S_ISREG(st.st_mode) && (::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, 0) != 0)))
+        code = errno;
+    if (code != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        return false;
+        return failed(code);
     }
     handle_ = fd;
     return true;
@@ -68,24 +76,25 @@ bool FileWriter::open(std::u16string_view path) {
 
 bool FileWriter::openReplacing(std::u16string_view path) {
     discard();
+    error_ = 0;
     std::string target = resolveLinks(utf16ToUtf8(path));
     struct stat st {};
     // Links that lead back to themselves, or too far, name no file to replace.
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return false;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return failed(ELOOP);
     const bool exists = ::stat(target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) return false;
+    if (exists && !S_ISREG(st.st_mode)) return failed(S_ISDIR(st.st_mode) ? EISDIR : 0);
     for (int attempt = 0; attempt < 100; ++attempt) {
         std::string temporary = besideName(target);
         const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno == EEXIST) continue;
-        if (fd < 0) return false;
+        if (fd < 0) return failed(errno);
         if (exists) (void)::fchmod(fd, st.st_mode & 07777);  // the new file keeps the old one's access
         handle_ = fd;
         target_ = std::move(target);
         temporary_ = std::move(temporary);
         return true;
     }
-    return false;
+    return failed(EEXIST);
 }
 
 bool FileWriter::write(const void* data, std::size_t size) {
@@ -94,7 +103,7 @@ bool FileWriter::write(const void* data, std::size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(static_cast<int>(handle_), p, size);
         if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;  // a full disk, a pipe whose reader has gone (EPIPE), ...
+        if (n <= 0) return failed(n < 0 ? errno : EIO);  // a full disk, a pipe whose reader has gone (EPIPE), ...
         p += n, size -= static_cast<std::size_t>(n);
     }
     return true;
@@ -104,15 +113,15 @@ bool FileWriter::commit() {
     if (!isOpen()) return false;
     const int fd = static_cast<int>(handle_);
     // On the disk before it takes the old file's place.
-    const bool synced = temporary_.empty() || ::fsync(fd) == 0;
+    int code = temporary_.empty() || ::fsync(fd) == 0 ? 0 : errno;
     handle_ = kClosed;
-    bool ok = ::close(fd) == 0 && synced;
+    if (::close(fd) != 0 && code == 0) code = errno;
     if (!temporary_.empty()) {
-        ok = ok && ::rename(temporary_.c_str(), target_.c_str()) == 0;
-        if (!ok) ::unlink(temporary_.c_str());
+        if (code == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) code = errno;
+        if (code != 0) ::unlink(temporary_.c_str());
         temporary_.clear();
     }
-    return ok;
+    return code == 0 || failed(code);
 }
 
 void FileWriter::discard() {

@@ -25,15 +25,23 @@ std::u16string fullPath(const std::u16string& path) {
 }
 }  // namespace
 
+bool FileWriter::failed(int code) {
+    error_ = code;
+    return false;
+}
+
 bool FileWriter::open(std::u16string_view path) {
     discard();
+    error_ = 0;
     const std::u16string name(path);
     HANDLE h = ::CreateFileW(wide(name), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) return false;
-    if (!onDisk(h) || !::SetEndOfFile(h)) {
+    if (h == INVALID_HANDLE_VALUE) return failed(static_cast<int>(::GetLastError()));
+    const bool disk = onDisk(h);
+    if (!disk || !::SetEndOfFile(h)) {
+        const int code = disk ? static_cast<int>(::GetLastError()) : 0;  // not a file on a disk: no code
         ::CloseHandle(h);
-        return false;
+        return failed(code);
     }
     handle_ = reinterpret_cast<std::intptr_t>(h);
     return true;
@@ -41,16 +49,18 @@ bool FileWriter::open(std::u16string_view path) {
 
 bool FileWriter::openReplacing(std::u16string_view path) {
     discard();
+    error_ = 0;
     const std::u16string target = fullPath(std::u16string(path));
     const DWORD attributes = ::GetFileAttributesW(wide(target));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) return false;
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return failed(ERROR_DIRECTORY);
     if (attributes != INVALID_FILE_ATTRIBUTES) {  // what is there must be a file on a disk
         HANDLE existing = ::CreateFileW(wide(target), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, 0, nullptr);
-        if (existing == INVALID_HANDLE_VALUE) return false;
+        if (existing == INVALID_HANDLE_VALUE) return failed(static_cast<int>(::GetLastError()));
         const bool disk = onDisk(existing);
         ::CloseHandle(existing);
-        if (!disk) return false;
+        if (!disk) return failed(0);
     }
     static std::atomic<unsigned> counter{0};
     const auto slash = target.find_last_of(u"\\/");
@@ -74,13 +84,13 @@ bool FileWriter::openReplacing(std::u16string_view path) {
         HANDLE h = ::CreateFileW(wide(temporary), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                                  FILE_ATTRIBUTE_NORMAL, nullptr);
         if (h == INVALID_HANDLE_VALUE && ::GetLastError() == ERROR_FILE_EXISTS) continue;
-        if (h == INVALID_HANDLE_VALUE) return false;
+        if (h == INVALID_HANDLE_VALUE) return failed(static_cast<int>(::GetLastError()));
         handle_ = reinterpret_cast<std::intptr_t>(h);
         target_ = utf16ToUtf8(target);
         temporary_ = utf16ToUtf8(temporary);
         return true;
     }
-    return false;
+    return failed(ERROR_FILE_EXISTS);
 }
 
 bool FileWriter::write(const void* data, std::size_t size) {
@@ -89,7 +99,8 @@ bool FileWriter::write(const void* data, std::size_t size) {
     while (size > 0) {
         DWORD written = 0;
         const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
-        if (!::WriteFile(asHandle(handle_), p, chunk, &written, nullptr) || written == 0) return false;
+        if (!::WriteFile(asHandle(handle_), p, chunk, &written, nullptr) || written == 0)
+            return failed(static_cast<int>(::GetLastError()));
         p += written, size -= written;
     }
     return true;
@@ -99,15 +110,17 @@ bool FileWriter::commit() {
     if (!isOpen()) return false;
     HANDLE h = asHandle(handle_);
     handle_ = kClosed;
-    const bool flushed = temporary_.empty() || ::FlushFileBuffers(h);
-    bool ok = ::CloseHandle(h) != 0 && flushed;
+    int code = temporary_.empty() || ::FlushFileBuffers(h) ? 0 : static_cast<int>(::GetLastError());
+    if (!::CloseHandle(h) && code == 0) code = static_cast<int>(::GetLastError());
     if (!temporary_.empty()) {
         const std::u16string temporary = fromUtf8(temporary_), target = fromUtf8(target_);
-        ok = ok && ::MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-        if (!ok) ::DeleteFileW(wide(temporary));
+        if (code == 0 &&
+            !::MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            code = static_cast<int>(::GetLastError());
+        if (code != 0) ::DeleteFileW(wide(temporary));
         temporary_.clear();
     }
-    return ok;
+    return code == 0 || failed(code);
 }
 
 void FileWriter::discard() {

@@ -55,6 +55,9 @@ class SerialPort {
     // open; SetupFailed also when the port refuses the settings.
     SerialOpen open(const std::string& directory, const std::string& name,
                     const SerialSettings& settings = {});
+    // The system's code of why the last open failed (system_error.h says what it means);
+    // 0 when it did not, or when the name was refused before the system was asked.
+    int openError() const { return openError_; }
     // Sets the line of the open port while it reads and writes. False when the port
     // refused the settings (or holds other ones after them): it then keeps its previous.
     bool configure(const SerialSettings& settings);
@@ -88,6 +91,7 @@ class SerialPort {
   private:
     std::atomic<std::intptr_t> handle_{-1};
     std::intptr_t wakeHandle_ = -1;
+    int openError_ = 0;
 };
 
 }  // namespace platform

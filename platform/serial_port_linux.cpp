@@ -163,38 +163,45 @@ ModemCalls modemCalls{systemModemLines, systemSetModemLine, systemSetBreak};
 SerialOpen SerialPort::open(const std::string& directory, const std::string& name,
                             const SerialSettings& settings) {
     close();
+    openError_ = 0;
     if (!isSafeDeviceName(name)) return SerialOpen::OpenFailed;
     const std::string path = directory + "/" + name;
+    // What failed, and why (errno, taken before anything else may change it).
+    const auto failed = [this](SerialOpen result, int code) {
+        openError_ = code;
+        return result;
+    };
     // Only a character device is opened: opening a FIFO would already release a process
     // that waits on its other end. The entry is looked at before the open, and what was
     // opened once more, in case the entry changed in between.
     struct stat entry{};
-    if (::stat(path.c_str(), &entry) != 0 || !S_ISCHR(entry.st_mode)) return SerialOpen::OpenFailed;
+    if (::stat(path.c_str(), &entry) != 0) return failed(SerialOpen::OpenFailed, errno);
+    if (!S_ISCHR(entry.st_mode)) return failed(SerialOpen::OpenFailed, ENODEV);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return SerialOpen::OpenFailed;
-    const auto fail = [fd](SerialOpen result) {
+    if (fd < 0) return failed(SerialOpen::OpenFailed, errno);
+    const auto fail = [fd, &failed](SerialOpen result, int code) {
         ::close(fd);
-        return result;
+        return failed(result, code);
     };
-    if (::fstat(fd, &entry) != 0 || !S_ISCHR(entry.st_mode)) return fail(SerialOpen::OpenFailed);
+    if (::fstat(fd, &entry) != 0 || !S_ISCHR(entry.st_mode)) return fail(SerialOpen::OpenFailed, ENODEV);
     // Exclusive: another program that holds the port (or opens it after us) is kept out.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(SerialOpen::OpenFailed);
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) return fail(SerialOpen::OpenFailed, errno);
     termios2 t{};
     // Not a terminal: nothing of a serial port can be set.
-    if (::ioctl(fd, TCGETS2, &t) != 0) return fail(SerialOpen::SetupFailed);
+    if (::ioctl(fd, TCGETS2, &t) != 0) return fail(SerialOpen::SetupFailed, errno);
     // Exclusive against other opens too; cleared again on every close, since a
     // pseudo-terminal keeps it after its last close, and the next open by an ordinary
     // user would be refused.
-    if (::ioctl(fd, TIOCEXCL) != 0) return fail(SerialOpen::SetupFailed);
-    const auto failExclusive = [fd](SerialOpen result) {
+    if (::ioctl(fd, TIOCEXCL) != 0) return fail(SerialOpen::SetupFailed, errno);
+    const auto failExclusive = [fd, &failed](SerialOpen result, int code) {
         ::ioctl(fd, TIOCNXCL);
         ::close(fd);
-        return result;
+        return failed(result, code);
     };
-    if (::ioctl(fd, TCFLSH, TCIOFLUSH) != 0) return failExclusive(SerialOpen::PurgeFailed);
-    if (!setLine(fd, settings)) return failExclusive(SerialOpen::SetupFailed);
+    if (::ioctl(fd, TCFLSH, TCIOFLUSH) != 0) return failExclusive(SerialOpen::PurgeFailed, errno);
+    if (!setLine(fd, settings)) return failExclusive(SerialOpen::SetupFailed, errno);
     wakeHandle_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wakeHandle_ < 0) return failExclusive(SerialOpen::SetupFailed);
+    if (wakeHandle_ < 0) return failExclusive(SerialOpen::SetupFailed, errno);
     handle_ = fd;
     return SerialOpen::Ok;
 }

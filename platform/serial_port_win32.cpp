@@ -118,13 +118,19 @@ ModemCalls modemCalls{systemModemLines, systemSetModemLine, systemSetBreak};
 SerialOpen SerialPort::open(const std::string& directory, const std::string& name,
                             const SerialSettings& settings) {
     close();
+    openError_ = 0;
     if (!isSafeDeviceName(name)) return SerialOpen::OpenFailed;
     const std::string path = directory + "\\" + name;
     const std::wstring widePath(path.begin(), path.end());
     const HANDLE port = ::CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
-    if (port == INVALID_HANDLE_VALUE) return SerialOpen::OpenFailed;
-    const auto fail = [port](SerialOpen result) {
+    if (port == INVALID_HANDLE_VALUE) {
+        openError_ = static_cast<int>(::GetLastError());
+        return SerialOpen::OpenFailed;
+    }
+    // What failed, and why (the code taken before the handle is closed).
+    const auto fail = [this, port](SerialOpen result) {
+        openError_ = static_cast<int>(::GetLastError());
         ::CloseHandle(port);
         return result;
     };

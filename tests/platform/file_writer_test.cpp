@@ -1,5 +1,5 @@
 // A save's new file beside its target: any name the system takes can be saved under, the
-// file written beside it included.
+// file written beside it included; a file that cannot be written says why.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -7,7 +7,12 @@
 #include <random>
 #include <string>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include "platform/file_writer.h"
+#include "platform/system_error.h"
 #include "platform/utf.h"
 
 namespace {
@@ -40,6 +45,30 @@ TEST(FileWriter, ASaveUnderTheLongestNameTheSystemTakesReplacesItAndLeavesNothin
         EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator()), 1) << "nothing beside it";
         fs::remove(path);
     }
+    fs::remove_all(dir);
+}
+
+// Why a file cannot be written, in the system's code: a folder that is not there, a name
+// that is a folder. A FIFO is refused without a code.
+TEST(FileWriter, AFileThatCannotBeWrittenSaysWhy) {
+    namespace fs = std::filesystem;
+    using platform::FailureReason;
+    const fs::path dir = fs::temp_directory_path() / ("vxnl48-why-" + std::to_string(std::random_device()()));
+    fs::create_directory(dir);
+    platform::FileWriter writer;
+    EXPECT_FALSE(writer.open((dir / "missing" / "x.log").u16string()));
+    EXPECT_EQ(platform::reasonOf(writer.error()), FailureReason::NotFound);
+    EXPECT_FALSE(writer.openReplacing((dir / "missing" / "x.txt").u16string()));
+    EXPECT_EQ(platform::reasonOf(writer.error()), FailureReason::NotFound);
+    EXPECT_FALSE(writer.openReplacing(dir.u16string()));
+    EXPECT_EQ(platform::reasonOf(writer.error()), FailureReason::Other) << "a folder: the system's own words";
+    EXPECT_FALSE(platform::systemText(writer.error()).empty());
+#ifndef _WIN32
+    const fs::path fifo = dir / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_FALSE(writer.open(fifo.u16string()));
+    EXPECT_EQ(writer.error(), 0);
+#endif
     fs::remove_all(dir);
 }
 

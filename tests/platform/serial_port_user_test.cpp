@@ -10,6 +10,7 @@
 
 #include "link_fixtures.h"
 #include "platform/serial_port.h"
+#include "platform/system_error.h"
 
 using platform::SerialOpen;
 using testing_support::PtyDevice;
@@ -56,4 +57,44 @@ TEST(SerialPortAsAnOrdinaryUser, OpensClosesAndOpensAgainAndStaysExclusive) {
         GTEST_SKIP() << "cannot become uid 65534 here: run as root outside a user namespace";
     EXPECT_EQ(status, 0) << "1-3: the first, second or third open failed; 10-12: a second "
                             "open beside an open port was not refused";
+}
+
+// A port that cannot be opened says why, in the system's code: one the user may not open,
+// one another program holds, one that is not there, and one that is no port at all.
+TEST(SerialPortAsAnOrdinaryUser, APortThatCannotBeOpenedSaysWhy) {
+    using platform::FailureReason;
+    PtyDevice device;
+    ASSERT_EQ(::chmod(device.path().c_str(), 0600), 0);  // root's alone
+    PtyDevice shared;
+    ASSERT_EQ(::chmod(shared.path().c_str(), 0666), 0);
+    const std::string fifo = "/tmp/vxnl48-fifo-" + std::to_string(::getpid());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0666), 0);
+    const std::string fifoName = fifo.substr(5);
+    // Exit status: 0 when all went well, 1 + k when case k went wrong.
+    const int status = asOrdinaryUser([&] {
+        struct Case {
+            std::string name;
+            std::string directory;
+            FailureReason reason;
+        };
+        platform::SerialPort holder;
+        if (holder.open("/dev/pts", shared.portName()) != SerialOpen::Ok) return 50;
+        const Case cases[] = {
+            {device.portName(), "/dev/pts", FailureReason::AccessDenied},
+            {shared.portName(), "/dev/pts", FailureReason::InUse},
+            {"4095", "/dev/pts", FailureReason::NotFound},
+            {fifoName, "/tmp", FailureReason::NotFound},
+        };
+        for (int k = 0; k < 4; ++k) {
+            platform::SerialPort port;
+            if (port.open(cases[k].directory, cases[k].name) != SerialOpen::OpenFailed) return 1 + k;
+            if (platform::reasonOf(port.openError()) != cases[k].reason) return 11 + k;
+        }
+        return 0;
+    });
+    ::unlink(fifo.c_str());
+    if (status == kCannotBecomeNobody)
+        GTEST_SKIP() << "cannot become uid 65534 here: run as root outside a user namespace";
+    EXPECT_EQ(status, 0) << "1-4: the open of case k did not fail; 11-14: it gave another reason "
+                            "(denied, held, missing, a FIFO); 50: the holder's open failed";
 }

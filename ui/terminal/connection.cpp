@@ -291,7 +291,7 @@ void Connection::reconnectedOnThread() {
 void Connection::finishReconnect(const links::LinkResult& result, std::unique_ptr<links::Link> newLink) {
     if (!result.ok()) {
         state_ = State::Lost;
-        if (cause_ == Cause::ByUser) framework::AfxMessageBox(linkMessage(result));
+        if (cause_ == Cause::ByUser) framework::AfxMessageBox(linkMessage(result), linkMessageText(result));
         if (autoReconnect_) window_.SetTimer(kReconnectTimer, endpoint_->retryMs());
         return;
     }

@@ -84,11 +84,15 @@ struct HistorySave::State {
     std::atomic<bool> stopped{false};
     std::atomic<double> progress{0};
     std::atomic<FileResult> result{FileResult::Ok};
+    std::atomic<int> systemCode{0};
 
     FileResult run(const history::ReceiveHistory& h, const std::u16string& path, Form form,
                    const ReceiveViewSettings& view, std::size_t hexBytes) {
         platform::FileWriter file;
-        if (!file.openReplacing(path)) return FileResult::OpenFailed;
+        if (!file.openReplacing(path)) {
+            systemCode = file.error();
+            return FileResult::OpenFailed;
+        }
         constexpr std::uint64_t kPiece = 1 << 20;
         ShownRows shown(view, hexBytes);
         bool ok = true, more = h.size() > 0 || form == Form::Shown;
@@ -105,8 +109,9 @@ struct HistorySave::State {
             }
             progress = h.size() > 0 ? double(from) / double(h.size()) : 1.0;
         }
-        if (!ok || stopped) return ok ? FileResult::Ok : FileResult::WriteFailed;
-        return file.commit() ? FileResult::Ok : FileResult::WriteFailed;
+        if (ok && !stopped) ok = file.commit();
+        if (!ok) systemCode = file.error();
+        return ok ? FileResult::Ok : FileResult::WriteFailed;
     }
 };
 
@@ -129,6 +134,7 @@ std::function<void()> HistorySave::beforePiece;
 
 double HistorySave::progress() const { return state_->progress.load(); }
 FileResult HistorySave::result() const { return state_->result.load(); }
+int HistorySave::systemCode() const { return state_->systemCode.load(); }
 
 struct ReceiveLog::State {
     Owner owner;
@@ -138,12 +144,14 @@ struct ReceiveLog::State {
     std::string queued;
     bool stopping = false;
     bool failed = false;
+    int systemCode = 0;  // why it failed
 
-    void fail() {
+    void fail(int code) {
         {
             std::lock_guard lock(mutex);
             if (failed) return;
             failed = true;
+            systemCode = code;
             queued.clear();
         }
         owner.call();
@@ -163,12 +171,12 @@ struct ReceiveLog::State {
             if (stop) break;
             if (beforeDiskWrite) beforeDiskWrite();
             if (!file.write(writing.data(), writing.size())) {
-                fail();  // nothing more is queued
+                fail(file.error());  // nothing more is queued
                 break;
             }
             writing.clear();
         }
-        if (!file.commit()) fail();
+        if (!file.commit()) fail(file.error());
     }
 };
 
@@ -177,9 +185,13 @@ std::function<void()> ReceiveLog::beforeDiskWrite;
 ReceiveLog::ReceiveLog(std::u16string path, std::shared_ptr<State> state)
     : path_(std::move(path)), state_(std::move(state)) {}
 
-std::unique_ptr<ReceiveLog> ReceiveLog::start(const std::u16string& path, std::function<void()> failed) {
+std::unique_ptr<ReceiveLog> ReceiveLog::start(const std::u16string& path, std::function<void()> failed,
+                                              int* openError) {
     auto state = std::make_shared<State>();
-    if (!state->file.open(path)) return nullptr;
+    if (!state->file.open(path)) {
+        if (openError) *openError = state->file.error();
+        return nullptr;
+    }
     state->owner.tell = std::move(failed);
     startCounted([state] { state->run(); });
     return std::unique_ptr<ReceiveLog>(new ReceiveLog(path, std::move(state)));
@@ -194,6 +206,11 @@ ReceiveLog::~ReceiveLog() {
     state_->wake.notify_one();
 }
 
+int ReceiveLog::systemCode() const {
+    std::lock_guard lock(state_->mutex);
+    return state_->systemCode;
+}
+
 void ReceiveLog::write(std::string_view bytes) {
     bool overflow = false;
     {
@@ -205,7 +222,7 @@ void ReceiveLog::write(std::string_view bytes) {
             state_->queued += bytes;
     }
     if (overflow)
-        state_->fail();
+        state_->fail(0);
     else
         state_->wake.notify_one();
 }

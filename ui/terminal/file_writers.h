@@ -42,6 +42,7 @@ class HistorySave {
 
     double progress() const;      // 0 to 1
     FileResult result() const;    // once `finished` was called
+    int systemCode() const;       // why it failed, in the system's code (0: no code)
     const std::u16string& path() const { return path_; }
 
     // Runs on the save's thread before each piece (tests stand in a slow disk with it).
@@ -58,8 +59,10 @@ class ReceiveLog {
     // What may wait for the disk; past it the log fails rather than hold more.
     static constexpr std::size_t kBacklogLimit = 4 << 20;
 
-    // Null when the file cannot be opened (or is not a regular file).
-    static std::unique_ptr<ReceiveLog> start(const std::u16string& path, std::function<void()> failed);
+    // Null when the file cannot be opened (or is not a regular file); `openError` then
+    // holds the system's code of why (0: no code).
+    static std::unique_ptr<ReceiveLog> start(const std::u16string& path, std::function<void()> failed,
+                                             int* openError = nullptr);
     // Stops the log without waiting: what is queued is written, then the file closes.
     ~ReceiveLog();
     ReceiveLog(const ReceiveLog&) = delete;
@@ -68,6 +71,8 @@ class ReceiveLog {
     // Queues bytes; never waits for the disk. Past the backlog's limit the log fails.
     void write(std::string_view bytes);
     const std::u16string& path() const { return path_; }
+    // Once `failed` was called: why, in the system's code (0: no code, the backlog full).
+    int systemCode() const;
 
     // Runs on the log's thread before each write (tests stand in a slow disk with it).
     static std::function<void()> beforeDiskWrite;

@@ -143,7 +143,7 @@ bool MacroSender::send(const Macro& macro) {
     }
     const std::string sent = pane_.view().localEcho ? *bytes : std::string();
     if (const links::LinkResult result = link->send(std::move(*bytes)); !result.ok()) {
-        framework::AfxMessageBox(linkMessage(result));
+        framework::AfxMessageBox(linkMessage(result), linkMessageText(result));
         return false;
     }
     if (pane_.view().localEcho) pane_.markSent(sent);

@@ -109,7 +109,7 @@ class ReceivePane : public framework::RowSource {
         std::pair<framework::RowPoint, framework::RowPoint> range;  // in the view's rows
         std::uint64_t next;                                         // the next row to take
         std::size_t characters = 0;                                 // taken so far
-        framework::ClipboardText text;
+        framework::ClipboardText text{};
     };
 
     framework::RowView box() const;

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "framework/message_box.h"
+#include "link/link_messages.h"
 #include "platform/file_writer.h"
 #include "platform/local_time.h"
 #include "platform/utf.h"
@@ -83,12 +84,15 @@ void SaveAndLog::save(const history::ReceiveHistory& history, const ReceiveViewS
 void SaveAndLog::saveDone() {
     if (!save_) return;
     const FileResult result = save_->result();
+    const int why = save_->systemCode();
     save_.reset();
     window_.KillTimer(kSaveTimer);
     if (result == FileResult::Ok) keptUpTo_ = std::max(keptUpTo_, saveCovers_);
     changed_();
-    if (result != FileResult::Ok)
-        framework::AfxMessageBox(result == FileResult::OpenFailed ? res::IDS_FILE_OPEN_FAILED : res::IDS_SAVE_FAILED);
+    if (result != FileResult::Ok) {
+        const int message = result == FileResult::OpenFailed ? res::IDS_FILE_OPEN_FAILED : res::IDS_SAVE_FAILED;
+        framework::AfxMessageBox(message, withReason(message, reasonLine(why)));
+    }
 }
 
 void SaveAndLog::toggleLog() {
@@ -104,17 +108,19 @@ void SaveAndLog::toggleLog() {
         framework::AfxMessageBox(res::IDS_FILE_IN_USE);
         return;
     }
-    log_ = ReceiveLog::start(path, [this] { window_.PostMessage(WM_TERM_LOG_FAILED); });
-    if (!log_) framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED);
+    int why = 0;
+    log_ = ReceiveLog::start(path, [this] { window_.PostMessage(WM_TERM_LOG_FAILED); }, &why);
+    if (!log_) framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED, withReason(res::IDS_FILE_OPEN_FAILED, reasonLine(why)));
     changed_();
 }
 
 void SaveAndLog::logFailed() {
     if (!log_) return;
+    const int why = log_->systemCode();
     log_.reset();
     lastUnkept_ = arrivals_;  // the log may have lost what came last
     changed_();
-    framework::AfxMessageBox(res::IDS_LOG_FAILED);
+    framework::AfxMessageBox(res::IDS_LOG_FAILED, withReason(res::IDS_LOG_FAILED, reasonLine(why)));
 }
 
 void SaveAndLog::end() {

@@ -228,7 +228,7 @@ bool terminalDialog::OnInitDialog() {
     // 切断 cancels.
     const std::optional<links::LinkResult> opened = connection_.open(target_);
     if (opened && !opened->ok()) {
-        framework::AfxMessageBox(linkMessage(*opened));
+        framework::AfxMessageBox(linkMessage(*opened), linkMessageText(*opened));
         EndDialog(framework::IDCANCEL);
         return true;
     }
@@ -259,7 +259,7 @@ void terminalDialog::linkLost() {
 
 void terminalDialog::opened(const links::LinkResult& result) {
     if (result.ok()) return showTitle();
-    framework::AfxMessageBox(linkMessage(result));
+    framework::AfxMessageBox(linkMessage(result), linkMessageText(result));
     OnCancel();
 }
 
@@ -300,7 +300,7 @@ void terminalDialog::onSend(bool addLineBreak) {
             framework::AfxMessageBox(res::IDS_NOT_HEX);
             return;
         case ui::SendOutcome::Kind::Failed:
-            framework::AfxMessageBox(linkMessage(outcome.failure));
+            framework::AfxMessageBox(linkMessage(outcome.failure), linkMessageText(outcome.failure));
             break;
         case ui::SendOutcome::Kind::Sent:
             if (pane_.view().localEcho) pane_.markSent(outcome.sent);

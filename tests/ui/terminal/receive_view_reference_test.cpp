@@ -210,7 +210,7 @@ std::string eventsText(const Stream& s) {
 }
 
 Stream readStream(const std::string& name) {
-    Stream s{name, readFile(folder() / (name + ".stream")), {}};
+    Stream s{name, readFile(folder() / (name + ".stream")), {}, {}};
     std::istringstream events(readFile(folder() / (name + ".events")));
     for (std::string line; std::getline(events, line);) {
         std::istringstream words(line);
