@@ -45,6 +45,7 @@ inline std::u16string reasonLine(int systemCode, bool serialPort = false) {
 #endif
         case platform::FailureReason::InUse: return text(res::IDS_REASON_IN_USE);
         case platform::FailureReason::NotFound: return text(res::IDS_REASON_NOT_FOUND);
+        case platform::FailureReason::NotAPort: return text(res::IDS_REASON_NOT_A_PORT);
         case platform::FailureReason::DiskFull: return text(res::IDS_REASON_DISK_FULL);
         case platform::FailureReason::Other: break;
     }

@@ -199,6 +199,7 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
         return failed(result, code);
     };
     if (::ioctl(fd, TCFLSH, TCIOFLUSH) != 0) return failExclusive(SerialOpen::PurgeFailed, errno);
+    errno = 0;  // a line read back otherwise than asked fails without a code
     if (!setLine(fd, settings)) return failExclusive(SerialOpen::SetupFailed, errno);
     wakeHandle_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeHandle_ < 0) return failExclusive(SerialOpen::SetupFailed, errno);

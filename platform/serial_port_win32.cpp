@@ -137,6 +137,7 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
     if (!::SetupComm(port, 2048, 2048)) return fail(SerialOpen::SetupFailed);
     if (!::PurgeComm(port, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR))
         return fail(SerialOpen::PurgeFailed);
+    ::SetLastError(0);  // a line read back otherwise than asked fails without a code
     if (!setLine(port, settings)) return fail(SerialOpen::SetupFailed);
     COMMTIMEOUTS timeouts{};
     timeouts.ReadIntervalTimeout = kSerialTimeoutMs;

@@ -11,6 +11,7 @@ enum class FailureReason {
     AccessDenied,  // no permission
     InUse,         // held by another program
     NotFound,      // no such file, folder or port
+    NotAPort,      // there, but no serial port
     DiskFull,
     Other,         // the system's text says it
 };

@@ -14,9 +14,10 @@ FailureReason reasonOf(int code) {
         case EWOULDBLOCK:  // a lock held (flock), the same as EAGAIN here
             return FailureReason::InUse;
         case ENOENT:
-        case ENODEV:
         case ENXIO:
         case ENOTDIR: return FailureReason::NotFound;
+        case ENODEV:
+        case ENOTTY: return FailureReason::NotAPort;
         case ENOSPC:
         case EDQUOT: return FailureReason::DiskFull;
         default: return FailureReason::Other;

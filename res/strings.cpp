@@ -152,6 +152,7 @@ const StringEntry kMoreTexts[] = {
     {1111, "原因: 接続を拒否されました。"},
     {1112, "原因: 応答がありません。"},
     {1113, "原因: "},
+    {1114, "原因: シリアルポートではありません。"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

@@ -151,6 +151,7 @@ enum StringId : int {
     IDS_REASON_REFUSED = 1111,
     IDS_REASON_NO_ANSWER = 1112,
     IDS_REASON_SYSTEM = 1113,
+    IDS_REASON_NOT_A_PORT = 1114,
 };
 
 struct StringEntry {

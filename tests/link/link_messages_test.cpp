@@ -23,7 +23,7 @@ TEST(LinkMessages, EachFailureSaysWhatFailedAndWhy) {
               odd = ERROR_INVALID_PARAMETER;
     const std::u16string deniedPort = text(res::IDS_REASON_IN_USE);  // what a port held elsewhere gives
 #else
-    const int denied = EACCES, missing = ENOENT, held = EBUSY, odd = ENOTTY;
+    const int denied = EACCES, missing = ENOENT, held = EBUSY, odd = EINVAL;
     const std::u16string deniedPort = text(res::IDS_REASON_ACCESS_DENIED) + u"\n" + text(res::IDS_REASON_DIALOUT);
 #endif
     struct Case {

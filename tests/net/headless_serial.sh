@@ -99,7 +99,8 @@ for name in ttyFIFO ttyFILE; do
     status=0
     timeout 10 "$vxnl48" --serial "$name" < /dev/null > "$work/out" 2> "$work/err" || status=$?
     check "$status" 1 "exit status for $name"
-    check "$(cat "$work/err")" "COMポートのオープンに失敗しました。" "message for $name"
+    check "$(cat "$work/err")" "COMポートのオープンに失敗しました。
+原因: シリアルポートではありません。" "message for $name"
 done
 sleep 0.2
 kill -0 "$reader" 2>/dev/null || { echo "FAIL: the FIFO's reader was released"; fail=1; }

@@ -83,7 +83,7 @@ TEST(SerialPortAsAnOrdinaryUser, APortThatCannotBeOpenedSaysWhy) {
             {device.portName(), "/dev/pts", FailureReason::AccessDenied},
             {shared.portName(), "/dev/pts", FailureReason::InUse},
             {"4095", "/dev/pts", FailureReason::NotFound},
-            {fifoName, "/tmp", FailureReason::NotFound},
+            {fifoName, "/tmp", FailureReason::NotAPort},
         };
         for (int k = 0; k < 4; ++k) {
             platform::SerialPort port;

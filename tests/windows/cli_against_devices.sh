@@ -88,7 +88,8 @@ done
 status=0
 echo x | run --serial COM9 > /dev/null 2> "$work/missing-err" || status=$?
 check "$status" 1 "opening a port that does not exist"
-check "$(tr -d '\r' < "$work/missing-err")" "COMポートのオープンに失敗しました。" "its message"
+check "$(tr -d '\r' < "$work/missing-err")" "COMポートのオープンに失敗しました。
+原因: 見つかりません。" "its message"
 exec 3>&-
 wait "$first" || { echo "FAIL: the serial bridge ended with a failure:"; cat "$work/serial-err"; fail=1; }
 check "$(grep -o 'pty received.*' "$work/pty.log" | sed 's/pty received [0-9]* bytes://' | tr -d '\n')" \
