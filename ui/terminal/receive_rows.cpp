@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
 #include <memory>
 
 #include "platform/local_time.h"
@@ -76,9 +77,22 @@ void decodeWith(platform::LocaleDecoder& decoder, const std::uint8_t* p, std::si
     }
 }
 
+// A decoder of the encoding, made once a thread (making one asks the system for its
+// converter, which costs far more than a row's text: 40 rows of Shift_JIS took 45 ms),
+// and reset for each use.
+platform::LocaleDecoder& decoderFor(platform::TextEncoding encoding) {
+    thread_local std::map<platform::TextEncoding, std::unique_ptr<platform::LocaleDecoder>> decoders;
+    std::unique_ptr<platform::LocaleDecoder>& decoder = decoders[encoding];
+    if (decoder)
+        decoder->reset();
+    else
+        decoder = std::make_unique<platform::LocaleDecoder>(encoding);
+    return *decoder;
+}
+
 void appendDecoded(platform::TextEncoding encoding, const std::uint8_t* p, std::size_t n, std::u16string& out,
                    bool mayGoOn = false) {
-    platform::LocaleDecoder decoder(encoding);
+    platform::LocaleDecoder& decoder = decoderFor(encoding);
     decodeWith(decoder, p, n, out);
     if (!mayGoOn) decoder.finish(out);
 }
