@@ -4,7 +4,7 @@
 #include "app.h"
 #include "framework/application.h"
 #include "ui/terminal/file_writers.h"
-#include "ui/terminal/macros.h"
+#include "ui/terminal/macro_dialog.h"
 // Last: the system's macros would rename the windows' own identifiers.
 #include <windows.h>
 // after windows.h
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     int count = 0;
     if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
         if (count == 3 && std::wstring_view(wide[1]) == L"--macros")
-            ui::loadMacros(std::u16string(reinterpret_cast<const char16_t*>(wide[2])));
+            ui::showMacroFileProblem(ui::loadMacros(std::u16string(reinterpret_cast<const char16_t*>(wide[2]))));
         ::LocalFree(wide);
     }
     CVXNL48App theApp;

@@ -6,7 +6,7 @@
 #include "framework/application.h"
 #include "platform/utf.h"
 #include "ui/terminal/file_writers.h"
-#include "ui/terminal/macros.h"
+#include "ui/terminal/macro_dialog.h"
 
 int main(int argc, char** argv) {
     // A pipe whose reader has gone is a failed write, reported where it happens, never the
@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     // Message boxes carry the executable's name as their caption.
     framework::UiApplication application(argc, argv, executableName());
     // A file that cannot be read says why, and the window opens without macros.
-    if (withMacros) ui::loadMacros(platform::utf8ToUtf16(argv[2]));
+    if (withMacros) ui::showMacroFileProblem(ui::loadMacros(platform::utf8ToUtf16(argv[2])));
     CVXNL48App theApp;
     theApp.InitInstance();
     // A log let go on a slow disk gets a little time to write what it still holds.

@@ -24,6 +24,21 @@ std::u16string reasonText(Reason why) {
 
 }  // namespace
 
+namespace ui {
+
+std::function<std::u16string(framework::CDialog&, bool)> chooseMacroFile = [](framework::CDialog& owner, bool save) {
+    const std::u16string title = ui::text(save ? res::IDS_MACROS_SAVE : res::IDS_MACROS_LOAD);
+    if (!save) return framework::openFileName(owner, title);
+    int type = 0;
+    return framework::saveFileName(owner, title, u"macros.txt", {{ui::text(res::IDS_MACRO_FILE_TYPE), u"*.txt"}}, type);
+};
+
+void showMacroFileProblem(const std::optional<MacroFileProblem>& problem) {
+    if (problem) framework::AfxMessageBox(problem->message, problem->text);
+}
+
+}  // namespace ui
+
 macroDialog::macroDialog(CDialog* parent) : CDialog(res::IDD_MACROS, parent) {
     onCommand(framework::IDOK, [this] { onOk(); });
 }

@@ -6,8 +6,22 @@
 // they are.
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "framework/cdialog.h"
 #include "ui/terminal/macros.h"
+
+namespace ui {
+
+// The file dialog for a macro file (to read, or to write when `save`): the path chosen,
+// or an empty string. Tests answer it themselves.
+extern std::function<std::u16string(framework::CDialog& owner, bool save)> chooseMacroFile;
+// A macro file's problem, when there is one, in its message box.
+void showMacroFileProblem(const std::optional<MacroFileProblem>& problem);
+
+}  // namespace ui
 
 class macroDialog : public framework::CDialog {
   public:

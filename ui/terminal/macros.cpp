@@ -1,6 +1,6 @@
 #include "ui/terminal/macros.h"
 
-#include "framework/message_box.h"
+#include "link/link_messages.h"
 #include "platform/file_reader.h"
 #include "platform/file_writer.h"
 #include "platform/utf.h"
@@ -286,12 +286,6 @@ std::string formatMacroFile(const Macros& macros) {
     return platform::utf16ToUtf8(out);
 }
 
-std::function<std::u16string(framework::CDialog&, bool)> chooseMacroFile = [](framework::CDialog& owner, bool save) {
-    const std::u16string title = ui::text(save ? res::IDS_MACROS_SAVE : res::IDS_MACROS_LOAD);
-    if (!save) return framework::openFileName(owner, title);
-    int type = 0;
-    return framework::saveFileName(owner, title, u"macros.txt", {{ui::text(res::IDS_MACRO_FILE_TYPE), u"*.txt"}}, type);
-};
 
 Macros& macros() {
     static Macros m;
@@ -330,7 +324,7 @@ std::u16string macroFileMessage(const MacroFileError& error) {
                     u"{why}", why);
 }
 
-bool loadMacros(const std::u16string& path) {
+std::optional<MacroFileProblem> loadMacros(const std::u16string& path) {
     constexpr std::uint64_t kLargest = 1 << 20;  // a macro file is small; anything larger is not one
     platform::FileReader file;
     std::string bytes;
@@ -341,27 +335,20 @@ bool loadMacros(const std::u16string& path) {
         if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kLargest) ok = false;
         else bytes.append(piece, static_cast<std::size_t>(n));
     }
-    if (!ok) {
-        framework::AfxMessageBox(res::IDS_MACRO_FILE_UNREADABLE);
-        return false;
-    }
+    if (!ok) return MacroFileProblem{res::IDS_MACRO_FILE_UNREADABLE, text(res::IDS_MACRO_FILE_UNREADABLE)};
     auto read = parseMacroFile(bytes);
-    if (auto* error = std::get_if<MacroFileError>(&read)) {
-        framework::AfxMessageBox(res::IDS_MACRO_FILE_LINE, macroFileMessage(*error));
-        return false;
-    }
+    if (auto* error = std::get_if<MacroFileError>(&read))
+        return MacroFileProblem{res::IDS_MACRO_FILE_LINE, macroFileMessage(*error)};
     setMacros(std::get<Macros>(read));
-    return true;
+    return std::nullopt;
 }
 
-bool saveMacros(const std::u16string& path) {
-    const std::string text = formatMacroFile(macros());
+std::optional<MacroFileProblem> saveMacros(const std::u16string& path) {
+    const std::string bytes = formatMacroFile(macros());
     platform::FileWriter file;
-    if (!file.openReplacing(path) || !file.write(text.data(), text.size()) || !file.commit()) {
-        framework::AfxMessageBox(res::IDS_SAVE_FAILED);
-        return false;
-    }
-    return true;
+    if (!file.openReplacing(path) || !file.write(bytes.data(), bytes.size()) || !file.commit())
+        return MacroFileProblem{res::IDS_SAVE_FAILED, withReason(res::IDS_SAVE_FAILED, reasonLine(file.error()))};
+    return std::nullopt;
 }
 
 }  // namespace ui

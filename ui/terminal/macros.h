@@ -150,17 +150,18 @@ class MacrosWatch {
     std::function<void()> changed_;
 };
 
-// The file dialog for a macro file (to read, or to write when `save`): the path chosen,
-// or an empty string. Tests answer it themselves.
-extern std::function<std::u16string(framework::CDialog& owner, bool save)> chooseMacroFile;
-
-// Reads a macro file into macros(): true when it was read whole; otherwise the macros in
-// use stay as they were, and the message says why (which line, or that the file cannot
-// be read). For the user-interface thread.
-bool loadMacros(const std::u16string& path);
-// Writes macros() to the file (whole, or the file as it was): false, with a message, when
-// it cannot.
-bool saveMacros(const std::u16string& path);
+// What went wrong with a macro file: the message to show (its number, and its text with
+// the line or the reason filled in). Shown by the window that read or wrote the file.
+struct MacroFileProblem {
+    int message;
+    std::u16string text;
+};
+// Reads a macro file into macros(): none when it was read whole; otherwise the macros in
+// use stay as they were, and the problem says why (which line, or that the file cannot be
+// read). For the user-interface thread.
+std::optional<MacroFileProblem> loadMacros(const std::u16string& path);
+// Writes macros() to the file (whole, or the file as it was): the problem when it cannot.
+std::optional<MacroFileProblem> saveMacros(const std::u16string& path);
 // The message of a line that cannot be read.
 std::u16string macroFileMessage(const MacroFileError& error);
 

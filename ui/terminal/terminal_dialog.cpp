@@ -183,10 +183,12 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
         if (dialog.DoModal() == framework::IDOK) ui::setMacros(dialog.macros);
     });
     onCommand(ID_MACROS_LOAD, [this] {
-        if (const std::u16string path = ui::chooseMacroFile(*this, false); !path.empty()) ui::loadMacros(path);
+        if (const std::u16string path = ui::chooseMacroFile(*this, false); !path.empty())
+            ui::showMacroFileProblem(ui::loadMacros(path));
     });
     onCommand(ID_MACROS_SAVE, [this] {
-        if (const std::u16string path = ui::chooseMacroFile(*this, true); !path.empty()) ui::saveMacros(path);
+        if (const std::u16string path = ui::chooseMacroFile(*this, true); !path.empty())
+            ui::showMacroFileProblem(ui::saveMacros(path));
     });
     // The send history: Ctrl+↑ and Ctrl+↓ in the send box, and the menu's recent sends.
     onKey(framework::Key::Up, framework::kCtrl, [this] { return recallSend(true); });

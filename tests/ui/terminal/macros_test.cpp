@@ -196,37 +196,36 @@ TEST(Macros, HostileFilesGiveTheirMessageAndLeaveTheMacrosInUse) {
     cases.push_back({"a file whose size says 0", u"/proc/self/status", res::IDS_MACRO_FILE_LINE});
 #endif
     for (const Case& c : cases) {
-        messages.clear();
-        EXPECT_FALSE(ui::loadMacros(c.path)) << c.name;
-        EXPECT_EQ(messages, std::vector<int>{c.message}) << c.name;
+        const auto problem = ui::loadMacros(c.path);
+        ASSERT_TRUE(problem) << c.name;
+        EXPECT_EQ(problem->message, c.message) << c.name;
         EXPECT_EQ(ui::macros(), inUse) << c.name;
     }
 #ifndef _WIN32
     // A symbolic link is followed to the file it names.
     const std::u16string good = write("good.txt", "F2 \"Link\" hex: 41\n");
     fs::create_symlink(dir / "good.txt", dir / "link.txt");
-    messages.clear();
-    EXPECT_TRUE(ui::loadMacros((dir / "link.txt").u16string()));
+    EXPECT_FALSE(ui::loadMacros((dir / "link.txt").u16string()));
     EXPECT_EQ(ui::macros()[1].name, u"Link");
     // A place that takes no file (the full disk's device): the save says so.
-    EXPECT_FALSE(ui::saveMacros(u"/dev/full"));
-    EXPECT_EQ(messages, std::vector<int>{res::IDS_SAVE_FAILED});
+    const auto full = ui::saveMacros(u"/dev/full");
+    ASSERT_TRUE(full);
+    EXPECT_EQ(full->message, res::IDS_SAVE_FAILED);
     // A FIFO with no reader: refused at once, never waited on, and left a FIFO.
-    messages.clear();
-    EXPECT_FALSE(ui::saveMacros((dir / "fifo").u16string()));
-    EXPECT_EQ(messages, std::vector<int>{res::IDS_SAVE_FAILED});
+    const auto fifo = ui::saveMacros((dir / "fifo").u16string());
+    ASSERT_TRUE(fifo);
+    EXPECT_EQ(fifo->message, res::IDS_SAVE_FAILED);
     EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
     // Saved through a symbolic link: the link stays a link, the file it names holds the
     // macros.
-    messages.clear();
     ui::setMacros(inUse);
-    EXPECT_TRUE(ui::saveMacros((dir / "link.txt").u16string()));
+    EXPECT_FALSE(ui::saveMacros((dir / "link.txt").u16string()));
     EXPECT_TRUE(fs::is_symlink(dir / "link.txt"));
     ui::setMacros({});
-    EXPECT_TRUE(ui::loadMacros(good));
+    EXPECT_FALSE(ui::loadMacros(good));
     EXPECT_EQ(ui::macros(), inUse) << "the file it names holds what was saved";
-    EXPECT_EQ(messages, std::vector<int>{});
 #endif
+    EXPECT_EQ(messages, std::vector<int>{}) << "reading and writing a file shows no message itself: its window does";
     std::error_code ignored;
     fs::remove_all(dir, ignored);
 }

@@ -2,6 +2,7 @@
 // wire, a large paste, the chosen encoding on the serial link, the local echo.
 #include "terminal_fixture.h"
 
+#include "ui/terminal/macro_dialog.h"
 #include "ui/terminal/macro_sender.h"
 
 namespace terminal_tests {
