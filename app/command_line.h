@@ -2,16 +2,19 @@
 // --version. The same on every system; on Windows they make up the console program.
 #pragma once
 
-#include <string_view>
+#include <string>
+#include <vector>
+
+#include "command_line_options.h"
 
 namespace app {
 
+// The words of argv after the program's name.
+inline std::vector<std::string> commandWords(int argc, char** argv) {
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+}
+
 // Runs the option that argv names; returns the process exit status (2 for a usage error).
 int runCommandLine(int argc, char** argv);
-
-// Whether argv asks for the window with a macro file (--macros FILE), and the file.
-inline bool opensWindowWithMacros(int argc, char** argv) {
-    return argc == 3 && std::string_view(argv[1]) == "--macros";
-}
 
 }  // namespace app

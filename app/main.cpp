@@ -12,13 +12,14 @@ int main(int argc, char** argv) {
     // A pipe whose reader has gone is a failed write, reported where it happens, never the
     // end of the program.
     std::signal(SIGPIPE, SIG_IGN);
-    const bool withMacros = app::opensWindowWithMacros(argc, argv);
+    const app::CommandLine command = app::parseCommandLine(app::commandWords(argc, argv));
+    const bool withMacros = command.kind == app::CommandLine::Kind::Macros;
     if (argc >= 2 && !withMacros) return app::runCommandLine(argc, argv);
 
     // Message boxes carry the executable's name as their caption.
     framework::UiApplication application(argc, argv, executableName());
     // A file that cannot be read says why, and the window opens without macros.
-    if (withMacros) ui::showMacroFileProblem(ui::loadMacros(platform::utf8ToUtf16(argv[2])));
+    if (withMacros) ui::showMacroFileProblem(ui::loadMacros(platform::utf8ToUtf16(command.target)));
     CVXNL48App theApp;
     theApp.InitInstance();
     // A log let go on a slow disk gets a little time to write what it still holds.

@@ -98,6 +98,12 @@ TEST(Macros, TheFileComesBackAsItWasWritten) {
     EXPECT_EQ(m[1].body, u"y");
     EXPECT_EQ(m[2].body, u"z");
     EXPECT_EQ(m[3].body, u"41");
+
+    // A key given with neither name nor body has no macro, so that what is written back
+    // (where such a key is left out) reads as the same macros.
+    const auto empty = ui::parseMacroFile("F3 \"\"  hex every 100:\nF4 \"\" text:");
+    ASSERT_TRUE(std::holds_alternative<ui::Macros>(empty));
+    EXPECT_EQ(std::get<ui::Macros>(empty), ui::Macros{});
 }
 
 TEST(Macros, AFileThatCannotBeReadNamesItsFirstBadLine) {

@@ -1,0 +1,77 @@
+#include "command_line_options.h"
+
+#include <algorithm>
+
+#include "platform/utf.h"
+
+namespace app {
+namespace {
+
+std::optional<bool> onOrOff(const std::string& value) {
+    if (value == "on") return true;
+    if (value == "off") return false;
+    return std::nullopt;
+}
+
+// The line options after --serial NAME, each at most once, in any order, into `c`.
+bool readSerialOptions(const std::vector<std::string>& words, std::size_t from, CommandLine& c) {
+    std::vector<std::string> seen;
+    for (std::size_t i = from; i < words.size(); i += 2) {
+        if (i + 1 >= words.size()) return false;
+        const std::string& option = words[i];
+        const std::string& value = words[i + 1];
+        if (std::find(seen.begin(), seen.end(), option) != seen.end()) return false;
+        seen.push_back(option);
+        if (option == "--baud") {
+            const auto speed = platform::parseSpeed(platform::utf8ToUtf16(value));
+            if (!speed) return false;
+            c.line.baud = *speed;
+        } else if (option == "--framing") {
+            const auto framed = platform::parseFraming(value, c.line);
+            if (!framed) return false;
+            c.line = *framed;
+        } else if (option == "--flow") {
+            const auto flow = platform::parseFlow(value);
+            if (!flow) return false;
+            c.line.flow = *flow;
+        } else if (option == "--dtr" || option == "--rts") {
+            const std::optional<bool> on = onOrOff(value);
+            if (!on) return false;
+            (option == "--dtr" ? c.outputs.dtr : c.outputs.rts) = on;
+        } else {
+            return false;
+        }
+    }
+    // With RTS/CTS flow control the driver holds RTS.
+    return !(c.outputs.rts && c.line.flow == platform::FlowControl::RtsCts);
+}
+
+}  // namespace
+
+CommandLine parseCommandLine(const std::vector<std::string>& words) {
+    using Kind = CommandLine::Kind;
+    CommandLine c;
+    const std::size_t n = words.size();
+    const std::string first = n > 0 ? words[0] : std::string();
+    if (first == "--version" && n == 1) {
+        c.kind = Kind::Version;
+    } else if (first == "--search" && (n == 1 || (n == 2 && words[1] == "--password-stdin"))) {
+        c.kind = Kind::Search;
+        c.passwordFromStdin = n == 2;
+    } else if (first == "--tcp" && n == 2) {
+        c.kind = Kind::Tcp;
+        c.target = words[1];
+    } else if (first == "--serial" && n >= 2) {
+        c.target = words[1];
+        if (readSerialOptions(words, 2, c)) c.kind = Kind::Serial;
+    } else if (first == "--list-ports" && n == 1) {
+        c.kind = Kind::ListPorts;
+    } else if (first == "--macros" && n == 2) {
+        c.kind = Kind::Macros;
+        c.target = words[1];
+    }
+    if (c.kind == Kind::Usage) c = CommandLine{};
+    return c;
+}
+
+}  // namespace app

@@ -1,0 +1,36 @@
+// libFuzzer target: any words on the command line (NUL between words). The reading never
+// fails: it asks for one thing or for the usage, and what it asks for holds together.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/command_line_options.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::vector<std::string> words(1);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (data[i] == 0)
+            words.emplace_back();
+        else
+            words.back() += static_cast<char>(data[i]);
+    }
+    using Kind = app::CommandLine::Kind;
+    const app::CommandLine c = app::parseCommandLine(words);
+    const bool holds = [&] {
+        switch (c.kind) {
+            case Kind::Usage: return c.target.empty() && !c.passwordFromStdin;
+            case Kind::Version:
+            case Kind::ListPorts: return words.size() == 1;
+            case Kind::Search: return words.size() == 1 + c.passwordFromStdin;
+            case Kind::Tcp:
+            case Kind::Macros: return words.size() == 2 && c.target == words[1];
+            case Kind::Serial:
+                return words.size() % 2 == 0 && c.target == words[1] && c.line.baud > 0 &&
+                       !(c.outputs.rts && c.line.flow == platform::FlowControl::RtsCts);
+        }
+        return false;
+    }();
+    if (!holds) std::abort();
+    return 0;
+}
