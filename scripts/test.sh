@@ -14,13 +14,13 @@ echo "== tests"
 echo "== tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=address,undefined >/dev/null
 cmake --build build-asan
-(cd build-asan && ctest --output-on-failure -j2 --timeout 600 -E 'fuzz_|debian_package|load_|first_run')
+(cd build-asan && ctest --output-on-failure -j2 --timeout 600 -LE slow)
 
 echo "== threaded parts with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=thread >/dev/null
 cmake --build build-tsan --target discovery_tests ui_tests link_tests terminal_tests history_tests
 (cd build-tsan && TSAN_OPTIONS="halt_on_error=1 suppressions=$root/tests/sanitizers/tsan.supp" \
-    ctest --output-on-failure -j2 --timeout 600 -R 'DeviceSearch|MainWindow|link_tests|terminal_tests|ReceiveHistory|HistoryFinder')
+    ctest --output-on-failure -j2 --timeout 600 -L threaded)
 
 echo "== the Windows build, its tests under Wine"
 bash scripts/build-windows.sh

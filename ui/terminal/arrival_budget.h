@@ -9,45 +9,55 @@
 
 namespace ui {
 
-class ArrivalBudget {
+// The share itself, over times it is given (the tests give their own).
+class ArrivalShare {
   public:
     using Clock = std::chrono::steady_clock;
     static constexpr std::chrono::microseconds kFrame{16000}, kShare{10000};
 
-    // What is left of this frame's share now: zero when it is spent, a whole frame while
-    // one window alone takes arrivals.
-    static std::chrono::microseconds left() {
-        State& s = state();
-        const Clock::time_point now = Clock::now();
-        if (now - s.frameStart >= kFrame) {
-            s.frameStart = now;
-            s.used = {};
-            s.severalBefore = s.several;
-            s.several = false;
-            s.first = nullptr;
+    // What is left of this frame's share at `now`: zero when it is spent, a whole frame
+    // while one window alone takes arrivals.
+    std::chrono::microseconds left(Clock::time_point now) {
+        if (now - frameStart_ >= kFrame) {
+            frameStart_ = now;
+            used_ = {};
+            severalBefore_ = several_;
+            several_ = false;
+            first_ = nullptr;
         }
-        if (!s.several && !s.severalBefore) return kFrame;
-        return s.used < kShare ? kShare - s.used : std::chrono::microseconds{0};
+        if (!several_ && !severalBefore_) return kFrame;
+        return used_ < kShare ? kShare - used_ : std::chrono::microseconds{0};
     }
-    // The window's work on arrivals, begun at `start`, has ended now.
-    static void spentSince(Clock::time_point start, const void* window) {
-        State& s = state();
-        s.used += std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-        if (!s.first)
-            s.first = window;
-        else if (s.first != window)
-            s.several = true;
+    // `window`'s work on arrivals ran from `start` to `end`.
+    void spent(Clock::time_point start, Clock::time_point end, const void* window) {
+        used_ += std::chrono::duration_cast<std::chrono::microseconds>(end - start);
+        if (!first_)
+            first_ = window;
+        else if (first_ != window)
+            several_ = true;
     }
 
   private:
-    struct State {
-        Clock::time_point frameStart;
-        std::chrono::microseconds used{0};
-        const void* first = nullptr;  // the first window to take arrivals in this frame
-        bool several = false, severalBefore = false;  // in this frame, in the one before
-    };
-    static State& state() {
-        static State s;
+    Clock::time_point frameStart_;
+    std::chrono::microseconds used_{0};
+    const void* first_ = nullptr;  // the first window to take arrivals in this frame
+    bool several_ = false, severalBefore_ = false;  // in this frame, in the one before
+};
+
+// The one share of the program's windows, on the clock.
+class ArrivalBudget {
+  public:
+    using Clock = ArrivalShare::Clock;
+
+    static std::chrono::microseconds left() { return share().left(Clock::now()); }
+    // The window's work on arrivals, begun at `start`, has ended now.
+    static void spentSince(Clock::time_point start, const void* window) {
+        share().spent(start, Clock::now(), window);
+    }
+
+  private:
+    static ArrivalShare& share() {
+        static ArrivalShare s;
         return s;
     }
 };

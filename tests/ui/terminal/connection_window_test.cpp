@@ -5,7 +5,9 @@
 
 namespace terminal_tests {
 
-TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
+class TerminalConnection : public TerminalWindow {};
+
+TEST_F(TerminalConnection, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
     EchoPeer peer;
     peer.start();
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
@@ -39,7 +41,7 @@ TEST_F(TerminalWindow, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(TerminalWindow, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
+TEST_F(TerminalConnection, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
     std::atomic<bool> stop{false};
     std::string atDevice;
     std::thread echo([&] {
@@ -61,7 +63,7 @@ TEST_F(TerminalWindow, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
     EXPECT_FALSE(linkOpenAfterEnd);
 }
 
-TEST_F(TerminalWindow, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
+TEST_F(TerminalConnection, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
     // Nobody listens on port 5000: the window that showed while it connected ends.
     runTerminal(res::IDC_CONNECT_TCP, [](CDialog&) {});
     EXPECT_EQ(messages, std::vector<int>{res::IDS_CANNOT_START_CONNECTION});
@@ -75,7 +77,7 @@ TEST_F(TerminalWindow, LinksThatCannotOpenShowTheirMessageAndNoWindow) {
     EXPECT_EQ(messages, std::vector<int>{res::IDS_COM_OPEN_FAILED});
 }
 
-TEST_F(TerminalWindow, DeviceClosingLeavesTheWindowOpenAndLaterSendsShow157) {
+TEST_F(TerminalConnection, DeviceClosingLeavesTheWindowOpenAndLaterSendsShow157) {
     EchoPeer peer;
     peer.start();
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
@@ -91,7 +93,7 @@ TEST_F(TerminalWindow, DeviceClosingLeavesTheWindowOpenAndLaterSendsShow157) {
     EXPECT_EQ(messages, std::vector<int>{res::IDS_SEND_FAILED});
 }
 
-TEST_F(TerminalWindow, EnterInTheReceiveBoxAndEscapeEndTheWindowAndCloseTheLink) {
+TEST_F(TerminalConnection, EnterInTheReceiveBoxAndEscapeEndTheWindowAndCloseTheLink) {
     for (Key key : {Key::Return, Key::Escape}) {
         terminalShown = false;
         EchoPeer peer;
@@ -105,7 +107,7 @@ TEST_F(TerminalWindow, EnterInTheReceiveBoxAndEscapeEndTheWindowAndCloseTheLink)
 
 // The keyboard starts in the send box, where Escape loses nothing; Escape and Enter
 // elsewhere ask before a history that no file keeps goes with the window.
-TEST_F(TerminalWindow, TheKeyboardStartsInTheSendBoxAndKeysAskBeforeAnUnkeptHistoryGoes) {
+TEST_F(TerminalConnection, TheKeyboardStartsInTheSendBoxAndKeysAskBeforeAnUnkeptHistoryGoes) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     std::vector<std::u16string> asked;
@@ -144,7 +146,7 @@ TEST_F(TerminalWindow, TheKeyboardStartsInTheSendBoxAndKeysAskBeforeAnUnkeptHist
     EXPECT_FALSE(linkOpenAfterEnd);
 }
 
-TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) {
+TEST_F(TerminalConnection, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) {
     LoopbackPeer peer(links::kTcpPort);
     std::atomic<bool> streaming{true};
     std::thread sender([&] {
@@ -167,7 +169,7 @@ TEST_F(TerminalWindow, ClosingInTheMiddleOfAStreamEndsPromptlyAndClosesTheLink) 
     sender.join();
 }
 
-TEST_F(TerminalWindow, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
+TEST_F(TerminalConnection, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
     LoopbackPeer peer(links::kTcpPort, 8192);
     std::thread acceptor([&] { peer.accept(); });
     std::chrono::steady_clock::time_point pressedAt;
@@ -193,7 +195,7 @@ TEST_F(TerminalWindow, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) {
 
 // A device that goes away shows in the title and as a marker line; 再接続 (or, when on,
 // the window by itself) brings the link back, and the window works again.
-TEST_F(TerminalWindow, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
+TEST_F(TerminalConnection, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
     const std::u16string lost = ui::text(res::IDS_MARK_LOST), back = ui::text(res::IDS_MARK_RECONNECTED);
     const std::u16string goneTitle = tcpTitle() + ui::text(res::IDS_TITLE_LOST);
     for (const bool automatic : {false, true}) {
@@ -268,7 +270,7 @@ class PluggablePort {
 // test's own, pointing at a pseudo-terminal) vanishes and reappears; with automatic
 // reconnection on, the window opens it again by itself.
 // A port pulled with no automatic reconnection: each send after says that it failed.
-TEST_F(TerminalWindow, SendsAfterThePortIsPulledEachSayTheyFailed) {
+TEST_F(TerminalConnection, SendsAfterThePortIsPulledEachSayTheyFailed) {
     PluggablePort port(device);
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         port.pull(device);
@@ -281,7 +283,7 @@ TEST_F(TerminalWindow, SendsAfterThePortIsPulledEachSayTheyFailed) {
     EXPECT_EQ(messages, std::vector<int>(2, res::IDS_SEND_FAILED));
 }
 
-TEST_F(TerminalWindow, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) {
+TEST_F(TerminalConnection, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) {
     PluggablePort port(device);
     PtyDevice replugged;
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
@@ -310,7 +312,7 @@ TEST_F(TerminalWindow, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) {
 // opens with it), changed from the terminal's menu while connected (it applies at once),
 // a speed that is not a number and a framing the port cannot hold (a pseudo-terminal holds
 // only 8 data bits) each give their message and leave the line as it was.
-TEST_F(TerminalWindow, TheSerialLineIsChosenBeforeConnectingAndChangedWhileConnected) {
+TEST_F(TerminalConnection, TheSerialLineIsChosenBeforeConnectingAndChangedWhileConnected) {
     using framework::ComboBox;
     using platform::FlowControl;
     using platform::StopBits;
@@ -433,7 +435,7 @@ TEST_F(TerminalWindow, TheSerialLineIsChosenBeforeConnectingAndChangedWhileConne
 
 // A device that sends a burst and ends while the window lags behind (it takes one chunk
 // at a turn): the end is marked after every byte it sent.
-TEST_F(TerminalWindow, TheEndIsMarkedAfterEveryByteReceivedBeforeIt) {
+TEST_F(TerminalConnection, TheEndIsMarkedAfterEveryByteReceivedBeforeIt) {
     ScopedHook<std::chrono::microseconds> busyWindow{ui::Connection::longestTake, std::chrono::microseconds(0)};
     const std::string burst = binaryWithoutLineBreaks(1 << 20);
     LoopbackPeer peer(links::kTcpPort);
@@ -457,7 +459,7 @@ TEST_F(TerminalWindow, TheEndIsMarkedAfterEveryByteReceivedBeforeIt) {
 
 // A link opened again that ends before the window takes it over (a busy PC): the window
 // shows the device gone, not a connection that is not there.
-TEST_F(TerminalWindow, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) {
+TEST_F(TerminalConnection, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) {
     ScopedHook<std::chrono::milliseconds> busyPc{ui::Connection::handOverDelay, std::chrono::milliseconds(300)};
     using Event = history::ReceiveHistory::Event;
     LoopbackPeer peer(links::kTcpPort);
@@ -496,7 +498,7 @@ TEST_F(TerminalWindow, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) {
 #ifndef _WIN32
 // A line chosen before connecting that the port refuses: the refusal is said once, the
 // port opens with the line that worked last (here the default), and the choice returns to it.
-TEST_F(TerminalWindow, ALineThePortRefusesAtOpeningFallsBackToTheLastThatWorked) {
+TEST_F(TerminalConnection, ALineThePortRefusesAtOpeningFallsBackToTheLastThatWorked) {
     testing_support::refuseSpeed(31250);  // as a driver that cannot make it
     std::optional<platform::SerialSettings> opened;
     platform::SerialSettings kept;
@@ -524,7 +526,7 @@ TEST_F(TerminalWindow, ALineThePortRefusesAtOpeningFallsBackToTheLastThatWorked)
 // A line chosen while the port is gone, which the port refuses when it comes back: the
 // refusal is said once, the port opens again with the line that worked, and the window
 // is connected, not retrying for ever.
-TEST_F(TerminalWindow, ALineChosenWhileThePortIsGoneAndRefusedOnItsReturnFallsBack) {
+TEST_F(TerminalConnection, ALineChosenWhileThePortIsGoneAndRefusedOnItsReturnFallsBack) {
     testing_support::refuseSpeed(31250);
     PluggablePort port(device);
     PtyDevice replugged;

@@ -4,6 +4,8 @@
 
 namespace terminal_tests {
 
+class TerminalFileSend : public TerminalWindow {};
+
 #ifdef _WIN32
 constexpr std::size_t kFileBytes = 1 << 20;  // Wine's serial pair is slower
 // The device side under Wine is a second port, joined to the program's by a relay that
@@ -24,7 +26,7 @@ constexpr std::size_t kSlowRead = 1152;
 // cancelled within a piece (the port's own buffer dropped too), and the line then carries
 // what is typed. What cannot be a file
 // to send, and typing while a file goes out, each give their message.
-TEST_F(TerminalWindow, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
+TEST_F(TerminalFileSend, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
     const std::string content = binaryWithoutLineBreaks(kFileBytes);
     const std::string small = content.substr(kFileBytes / 2, 24 * 1024);  // 2 s at 115200 baud
     TempFile file("vxnl48-send"), smallFile("vxnl48-send-small"), missing("vxnl48-missing");
@@ -133,7 +135,7 @@ TEST_F(TerminalWindow, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
 
 // A file of 100 MB to a device that reads nothing: the window holds no more of it than the
 // link's allowance, the rest stays on the disk, and a cancel leaves nothing queued.
-TEST_F(TerminalWindow, ALargeFileToADeviceThatDoesNotReadKeepsTheMemoryBounded) {
+TEST_F(TerminalFileSend, ALargeFileToADeviceThatDoesNotReadKeepsTheMemoryBounded) {
     TempFile file("vxnl48-large");
     file.makeSparse(std::uintmax_t{100} << 20);
     ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{
@@ -189,7 +191,7 @@ TEST_F(TerminalWindow, ALargeFileToADeviceThatDoesNotReadKeepsTheMemoryBounded) 
 // A file to a device that takes it slowly over TCP: the window says it is sent only when
 // the device has it, and a cancel stops it within about a piece, whatever the
 // connection's buffers could hold.
-TEST_F(TerminalWindow, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSoon) {
+TEST_F(TerminalFileSend, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSoon) {
     TempFile file("vxnl48-slow-file");
     const std::string bytes = binaryWithoutLineBreaks(512 * 1024);
     file.write(bytes);
@@ -257,7 +259,7 @@ TEST_F(TerminalWindow, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSoon
 }
 
 // A file cut short while it goes out: the send stops with a message, not as if complete.
-TEST_F(TerminalWindow, AFileThatShrinksWhileItIsSentEndsWithAMessage) {
+TEST_F(TerminalFileSend, AFileThatShrinksWhileItIsSentEndsWithAMessage) {
     TempFile file("vxnl48-shrinking");
     file.write(binaryWithoutLineBreaks(20 << 20));
     ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{

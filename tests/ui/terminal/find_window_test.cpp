@@ -5,6 +5,8 @@
 
 namespace terminal_tests {
 
+class TerminalFind : public TerminalWindow {};
+
 namespace {
 
 using framework::kCtrl;
@@ -34,7 +36,7 @@ std::vector<std::uint64_t> markedRows(CDialog& t) {
 // case given, bytes in hex, a Shift_JIS character whose second byte reads as "A" (not a
 // match), nothing found; the count and which match; marks; Escape leaves the match selected
 // for Ctrl+C.
-TEST_F(TerminalWindow, FindGoesFromMatchToMatchCountsThemAndLeavesTheLastSelected) {
+TEST_F(TerminalFind, FindGoesFromMatchToMatchCountsThemAndLeavesTheLastSelected) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     std::vector<std::u16string> counts, selections;
@@ -121,7 +123,7 @@ TEST_F(TerminalWindow, FindGoesFromMatchToMatchCountsThemAndLeavesTheLastSelecte
 // own number; a match only at a character's start however long the line; a character the
 // view's encoding cannot hold matches nothing; a find text longer than 32,767 characters
 // is taken whole.
-TEST_F(TerminalWindow, FindStopsAtEachMatchItCountsAndOnlyAtWhatTheHistoryHolds) {
+TEST_F(TerminalFind, FindStopsAtEachMatchItCountsAndOnlyAtWhatTheHistoryHolds) {
     struct Case {
         const char* name;
         std::string bytes;
@@ -192,7 +194,7 @@ TEST_F(TerminalWindow, FindStopsAtEachMatchItCountsAndOnlyAtWhatTheHistoryHolds)
 
 // The filter under a flood: every row it shows, at every moment, is a line that holds the
 // text (rows were drawn blank while the rows counted lagged behind the filter).
-TEST_F(TerminalWindow, TheFilterShowsOnlyMatchingRowsAllThroughAFlood) {
+TEST_F(TerminalFind, TheFilterShowsOnlyMatchingRowsAllThroughAFlood) {
     std::string flood;
     for (std::size_t i = 0; flood.size() < kFloodBytes / 5; ++i)
         flood += (i % 10 == 3 ? "line " + std::to_string(i) + " ERROR here\r\n" : "line " + std::to_string(i) + " fine\r\n");
@@ -235,7 +237,7 @@ TEST_F(TerminalWindow, TheFilterShowsOnlyMatchingRowsAllThroughAFlood) {
 // The filter: only the lines that hold the text, with their time stamps, kept up as lines
 // arrive (one of them split between two chunks); off, the whole history again with the
 // match in sight.
-TEST_F(TerminalWindow, TheFilterShowsTheLinesThatHoldTheTextAndKeepsUpWithArrivals) {
+TEST_F(TerminalFind, TheFilterShowsTheLinesThatHoldTheTextAndKeepsUpWithArrivals) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     auto lines = [](int from, int to) {

@@ -10,6 +10,8 @@
 #include "ui/terminal/terminal_menus.h"
 
 namespace terminal_tests {
+
+class PortWithoutModemLines : public TerminalWindow {};
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -261,7 +263,7 @@ TEST_F(ModemLines, ABreakHoldsTheLineFor250MsWithoutTheWindowWaitingAndEndsWithT
 // is taken: on Linux it reaches the port as TIOCSBRK and, 250 ms later, TIOCCBRK (the
 // pseudo-terminal's driver then drops it: its other side sees nothing of it), and the
 // bytes sent after it arrive as they were sent.
-TEST_F(TerminalWindow, APortWithoutModemLinesShowsTheStripDisabled) {
+TEST_F(PortWithoutModemLines, ShowsTheStripDisabled) {
     bool disabled = false, lampsOff = false;
     std::vector<int> afterBreak;
     std::string atDevice;

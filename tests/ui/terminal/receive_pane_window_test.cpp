@@ -4,7 +4,9 @@
 
 namespace terminal_tests {
 
-TEST_F(TerminalWindow, ZeroBytesAreDroppedAndEveryOtherByteShows) {
+class TerminalReceive : public TerminalWindow {};
+
+TEST_F(TerminalReceive, ZeroBytesAreDroppedAndEveryOtherByteShows) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
@@ -24,7 +26,7 @@ TEST_F(TerminalWindow, ZeroBytesAreDroppedAndEveryOtherByteShows) {
     EXPECT_TRUE(terminalShown);
 }
 
-TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
+TEST_F(TerminalReceive, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     std::string line;
@@ -56,7 +58,7 @@ TEST_F(TerminalWindow, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
     EXPECT_TRUE(terminalShown);
 }
 
-TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheViewFollowsItsEnd) {
+TEST_F(TerminalReceive, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheViewFollowsItsEnd) {
     const std::string flood = binaryWithoutLineBreaks(kFloodBytes);
     LoopbackPeer peer(links::kTcpPort);
     std::atomic<bool> watching{false};  // the flood starts once the window is watched
@@ -111,7 +113,7 @@ TEST_F(TerminalWindow, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheViewFollowsIts
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(TerminalWindow, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheView) {
+TEST_F(TerminalReceive, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheView) {
     EchoPeer peer;
     peer.start();
     std::vector<std::u16string> texts;
@@ -141,7 +143,7 @@ TEST_F(TerminalWindow, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheVie
     peer.finish();
 }
 
-TEST_F(TerminalWindow, TheWindowGrowsWithTheReceiveBoxAndNeverShrinksBelowItsTemplate) {
+TEST_F(TerminalReceive, TheWindowGrowsWithTheReceiveBoxAndNeverShrinksBelowItsTemplate) {
     EchoPeer peer;
     peer.start();
     using Rect = CDialog::Rect;
@@ -186,7 +188,7 @@ TEST_F(TerminalWindow, TheWindowGrowsWithTheReceiveBoxAndNeverShrinksBelowItsTem
 
 // The horizontal bar takes a row of the view: a row wider than the view that leaves sight
 // when the bar shows must not hide the bar again (and so on, for ever).
-TEST_F(TerminalWindow, ARowWiderThanTheViewAmongShortRowsLeavesTheViewAtRest) {
+TEST_F(TerminalReceive, ARowWiderThanTheViewAmongShortRowsLeavesTheViewAtRest) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     int ticks = 0, changes = 0, lastSight = -1;
@@ -216,7 +218,7 @@ TEST_F(TerminalWindow, ARowWiderThanTheViewAmongShortRowsLeavesTheViewAtRest) {
     EXPECT_EQ(ticks, 100);
 }
 
-TEST_F(TerminalWindow, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt) {
+TEST_F(TerminalReceive, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt) {
     const std::string sjis = "\x93\xfa\x96\x7b\x8c\xea\x83\x65\x83\x4c\x83\x58\x83\x67";  // 日本語テキスト
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
@@ -245,7 +247,7 @@ TEST_F(TerminalWindow, ShiftJisTextShowsRightBeforeAndAfterTheSwitchAndSendsInIt
     EXPECT_EQ(peer.readFor(300), sjis.substr(0, 4)) << "sent in Shift_JIS";
 }
 
-TEST_F(TerminalWindow, HexAndTimeStampViewsShowTheHistoryExactly) {
+TEST_F(TerminalReceive, HexAndTimeStampViewsShowTheHistoryExactly) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     std::int64_t firstSent = 0, secondSent = 0;
@@ -296,7 +298,7 @@ namespace terminal_tests {
 // The view reaches the whole history: scrolled back to the first line it holds still while
 // lines arrive, a selection over 1 MB of rows copies exactly, and back at the end it follows
 // again.
-TEST_F(TerminalWindow, TheViewReachesTheWholeHistoryHoldsStillScrolledBackAndCopiesExactly) {
+TEST_F(TerminalReceive, TheViewReachesTheWholeHistoryHoldsStillScrolledBackAndCopiesExactly) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     constexpr int kLines = 100'000;
@@ -346,7 +348,7 @@ TEST_F(TerminalWindow, TheViewReachesTheWholeHistoryHoldsStillScrolledBackAndCop
 // The view from the keyboard, after 50 MB: Ctrl+Home reaches the first line and holds it
 // while lines arrive, with the note that more arrived; Shift+Down selects, Ctrl+C copies it;
 // Ctrl+End follows the end again and the note goes.
-TEST_F(TerminalWindow, TheKeyboardReachesTheFirstLineAndTheViewSaysMoreArrived) {
+TEST_F(TerminalReceive, TheKeyboardReachesTheFirstLineAndTheViewSaysMoreArrived) {
     using framework::kCtrl;
     using framework::kShift;
     LoopbackPeer peer(links::kTcpPort);
@@ -407,7 +409,7 @@ TEST_F(TerminalWindow, TheKeyboardReachesTheFirstLineAndTheViewSaysMoreArrived) 
 
 // The mouse in the view: a double-click takes a word, a drag takes what it passes over,
 // Shift+click reaches from where the selection started; each copies as shown.
-TEST_F(TerminalWindow, TheMouseSelectsAWordADragAndAShiftClickAndEachCopiesAsShown) {
+TEST_F(TerminalReceive, TheMouseSelectsAWordADragAndAShiftClickAndEachCopiesAsShown) {
     using framework::testing::Mouse;
     using framework::RowPoint;
     namespace drive = framework::testing;
@@ -462,7 +464,7 @@ TEST_F(TerminalWindow, TheMouseSelectsAWordADragAndAShiftClickAndEachCopiesAsSho
 
 // Ctrl+A and Ctrl+C: everything the view has, as shown; a selection larger than a copy
 // takes gives its message and leaves the clipboard as it was.
-TEST_F(TerminalWindow, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
+TEST_F(TerminalReceive, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
     using framework::kCtrl;
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
@@ -519,7 +521,7 @@ TEST_F(TerminalWindow, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
 // has come, and the note goes once it is done: the rows of a new view counted over 2
 // million short lines, then a filter looking through them, every one a match, then a copy
 // of 50,000 of them, which reaches the clipboard whole; a clear ends a copy unmade.
-TEST_F(TerminalWindow, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreAndTheNoteGoes) {
+TEST_F(TerminalReceive, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreAndTheNoteGoes) {
     ScopedHook<std::chrono::milliseconds> atOnce{ui::ReceivePane::progressAfter, std::chrono::milliseconds(0)};
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });

@@ -4,7 +4,9 @@
 
 namespace terminal_tests {
 
-TEST_F(TerminalWindow, ALogHoldsTheWholeStreamWhileTheWindowIsBusy) {
+class TerminalSaveAndLog : public TerminalWindow {};
+
+TEST_F(TerminalSaveAndLog, ALogHoldsTheWholeStreamWhileTheWindowIsBusy) {
     const std::string stream = binaryWithoutLineBreaks(kFloodBytes / 4) + "\r\nend";
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
@@ -41,7 +43,7 @@ TEST_F(TerminalWindow, ALogHoldsTheWholeStreamWhileTheWindowIsBusy) {
 
 // A save or a log into a place that cannot take it: one message each, nothing received
 // is lost, and the window goes on.
-TEST_F(TerminalWindow, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing) {
+TEST_F(TerminalSaveAndLog, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing) {
     struct Case {
         std::string what;
         std::u16string path;
@@ -55,18 +57,20 @@ TEST_F(TerminalWindow, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing) {
          terminalDialog::ID_LOG, res::IDS_FILE_OPEN_FAILED},
     };
 #ifndef _WIN32
-    // A full disk: /dev/full, and a small file system that fills up; a read-only one.
-    const std::filesystem::path small = std::filesystem::temp_directory_path() / "vxnl48-small-fs";
+    // A full disk: /dev/full, and a small file system that fills up; a read-only one. The
+    // names are this process's, so that runs side by side never share them.
+    const std::string own = "-" + std::to_string(::getpid());
+    const std::filesystem::path small = std::filesystem::temp_directory_path() / ("vxnl48-small-fs" + own);
     std::filesystem::create_directory(small);
     ASSERT_EQ(::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=64k"), 0) << "needs a mount namespace";
-    const std::filesystem::path readOnly = std::filesystem::temp_directory_path() / "vxnl48-ro-fs";
+    const std::filesystem::path readOnly = std::filesystem::temp_directory_path() / ("vxnl48-ro-fs" + own);
     std::filesystem::create_directory(readOnly);
     ASSERT_EQ(::mount("tmpfs", readOnly.c_str(), "tmpfs", MS_RDONLY, "size=64k"), 0);
     // Only regular files are written: a device or a FIFO is refused at once, whether
     // something reads it or not, and stays as it was.
     cases.push_back({"a save to /dev/full", u"/dev/full", terminalDialog::ID_SAVE, res::IDS_FILE_OPEN_FAILED});
     cases.push_back({"a log to /dev/full", u"/dev/full", terminalDialog::ID_LOG, res::IDS_FILE_OPEN_FAILED});
-    const std::filesystem::path fifo = std::filesystem::temp_directory_path() / "vxnl48-fifo";
+    const std::filesystem::path fifo = std::filesystem::temp_directory_path() / ("vxnl48-fifo" + own);
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     cases.push_back({"a log into a FIFO that nothing reads", fifo.u16string(), terminalDialog::ID_LOG,
@@ -77,7 +81,7 @@ TEST_F(TerminalWindow, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing) {
     cases.push_back({"a log into a FIFO with a reader", fifo.u16string(), terminalDialog::ID_LOG,
                      res::IDS_FILE_OPEN_FAILED});
     // Symbolic links that lead back to themselves name no file.
-    const std::filesystem::path loop = std::filesystem::temp_directory_path() / "vxnl48-loop";
+    const std::filesystem::path loop = std::filesystem::temp_directory_path() / ("vxnl48-loop" + own);
     std::filesystem::remove(loop);
     std::filesystem::create_symlink(loop.filename(), loop);
     cases.push_back({"a save into a link to itself", loop.u16string(), terminalDialog::ID_SAVE, res::IDS_FILE_OPEN_FAILED});
@@ -147,7 +151,7 @@ TEST_F(TerminalWindow, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing) {
 
 // A save over a file the user has: the file is either as it was or the whole new save,
 // however the save ends; a symbolic link stays a link, and its target takes the save.
-TEST_F(TerminalWindow, ASaveReplacesTheFileItIsSavedOverOnlyWhenComplete) {
+TEST_F(TerminalSaveAndLog, ASaveReplacesTheFileItIsSavedOverOnlyWhenComplete) {
     TempDir dir("vxnl48-save");
     const std::filesystem::path old = dir.path / "old.bin";
     writeFile(old, "old contents");
@@ -216,7 +220,7 @@ TEST_F(TerminalWindow, ASaveReplacesTheFileItIsSavedOverOnlyWhenComplete) {
 // A log whose disk does not keep up: what waits for the disk stays within a bound, and
 // past it the log stops with its message while the history keeps every byte. Neither
 // stopping a log nor closing the window waits for the disk.
-TEST_F(TerminalWindow, ALogThatFallsBehindStopsWithItsMessageAndNothingWaitsForTheDisk) {
+TEST_F(TerminalSaveAndLog, ALogThatFallsBehindStopsWithItsMessageAndNothingWaitsForTheDisk) {
     std::mutex diskMutex;
     std::condition_variable diskChanged;
     bool diskTakes = false;
@@ -273,7 +277,7 @@ TEST_F(TerminalWindow, ALogThatFallsBehindStopsWithItsMessageAndNothingWaitsForT
 }
 
 // A save into the file a log writes (or the other way round) would leave neither whole.
-TEST_F(TerminalWindow, ASaveAndALogIntoOneFileAreRefused) {
+TEST_F(TerminalSaveAndLog, ASaveAndALogIntoOneFileAreRefused) {
     TempDir dir("vxnl48-one-file");
     const std::filesystem::path logFile = dir.path / "both.log", other = dir.path / "other.txt";
     std::vector<std::filesystem::path> sameAsLog{logFile};

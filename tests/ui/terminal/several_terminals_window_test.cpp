@@ -8,6 +8,8 @@
 
 #ifndef _WIN32
 #include <dirent.h>
+
+#include <fstream>
 #endif
 
 namespace terminal_tests {
@@ -15,10 +17,18 @@ namespace terminal_tests {
 namespace {
 
 #ifndef _WIN32
+// The process's threads, but for the toolkit's own pool, whose threads come when it first
+// needs them and go when idle, whatever the windows do.
 int threadCount() {
     int n = 0;
     if (DIR* d = ::opendir("/proc/self/task")) {
-        while (const dirent* e = ::readdir(d)) n += e->d_name[0] != '.';
+        while (const dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            n += name != "Thread (pooled)";
+        }
         ::closedir(d);
     }
     return n;
