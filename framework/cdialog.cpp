@@ -229,7 +229,10 @@ std::vector<CDialog*>& modalStack() {
 }
 }  // namespace
 
-const std::vector<CDialog*>& modalDialogs() { return modalStack(); }
+const std::vector<CDialog*>& modalDialogs() {
+    VX_ASSERT_UI_THREAD();
+    return modalStack();
+}
 
 namespace {
 std::map<int, int>& shownCounts() {

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "framework/ui_thread.h"
 #include "res/dialog_templates.h"
 
 #pragma push_macro("IDOK")
@@ -360,10 +361,19 @@ class CDialog {
     std::map<std::pair<Key, unsigned>, std::function<bool()>> keys_;
 };
 
-inline ListView::ListView(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
-inline ComboBox::ComboBox(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
-inline EditBox::EditBox(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
-inline RowView::RowView(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {}
+// Every control is reached through one of these, on the user-interface thread only.
+inline ListView::ListView(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {
+    VX_ASSERT_UI_THREAD();
+}
+inline ComboBox::ComboBox(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {
+    VX_ASSERT_UI_THREAD();
+}
+inline EditBox::EditBox(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {
+    VX_ASSERT_UI_THREAD();
+}
+inline RowView::RowView(const CDialog& dialog, int id) : window_(dialog.window_.get()), id_(id) {
+    VX_ASSERT_UI_THREAD();
+}
 
 // The dialogs in a modal run, innermost last (for the user-interface thread).
 const std::vector<CDialog*>& modalDialogs();

@@ -4,6 +4,8 @@
 // blocking call in its own way.
 #include "ui_thread.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -43,6 +45,12 @@ void startUiThreadCalls() {
 }
 
 bool onUiThread() { return std::this_thread::get_id() == queue().uiThread; }
+
+void assertUiThread(const char* file, int line) {
+    if (queue().uiThread == std::thread::id() || onUiThread()) return;
+    std::fprintf(stderr, "%s:%d: called off the user-interface thread\n", file, line);
+    std::abort();
+}
 
 void postToUiThread(const void* owner, std::function<void()> fn) {
     {

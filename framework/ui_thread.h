@@ -21,6 +21,16 @@ void forgetUiThreadCalls(const void* owner);
 // Serves queued calls and window events for up to `ms` milliseconds.
 void serveUiThreadCalls(int ms);
 
+// Ends the program with where it was called from when a user-interface thread exists and
+// this is not it: for code that is for the user-interface thread only, through
+// VX_ASSERT_UI_THREAD(), which a release build leaves out.
+void assertUiThread(const char* file, int line);
+#ifdef NDEBUG
+#define VX_ASSERT_UI_THREAD() ((void)0)
+#else
+#define VX_ASSERT_UI_THREAD() ::framework::assertUiThread(__FILE__, __LINE__)
+#endif
+
 template <class Fn>
 auto runOnUiThread(Fn&& fn) -> std::invoke_result_t<Fn> {
     using R = std::invoke_result_t<Fn>;

@@ -2,8 +2,11 @@
 // lacks, and the room a static text gets.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "framework/cdialog.h"
 #include "framework/toolkit.h"
+#include "framework/ui_thread.h"
 #include "res/dialog_templates.h"
 
 TEST(Framework, AControlTheTemplateLacksEndsTheProgramWithItsIds) {
@@ -14,6 +17,18 @@ TEST(Framework, AControlTheTemplateLacksEndsTheProgramWithItsIds) {
             framework::EditBox(dlg, 4242).text();
         },
         "dialog 102 has no control 4242");
+}
+
+TEST(Framework, CodeForTheUserInterfaceThreadEndsTheProgramWhenCalledFromAnother) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    framework::assertUiThread(__FILE__, __LINE__);  // on it: nothing happens
+    EXPECT_DEATH(std::thread([] { framework::assertUiThread("caller.cpp", 7); }).join(),
+                 "caller.cpp:7: called off the user-interface thread");
+#ifndef NDEBUG
+    // A debug build checks every control so.
+    framework::CDialog dlg(res::IDD_MAIN);
+    EXPECT_DEATH(std::thread([&dlg] { framework::EditBox(dlg, 4242); }).join(), "called off the user-interface thread");
+#endif
 }
 
 TEST(Framework, AClippedStaticTextGetsTheRoomItNeedsWithinTheDialog) {
@@ -72,7 +87,9 @@ TEST(Framework, TheTextOfRowsFromOnePlaceToAnotherAndItsLimit) {
             pieces += piece;
         }
         EXPECT_EQ(fits, c.fits);
-        if (fits) EXPECT_EQ(pieces, c.text);
+        if (fits) {
+            EXPECT_EQ(pieces, c.text);
+        }
     }
     // Rows asked beyond the source's end end the range.
     std::uint64_t row = 2;

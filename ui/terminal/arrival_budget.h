@@ -7,6 +7,8 @@
 
 #include <chrono>
 
+#include "framework/ui_thread.h"
+
 namespace ui {
 
 // The share itself, over times it is given (the tests give their own).
@@ -49,9 +51,13 @@ class ArrivalBudget {
   public:
     using Clock = ArrivalShare::Clock;
 
-    static std::chrono::microseconds left() { return share().left(Clock::now()); }
+    static std::chrono::microseconds left() {
+        VX_ASSERT_UI_THREAD();
+        return share().left(Clock::now());
+    }
     // The window's work on arrivals, begun at `start`, has ended now.
     static void spentSince(Clock::time_point start, const void* window) {
+        VX_ASSERT_UI_THREAD();
         share().spent(start, Clock::now(), window);
     }
 

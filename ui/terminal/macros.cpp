@@ -1,5 +1,6 @@
 #include "ui/terminal/macros.h"
 
+#include "framework/ui_thread.h"
 #include "link/link_messages.h"
 #include "platform/file_reader.h"
 #include "platform/file_writer.h"
@@ -51,6 +52,7 @@ std::optional<std::string> macroBytes(const Macro& macro, LineBreak lineBreak, p
 }
 
 Macros& macros() {
+    VX_ASSERT_UI_THREAD();
     static Macros m;
     return m;
 }
@@ -63,10 +65,14 @@ std::vector<std::function<void()>*>& macrosWatches() {
 }  // namespace
 
 MacrosWatch::MacrosWatch(std::function<void()> changed) : changed_(std::move(changed)) {
+    VX_ASSERT_UI_THREAD();
     macrosWatches().push_back(&changed_);
 }
 
-MacrosWatch::~MacrosWatch() { std::erase(macrosWatches(), &changed_); }
+MacrosWatch::~MacrosWatch() {
+    VX_ASSERT_UI_THREAD();
+    std::erase(macrosWatches(), &changed_);
+}
 
 void setMacros(Macros m) {
     macros() = std::move(m);

@@ -133,7 +133,8 @@ std::variant<Macros, MacroFileError> parseMacroFile(std::string_view utf8);
 std::optional<MacroFileError::Reason> bodyProblem(std::u16string_view body, bool hex);
 std::string formatMacroFile(const Macros& macros);
 
-// The macros of the program's run, for every terminal window (none at first).
+// The macros of the program's run, for every terminal window (none at first). For the
+// user-interface thread, as everything below.
 Macros& macros();
 // Puts new macros in use and tells every MacrosWatch.
 void setMacros(Macros m);

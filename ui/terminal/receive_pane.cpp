@@ -243,6 +243,7 @@ history::AcceptMatch ReceivePane::matchStarts(const history::ReceiveHistory& h) 
 }
 
 history::AcceptMatch ReceivePane::matchStartsInView() const {
+    VX_ASSERT_UI_THREAD();
     if (rows_.settings().kind == ReceiveViewKind::Hex) return {};
     const platform::ByteForm form = platform::byteFormOf(rows_.settings().encoding);
     if (form == platform::ByteForm::Single || form == platform::ByteForm::Utf8)

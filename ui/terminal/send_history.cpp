@@ -1,5 +1,7 @@
 #include "ui/terminal/send_history.h"
 
+#include "framework/ui_thread.h"
+
 namespace ui {
 
 void SendHistory::remember(const std::u16string& text) {
@@ -27,6 +29,7 @@ const std::u16string* SendHistoryWalk::newer() {
 }
 
 SendHistory& sendHistory() {
+    VX_ASSERT_UI_THREAD();
     static SendHistory history;
     return history;
 }
