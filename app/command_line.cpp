@@ -1,14 +1,17 @@
 #include "command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "headless_link.h"
 #include "headless_search.h"
+#include "link/link_messages.h"
 #include "platform/console.h"
 #include "platform/serial_port_names.h"
 #include "platform/serial_settings.h"
+#include "platform/trace.h"
 #include "platform/utf.h"
 #include "version.h"
 
@@ -35,16 +38,45 @@ int usage(const char* program) {
                  "                            DTR as the port has it, RTS off when not)\n"
                  "       %s --list-ports      the serial ports, one name a line\n"
                  "       %s --version\n"
-                 "       %s --macros FILE     the window, with the macros of FILE on F1-F12\n",
+                 "       %s --macros FILE     the window, with the macros of FILE on F1-F12\n"
+                 "Any of these may follow --trace FILE (or run with VX_TRACE=FILE): a trace of\n"
+                 "the links, the search, the files and the reconnections, with times, for a\n"
+                 "report (never a password or the bytes that pass; - is standard error).\n",
                  program, program, program, program, program, program);
     return 2;
 }
 
 }  // namespace
 
+std::optional<std::u16string> startAskedTrace(const CommandLine& command) {
+    std::u16string path;
+    if (command.traceFile) {
+        path = platform::utf8ToUtf16(*command.traceFile);
+    } else {
+#ifdef _WIN32
+        const wchar_t* asked = ::_wgetenv(L"VX_TRACE");
+        if (asked) path.assign(reinterpret_cast<const char16_t*>(asked));
+#else
+        const char* asked = std::getenv("VX_TRACE");
+        if (asked) path = platform::utf8ToUtf16(asked);
+#endif
+    }
+    if (path.empty()) return std::nullopt;
+    int why = 0;
+    if (platform::startTrace(path, &why)) {
+        platform::trace("program", "vxnl48 " + std::string(kVersion) + ": the trace starts");
+        return std::nullopt;
+    }
+    return withReason(res::IDS_TRACE_FAILED, reasonLine(why));
+}
+
 int runCommandLine(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "vxnl48";
     const CommandLine command = parseCommandLine(commandWords(argc, argv));
+    if (command.kind != CommandLine::Kind::Usage) {
+        if (const auto problem = startAskedTrace(command))
+            std::fprintf(stderr, "%s\n", platform::utf16ToUtf8(*problem).c_str());
+    }
     switch (command.kind) {
         case CommandLine::Kind::Version:
             printVersion();
@@ -65,6 +97,7 @@ int runCommandLine(int argc, char** argv) {
             for (const std::string& name : platform::listSerialPortNames()) std::printf("%s\n", name.c_str());
             return 0;
         case CommandLine::Kind::Macros:  // the window's, not the command line's
+        case CommandLine::Kind::Window:
         case CommandLine::Kind::Usage: break;
     }
     return usage(program);

@@ -2,6 +2,7 @@
 // --version. The same on every system; on Windows they make up the console program.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,9 @@ inline std::vector<std::string> commandWords(int argc, char** argv) {
 
 // Runs the option that argv names; returns the process exit status (2 for a usage error).
 int runCommandLine(int argc, char** argv);
+
+// Starts the trace that --trace FILE, or else VX_TRACE=FILE, asks for. When it cannot be
+// written, the message to show (the program goes on without it); none otherwise.
+std::optional<std::u16string> startAskedTrace(const CommandLine& command);
 
 }  // namespace app

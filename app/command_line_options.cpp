@@ -48,12 +48,20 @@ bool readSerialOptions(const std::vector<std::string>& words, std::size_t from, 
 
 }  // namespace
 
-CommandLine parseCommandLine(const std::vector<std::string>& words) {
+CommandLine parseCommandLine(const std::vector<std::string>& all) {
     using Kind = CommandLine::Kind;
     CommandLine c;
+    std::vector<std::string> words = all;
+    if (!words.empty() && words[0] == "--trace") {
+        if (words.size() < 2 || words[1].empty()) return c;
+        c.traceFile = words[1];
+        words.erase(words.begin(), words.begin() + 2);
+    }
     const std::size_t n = words.size();
     const std::string first = n > 0 ? words[0] : std::string();
-    if (first == "--version" && n == 1) {
+    if (n == 0) {
+        c.kind = Kind::Window;
+    } else if (first == "--version" && n == 1) {
         c.kind = Kind::Version;
     } else if (first == "--search" && (n == 1 || (n == 2 && words[1] == "--password-stdin"))) {
         c.kind = Kind::Search;

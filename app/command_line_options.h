@@ -20,8 +20,12 @@ struct CommandLine {
         Serial,     // --serial NAME [line options]
         ListPorts,  // --list-ports
         Macros,     // --macros FILE: the window, with the macros of FILE
+        Window,     // nothing more: the window
     };
     Kind kind = Kind::Usage;
+    // --trace FILE, before the rest: where the trace goes (platform/trace.h). Kept with
+    // any kind but Usage.
+    std::optional<std::string> traceFile;
     bool passwordFromStdin = false;   // Search
     std::string target;               // Tcp: the address; Serial: the port; Macros: the file
     platform::SerialSettings line;    // Serial

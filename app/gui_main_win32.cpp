@@ -2,6 +2,10 @@
 #include <chrono>
 
 #include "app.h"
+#include "command_line.h"
+#include "framework/message_box.h"
+#include "platform/utf.h"
+#include "res/strings.h"
 #include "framework/application.h"
 #include "ui/terminal/file_writers.h"
 #include "ui/terminal/macro_dialog.h"
@@ -10,19 +14,27 @@
 // after windows.h
 #include <shellapi.h>
 
-#include <string_view>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     // Message boxes carry the executable's name as their caption.
     framework::UiApplication application(argc, argv, executableName());
-    // --macros FILE: the window with the file's macros (a file that cannot be read says
-    // why, and the window opens without them). The path as the system gives it, in UTF-16.
+    // The words as the system gives them, in UTF-16: --trace FILE, and --macros FILE for
+    // the window with the file's macros (a file that cannot be read says why, and the
+    // window opens without them).
+    std::vector<std::string> words;
     int count = 0;
     if (wchar_t** wide = ::CommandLineToArgvW(::GetCommandLineW(), &count)) {
-        if (count == 3 && std::wstring_view(wide[1]) == L"--macros")
-            ui::showMacroFileProblem(ui::loadMacros(std::u16string(reinterpret_cast<const char16_t*>(wide[2]))));
+        for (int i = 1; i < count; ++i)
+            words.push_back(platform::utf16ToUtf8(reinterpret_cast<const char16_t*>(wide[i])));
         ::LocalFree(wide);
     }
+    const app::CommandLine command = app::parseCommandLine(words);
+    if (const auto problem = app::startAskedTrace(command))
+        framework::AfxMessageBox(res::IDS_TRACE_FAILED, *problem);
+    if (command.kind == app::CommandLine::Kind::Macros)
+        ui::showMacroFileProblem(ui::loadMacros(platform::utf8ToUtf16(command.target)));
     CVXNL48App theApp;
     theApp.InitInstance();
     // A log let go on a slow disk gets a little time to write what it still holds.

@@ -4,7 +4,9 @@
 #include "app.h"
 #include "command_line.h"
 #include "framework/application.h"
+#include "framework/message_box.h"
 #include "platform/utf.h"
+#include "res/strings.h"
 #include "ui/terminal/file_writers.h"
 #include "ui/terminal/macro_dialog.h"
 
@@ -14,10 +16,12 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
     const app::CommandLine command = app::parseCommandLine(app::commandWords(argc, argv));
     const bool withMacros = command.kind == app::CommandLine::Kind::Macros;
-    if (argc >= 2 && !withMacros) return app::runCommandLine(argc, argv);
+    if (command.kind != app::CommandLine::Kind::Window && !withMacros) return app::runCommandLine(argc, argv);
 
     // Message boxes carry the executable's name as their caption.
     framework::UiApplication application(argc, argv, executableName());
+    if (const auto problem = app::startAskedTrace(command))
+        framework::AfxMessageBox(res::IDS_TRACE_FAILED, *problem);
     // A file that cannot be read says why, and the window opens without macros.
     if (withMacros) ui::showMacroFileProblem(ui::loadMacros(platform::utf8ToUtf16(command.target)));
     CVXNL48App theApp;

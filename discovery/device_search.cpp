@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "device_rows.h"
+#include "platform/trace.h"
 #include "res/strings.h"
 #include "search_reply.h"
 #include "search_request.h"
@@ -13,6 +14,10 @@ namespace discovery {
 std::array<DeviceRecord, kDeviceTableSize> deviceTable{};
 
 namespace {
+
+std::string dotted(const platform::Ipv4& a) {
+    return std::to_string(a[0]) + "." + std::to_string(a[1]) + "." + std::to_string(a[2]) + "." + std::to_string(a[3]);
+}
 
 // How long the search listens, measured by the clock from the moment every request has
 // gone out: no number of datagrams, empty or not, shortens it.
@@ -54,6 +59,10 @@ void receiveReplies(SearchNetwork& network, std::vector<Listener>& listeners) {
             if (parseSearchReply(buffer, record)) {
                 record.interfaceAddress = l.address;
                 l.found.push_back(record);
+                platform::trace("search", "a reply on " + dotted(l.address) + ": " + formatIpAddress(record) + " " +
+                                              formatMacAddress(record));
+            } else {
+                platform::trace("search", "a datagram on " + dotted(l.address) + " that is no reply");
             }
         }
         if (!anyMatters) return;
@@ -68,12 +77,18 @@ std::vector<Listener> sendRequests(SearchNetwork& network, const SearchRequest& 
     for (const auto& entry : network.addresses()) {
         if (!entry.usable) continue;
         const int socket = network.openSocket();
-        if (socket < 0) break;
+        if (socket < 0) {
+            platform::trace("search", "no socket for " + dotted(entry.address) + ": the addresses after it are not searched");
+            break;
+        }
         if (!network.enableBroadcast(socket) || !network.bind(socket, entry) ||
             !network.sendBroadcast(socket, request.data(), request.size())) {
+            platform::trace("search", "the request could not go out from " + dotted(entry.address) +
+                                          ": the addresses after it are not searched");
             network.close(socket);
             break;
         }
+        platform::trace("search", "the request went out from " + dotted(entry.address));
         network.setNonBlocking(socket);
         listeners.push_back({socket, entry.address, {}});
     }
@@ -90,15 +105,21 @@ std::uint32_t searchDevices(SearchView& view, SearchNetwork& network) {
     view.clearDeviceRows();
     view.clearSelectedDevice();
 
+    platform::trace("search", "started");
     if (!network.startup()) {
+        platform::trace("search", "the network could not be started");
         view.showMessage(res::IDS_SOCKET_CREATE_FAILED);
         return 0;
     }
 
-    // A password that has no byte form sends no request: the list stays empty.
+    // A password that has no byte form sends no request: the list stays empty. (The trace
+    // never holds the password.)
     SearchRequest request;
     std::vector<Listener> listeners;
-    if (buildSearchRequest(password, request)) listeners = sendRequests(network, request);
+    if (buildSearchRequest(password, request))
+        listeners = sendRequests(network, request);
+    else
+        platform::trace("search", "the password has no byte form: nothing is sent");
     receiveReplies(network, listeners);
     std::uint32_t count = 0;
     for (const Listener& l : listeners) {
@@ -107,6 +128,7 @@ std::uint32_t searchDevices(SearchView& view, SearchNetwork& network) {
         network.close(l.socket);
     }
     network.cleanup();
+    platform::trace("search", "ended: " + std::to_string(count) + " listed");
 
     fillDeviceList(view, deviceTable.data(), count);
     return count;

@@ -8,7 +8,7 @@
 #include "app/command_line_options.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    std::vector<std::string> words(1);
+    std::vector<std::string> words(1);  // the words after the program's name
     for (std::size_t i = 0; i < size; ++i) {
         if (data[i] == 0)
             words.emplace_back();
@@ -17,9 +17,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     using Kind = app::CommandLine::Kind;
     const app::CommandLine c = app::parseCommandLine(words);
+    // A trace asked for comes first, and the rest is read as if it were not there.
+    if (c.traceFile) {
+        if (words.size() < 2 || words[0] != "--trace" || *c.traceFile != words[1]) std::abort();
+        words.erase(words.begin(), words.begin() + 2);
+    }
     const bool holds = [&] {
         switch (c.kind) {
-            case Kind::Usage: return c.target.empty() && !c.passwordFromStdin;
+            case Kind::Usage: return c.target.empty() && !c.passwordFromStdin && !c.traceFile;
+            case Kind::Window: return words.empty();
             case Kind::Version:
             case Kind::ListPorts: return words.size() == 1;
             case Kind::Search: return words.size() == 1 + c.passwordFromStdin;

@@ -1,18 +1,64 @@
 #include "link/open_link.h"
 
+#include "platform/trace.h"
+#include "platform/utf.h"
+
 namespace links {
+
+std::string endpointName(const TcpAddress& endpoint) {
+    return "TCP " + platform::utf16ToUtf8(endpoint.address) + ":" + std::to_string(endpoint.port);
+}
+
+std::string endpointName(const SerialPortLine& endpoint) {
+    static constexpr const char* kFlow[] = {"no flow control", "RTS/CTS", "XON/XOFF"};
+    return "serial " + endpoint.port + " " + std::to_string(endpoint.line.baud) + " " +
+           platform::framingText(endpoint.line) + " " + kFlow[static_cast<int>(endpoint.line.flow)];
+}
+
+std::string endpointName(const Endpoint& endpoint) {
+    return std::visit([](const auto& e) { return endpointName(e); }, endpoint);
+}
+
+void traceLinkResult(std::string_view area, const std::string& name, const LinkResult& result) {
+    if (!platform::tracing()) return;
+    switch (result.status) {
+        case LinkStatus::Ok: platform::trace(area, name + ": open"); return;
+        case LinkStatus::CannotConnect:
+            platform::trace(area, name + ": no connection (" +
+                                        (result.systemCode == kTcpRefused    ? std::string("refused")
+                                         : result.systemCode == kTcpTimedOut ? "no answer in " +
+                                                                                   std::to_string(kConnectTimeoutMs) + " ms"
+                                                                             : std::string("failed")) +
+                                        ")");
+            return;
+        case LinkStatus::PortOpenFailed:
+            platform::traceFailure(area, name + ": the port did not open", result.systemCode);
+            return;
+        case LinkStatus::PortSetupFailed:
+            platform::traceFailure(area, name + ": the line was refused", result.systemCode);
+            return;
+        case LinkStatus::PortPurgeFailed:
+            platform::traceFailure(area, name + ": the port could not be emptied", result.systemCode);
+            return;
+        case LinkStatus::NotOpen: platform::trace(area, name + ": not open"); return;
+    }
+}
 
 Opened<TcpLink> openLink(const TcpAddress& endpoint, LinkWindow& window, const Made& made) {
     auto link = std::make_unique<TcpLink>(window);
     if (made) made(*link);
+    platform::trace("link", endpointName(endpoint) + ": opening");
     const LinkResult result = link->openTcpLink(endpoint.address, endpoint.port);
+    traceLinkResult("link", endpointName(endpoint), result);
     return {std::move(link), result};
 }
 
 Opened<SerialLink> openLink(const SerialPortLine& endpoint, LinkWindow& window, const Made& made) {
     auto link = std::make_unique<SerialLink>(window);
     if (made) made(*link);
+    platform::trace("link", endpointName(endpoint) + ": opening");
     const LinkResult result = link->openSerialLink(endpoint.port, endpoint.directory, endpoint.line);
+    traceLinkResult("link", endpointName(endpoint), result);
     return {std::move(link), result};
 }
 

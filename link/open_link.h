@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <variant>
 
 #include "link/serial_link.h"
@@ -40,5 +41,13 @@ using Made = std::function<void(Link&)>;
 Opened<TcpLink> openLink(const TcpAddress& endpoint, LinkWindow& window, const Made& made = {});
 Opened<SerialLink> openLink(const SerialPortLine& endpoint, LinkWindow& window, const Made& made = {});
 Opened<Link> openLink(const Endpoint& endpoint, LinkWindow& window, const Made& made = {});
+
+// The endpoint as the trace names it ("TCP 192.0.2.10:5000", "serial ttyUSB0 115200 8N1
+// no flow control").
+std::string endpointName(const TcpAddress& endpoint);
+std::string endpointName(const SerialPortLine& endpoint);
+std::string endpointName(const Endpoint& endpoint);
+// Traces how opening the link `name` ended (platform/trace.h), under `area`.
+void traceLinkResult(std::string_view area, const std::string& name, const LinkResult& result);
 
 }  // namespace links

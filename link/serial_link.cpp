@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/trace.h"
+
 namespace links {
 
 std::string serialBytesOf(std::u16string_view text) {
@@ -61,6 +63,7 @@ void SerialLink::serialReadLoop(std::stop_token stop) {
         if (stop.stop_requested()) break;
         if (count < 0 && !lostReported) {  // the device side is gone
             lostReported = true;
+            platform::trace("link", "serial: the device side is gone");
             window_.postLinkLost(LinkLoss::Failed);
         }
         if (count > 0)

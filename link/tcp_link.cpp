@@ -2,6 +2,7 @@
 
 #include "device_address.h"
 #include "platform/locale_codec.h"
+#include "platform/trace.h"
 
 namespace links {
 namespace {
@@ -43,6 +44,7 @@ void TcpLink::tcpReceiveLoop(std::stop_token stop) {
         if (got <= 0) {  // the device closed the connection, or the receive failed
             ended_ = true;  // before it is told: whoever hears of the end finds the link ended
             if (!stopped()) {
+                platform::trace("link", got < 0 ? "TCP: the receive failed" : "TCP: the device ended the connection");
                 window_.postLinkLost(got < 0 ? LinkLoss::Failed : LinkLoss::EndedByDevice);
             }
             platform::tcpShutdown(socket_);

@@ -153,6 +153,7 @@ const StringEntry kMoreTexts[] = {
     {1112, "原因: 応答がありません。"},
     {1113, "原因: "},
     {1114, "原因: シリアルポートではありません。"},
+    {1115, "トレースのファイルに書き込めません。トレースなしで続けます。"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

@@ -152,6 +152,7 @@ enum StringId : int {
     IDS_REASON_NO_ANSWER = 1112,
     IDS_REASON_SYSTEM = 1113,
     IDS_REASON_NOT_A_PORT = 1114,
+    IDS_TRACE_FAILED = 1115,
 };
 
 struct StringEntry {

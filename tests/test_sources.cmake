@@ -11,7 +11,7 @@ set(VX_TESTS_HISTORY history/receive_history_test.cpp history/history_find_test.
     history/byte_scan_test.cpp)
 # The platform's parts that are the same on both systems.
 set(VX_TESTS_PLATFORM platform/port_names_test.cpp platform/serial_settings_test.cpp
-    platform/file_writer_test.cpp)
+    platform/file_writer_test.cpp platform/trace_test.cpp)
 # The links' parts that open nothing.
 set(VX_TESTS_LINK_PARTS link/device_address_test.cpp link/link_messages_test.cpp
     link/receive_handoff_test.cpp)

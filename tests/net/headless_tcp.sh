@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # `vxnl48 --tcp` against a simulated device behind a veth link: every byte, zero bytes
 # included, goes out and comes back exactly; an address that cannot be a device is
-# refused. Usage: headless_tcp.sh VXNL48 DEVSIM
+# refused; a trace, when asked for, says how each bridge went. Usage: headless_tcp.sh
+# VXNL48 DEVSIM
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/netns_lib.sh"
 enter_private_netns "$@"
@@ -60,13 +61,18 @@ for mode in reset:300 close:300; do
     in_background "$work/dev-$mode.log" in_peer "$slow" "$devsim" --udp-port 5098 --tcp "$mode"
     wait_for_line "$work/dev-$mode.log" "listening tcp"
     status=0
-    timeout 10 "$vxnl48" --tcp 198.51.100.2 <&3 > "$work/out" 2> "$work/err" || status=$?
+    VX_TRACE="$work/trace-$mode" timeout 10 "$vxnl48" --tcp 198.51.100.2 <&3 > "$work/out" 2> "$work/err" ||
+        status=$?
+    trace=$(cut -c25- "$work/trace-$mode")  # without the times
+    check "$(grep -c '^link      TCP 198.51.100.2:5000: open$' <<< "$trace")" 1 "the trace of the open ($mode)"
     if [ $mode = reset:300 ]; then
         check "$status" 1 "exit status after a reset"
         check "$(cat "$work/err")" "データの受信に失敗しました。" "message after a reset"
+        check "$(grep -c '^link      TCP: the receive failed$' <<< "$trace")" 1 "the trace of a reset"
     else
         check "$status" 0 "exit status after the device ended the connection"
         check "$(cat "$work/err")" "" "message after the device ended the connection"
+        check "$(grep -c '^link      TCP: the device ended the connection$' <<< "$trace")" 1 "the trace of the end"
     fi
 done
 exec 3>&-

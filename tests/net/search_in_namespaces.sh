@@ -26,11 +26,22 @@ fail=0
 check() { if [ "$1" != "$2" ]; then echo "FAIL: $3: got [$1] want [$2]"; fail=1; fi; }
 
 start=$(date +%s.%N)
-rows=$(printf 'secret\n' | "$vxnl48" --search --password-stdin)
+rows=$(printf 'secret\n' | "$vxnl48" --trace "$work/trace" --search --password-stdin)
 end=$(date +%s.%N)
 usable=$(ip -4 -o addr show up | wc -l)
 echo "search with password over $usable usable addresses took $(awk "BEGIN{printf \"%.2f\", $end - $start}") s"
 check "$rows" $'192.0.2.2\t02:00:00:00:00:01\n198.51.100.2\t02:00:00:00:00:02' "rows in address order"
+
+# The trace says what went out and what came back, with times, and never the password.
+trace=$(cut -c25- "$work/trace")
+grep -Eqv '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} ' "$work/trace" &&
+    { echo "FAIL: a line of the trace without its time"; fail=1; }
+check "$(grep -c '^search    started$' <<< "$trace")" 1 "the trace of the search's start"
+check "$(grep -c '^search    the request went out from 192.0.2.1$' <<< "$trace")" 1 "the trace of a request"
+check "$(grep -c '^search    a reply on 198.51.100.1: 198.51.100.2 02:00:00:00:00:02$' <<< "$trace")" 1 \
+    "the trace of a reply"
+check "$(grep -c '^search    ended: 2 listed$' <<< "$trace")" 1 "the trace of the search's end"
+check "$(grep -c secret "$work/trace")" 0 "the password in the trace"
 
 # Each device got exactly one request, from the address of the interface facing it.
 check "$(grep -c 'request from' "$work/dev1.log")" 1 "requests at device 1"

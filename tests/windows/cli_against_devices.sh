@@ -36,9 +36,15 @@ check "$(grep -c 'request from 198.51.100.1:.* answered' "$work/dev2.log")" 1 "d
 # TCP: every byte goes out and comes back as it was; an address that is no device's is refused.
 head -c 300000 /dev/urandom > "$work/in"
 status=0
-run --tcp 192.0.2.2 < "$work/in" > "$work/out" || status=$?
+run --trace "Z:$work/trace" --tcp 192.0.2.2 < "$work/in" > "$work/out" || status=$?
 check "$status" 0 "exit status of a TCP bridge"
 cmp -s "$work/in" "$work/out" || { echo "FAIL: the bytes that came back over TCP differ"; fail=1; }
+# Its trace, asked for with a path of the system's: the open and the device's end, timed.
+trace=$(tr -d '\r' < "$work/trace" | cut -c25-)
+check "$(grep -c '^link      TCP 192.0.2.2:5000: open$' <<< "$trace")" 1 "the trace of the open"
+check "$(grep -c '^link      TCP: the device ended the connection$' <<< "$trace")" 1 "the trace of the end"
+grep -Eq '^[0-9]{4}-[0-9]{2}-[0-9]{2} [0-9]{2}:[0-9]{2}:[0-9]{2}\.[0-9]{3} link ' "$work/trace" ||
+    { echo "FAIL: the trace's times"; fail=1; }
 status=0
 echo hi | run --tcp 0.0.0.0 > /dev/null 2> "$work/err" || status=$?
 check "$status" 1 "exit status for 0.0.0.0"

@@ -9,6 +9,7 @@
 #include "framework/message_box.h"
 #include "link/link_messages.h"
 #include "link/open_link.h"
+#include "platform/trace.h"
 #include "res/strings.h"
 #include "ui/line_settings_dialog.h"
 #include "ui/private_messages.h"
@@ -49,6 +50,8 @@ class Connection::Endpoint {
     virtual std::optional<links::LinkResult> reconnect(const std::shared_ptr<Relay>& relay) = 0;
     // The pause before the next try to reconnect by itself.
     virtual int retryMs() const = 0;
+    // As the trace names it.
+    virtual std::string name() const = 0;
     virtual bool hasLine() const { return false; }
     virtual std::optional<platform::SerialSettings> lineHeld() const { return std::nullopt; }
     virtual void changeLine(framework::CDialog&, bool /*open*/) {}
@@ -86,6 +89,7 @@ class TcpEndpoint final : public Connection::Endpoint {
     }
 
     int retryMs() const override { return 2000; }
+    std::string name() const override { return links::endpointName(links::TcpAddress{target_.address, target_.port}); }
 
   private:
     TcpTarget target_;
@@ -112,6 +116,9 @@ class SerialEndpoint final : public Connection::Endpoint {
     }
 
     int retryMs() const override { return 1000; }  // until the port is back
+    std::string name() const override {
+        return links::endpointName(links::SerialPortLine{target_.port, target_.deviceDir, *target_.line});
+    }
 
     bool hasLine() const override { return true; }
     links::SerialLink* serial() const override { return serial_; }
@@ -144,6 +151,7 @@ class SerialEndpoint final : public Connection::Endpoint {
         platform::SerialSettings& chosen = *target_.line;
         platform::SerialSettings& worked = *target_.lineThatWorked;
         if (opened.status == links::LinkStatus::PortSetupFailed && chosen != worked) {
+            links::traceLinkResult("link", name(), opened);
             framework::AfxMessageBox(res::IDS_LINE_REFUSED);
             chosen = worked;
             opened = serial_->openSerialLink(target_.port, target_.deviceDir, chosen);
@@ -201,6 +209,7 @@ std::optional<links::LinkResult> Connection::open(const LinkTarget& target) {
 
 void Connection::close() {
     window_.KillTimer(kReconnectTimer);
+    if (endpoint_ && state_ != State::Closed) platform::trace("link", endpoint_->name() + ": closed");
     std::unique_ptr<links::Link> handedOver;  // closed outside the lock its threads take
     {
         // A link still opening finds no window, and a link handed over meanwhile is closed.
@@ -251,6 +260,7 @@ void Connection::linkLost() {
         events_.received(chunk, arrived);
         chunk.clear();
     }
+    platform::trace("link", endpoint_->name() + ": lost");
     events_.linkLost();
     if (autoReconnect_) window_.SetTimer(kReconnectTimer, endpoint_->retryMs());
 }
@@ -260,6 +270,7 @@ void Connection::reconnect(Cause cause) {
     if (state_ != State::Lost) return;  // open, closed, or one under way
     state_ = State::Reconnecting;
     cause_ = cause;
+    platform::trace("reconnect", endpoint_->name() + (cause == Cause::ByUser ? ": asked by the user" : ": by itself"));
     if (const auto result = endpoint_->reconnect(relay_)) finishReconnect(*result, nullptr);
 }
 
@@ -289,6 +300,7 @@ void Connection::reconnectedOnThread() {
 }
 
 void Connection::finishReconnect(const links::LinkResult& result, std::unique_ptr<links::Link> newLink) {
+    links::traceLinkResult("reconnect", endpoint_->name(), result);
     if (!result.ok()) {
         state_ = State::Lost;
         if (cause_ == Cause::ByUser) framework::AfxMessageBox(linkMessage(result), linkMessageText(result));

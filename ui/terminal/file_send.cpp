@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "framework/message_box.h"
+#include "platform/trace.h"
+#include "platform/utf.h"
 #include "res/strings.h"
 #include "ui/terminal/terminal_ids.h"
 #include "ui/text.h"
@@ -48,7 +50,7 @@ std::function<std::u16string(framework::CDialog&)> FileSender::chooseFile = [](f
 
 void FileSender::startOrCancel() {
     if (send_) {  // a cancel drops what waits in the link, so the line stops within a piece
-        stop(0);
+        stop(0, "cancelled");
         if (connection_.link()) connection_.link()->cancelSending();
         return;
     }
@@ -58,9 +60,11 @@ void FileSender::startOrCancel() {
     links::Link& link = *connection_.link();
     auto send = std::make_unique<FileSend>(link.sendPiece(), link.sendAhead());
     if (!send->open(path)) {
+        platform::trace("file", "a file send from " + platform::utf16ToUtf8(path) + ": the file did not open");
         framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED);
         return;
     }
+    platform::trace("file", "a file send from " + platform::utf16ToUtf8(path) + ": started");
     send_ = std::move(send);
     window_.SetTimer(kFileTimer, kFileFeedMs);
     feed();
@@ -68,27 +72,28 @@ void FileSender::startOrCancel() {
 
 void FileSender::feed() {
     if (!send_) return;
-    if (!connection_.isOpen()) return stop(res::IDS_FILE_SEND_STOPPED);
+    if (!connection_.isOpen()) return stop(res::IDS_FILE_SEND_STOPPED, "the link is not open");
     switch (send_->feed(*connection_.link())) {
         case FileSend::Step::More:
             changed_();
             break;
         case FileSend::Step::Done:
-            stop(0);
+            stop(0, "done");
             break;
         case FileSend::Step::ReadFailed:
-            stop(res::IDS_FILE_READ_FAILED);
+            stop(res::IDS_FILE_READ_FAILED, "the file could not be read");
             break;
         case FileSend::Step::Shrank:
-            stop(res::IDS_FILE_SHRANK);
+            stop(res::IDS_FILE_SHRANK, "the file got shorter");
             break;
         case FileSend::Step::NotSent:
-            stop(res::IDS_FILE_SEND_STOPPED);
+            stop(res::IDS_FILE_SEND_STOPPED, "the link took no more");
             break;
     }
 }
 
-void FileSender::stop(int message) {
+void FileSender::stop(int message, const char* how) {
+    if (send_) platform::trace("file", std::string("a file send: ") + how);
     send_.reset();
     window_.KillTimer(kFileTimer);
     changed_();

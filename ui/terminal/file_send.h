@@ -82,7 +82,7 @@ class FileSender {
     std::u16string titleSuffix() const;
 
   private:
-    void stop(int message);  // with a message, unless 0
+    void stop(int message, const char* how);  // with a message, unless 0; how it ended, for the trace
 
     framework::CDialog& window_;
     Connection& connection_;

@@ -4,6 +4,7 @@
 #include "link/link_messages.h"
 #include "platform/file_reader.h"
 #include "platform/file_writer.h"
+#include "platform/trace.h"
 #include "platform/utf.h"
 #include "res/strings.h"
 #include "ui/text.h"
@@ -105,19 +106,30 @@ std::optional<MacroFileProblem> loadMacros(const std::u16string& path) {
         if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kLargest) ok = false;
         else bytes.append(piece, static_cast<std::size_t>(n));
     }
-    if (!ok) return MacroFileProblem{res::IDS_MACRO_FILE_UNREADABLE, text(res::IDS_MACRO_FILE_UNREADABLE)};
+    const std::string traced = "macros from " + platform::utf16ToUtf8(path);
+    if (!ok) {
+        platform::trace("macros", traced + ": the file could not be read");
+        return MacroFileProblem{res::IDS_MACRO_FILE_UNREADABLE, text(res::IDS_MACRO_FILE_UNREADABLE)};
+    }
     auto read = parseMacroFile(bytes);
-    if (auto* error = std::get_if<MacroFileError>(&read))
+    if (auto* error = std::get_if<MacroFileError>(&read)) {
+        platform::trace("macros", traced + ": line " + std::to_string(error->line) + " cannot be read");
         return MacroFileProblem{res::IDS_MACRO_FILE_LINE, macroFileMessage(*error)};
+    }
     setMacros(std::get<Macros>(read));
+    platform::trace("macros", traced + ": in use");
     return std::nullopt;
 }
 
 std::optional<MacroFileProblem> saveMacros(const std::u16string& path) {
     const std::string bytes = formatMacroFile(macros());
     platform::FileWriter file;
-    if (!file.openReplacing(path) || !file.write(bytes.data(), bytes.size()) || !file.commit())
+    const std::string traced = "macros to " + platform::utf16ToUtf8(path);
+    if (!file.openReplacing(path) || !file.write(bytes.data(), bytes.size()) || !file.commit()) {
+        platform::traceFailure("macros", traced + ": not saved", file.error());
         return MacroFileProblem{res::IDS_SAVE_FAILED, withReason(res::IDS_SAVE_FAILED, reasonLine(file.error()))};
+    }
+    platform::trace("macros", traced + ": saved");
     return std::nullopt;
 }
 

@@ -8,6 +8,7 @@
 #include "link/link_messages.h"
 #include "platform/file_writer.h"
 #include "platform/local_time.h"
+#include "platform/trace.h"
 #include "platform/utf.h"
 #include "res/strings.h"
 #include "ui/private_messages.h"
@@ -69,9 +70,12 @@ void SaveAndLog::save(const history::ReceiveHistory& history, const ReceiveViewS
         {{ui::text(res::IDS_SAVE_TYPE_RAW), u"*.bin"}, {ui::text(res::IDS_SAVE_TYPE_SHOWN), u"*.txt"}}, type);
     if (path.empty()) return;
     if (inUse(path)) {  // a log would lose what the save replaces, or two saves race
+        platform::trace("file", "a save to " + platform::utf16ToUtf8(path) + ": the file is in use");
         framework::AfxMessageBox(res::IDS_FILE_IN_USE);
         return;
     }
+    platform::trace("file", "a save " + std::string(type == 1 ? "as shown" : "of the bytes") + " to " +
+                                platform::utf16ToUtf8(path) + ": started");
     // The save writes what has arrived until now, from a snapshot, on a thread of its own.
     save_ = std::make_unique<HistorySave>(history.snapshot(), path,
                                           type == 1 ? HistorySave::Form::Shown : HistorySave::Form::Raw, view, hexBytes,
@@ -85,9 +89,14 @@ void SaveAndLog::saveDone() {
     if (!save_) return;
     const FileResult result = save_->result();
     const int why = save_->systemCode();
+    const std::string traced = "a save to " + platform::utf16ToUtf8(save_->path());
     save_.reset();
     window_.KillTimer(kSaveTimer);
     if (result == FileResult::Ok) keptUpTo_ = std::max(keptUpTo_, saveCovers_);
+    if (result == FileResult::Ok)
+        platform::trace("file", traced + ": done");
+    else
+        platform::traceFailure("file", traced + (result == FileResult::OpenFailed ? ": did not open" : ": failed"), why);
     changed_();
     if (result != FileResult::Ok) {
         const int message = result == FileResult::OpenFailed ? res::IDS_FILE_OPEN_FAILED : res::IDS_SAVE_FAILED;
@@ -97,6 +106,7 @@ void SaveAndLog::saveDone() {
 
 void SaveAndLog::toggleLog() {
     if (log_) {
+        platform::trace("file", "the log to " + platform::utf16ToUtf8(log_->path()) + ": ended");
         log_.reset();
         changed_();
         return;
@@ -105,11 +115,16 @@ void SaveAndLog::toggleLog() {
     const std::u16string path = chooseFile(window_, res::IDS_LOG_TITLE, {{ui::text(res::IDS_LOG_TYPE), u"*.log"}}, type);
     if (path.empty()) return;
     if (inUse(path)) {  // a save would replace the log, or two logs would mix
+        platform::trace("file", "a log to " + platform::utf16ToUtf8(path) + ": the file is in use");
         framework::AfxMessageBox(res::IDS_FILE_IN_USE);
         return;
     }
     int why = 0;
     log_ = ReceiveLog::start(path, [this] { window_.PostMessage(WM_TERM_LOG_FAILED); }, &why);
+    if (log_)
+        platform::trace("file", "a log to " + platform::utf16ToUtf8(path) + ": started");
+    else
+        platform::traceFailure("file", "a log to " + platform::utf16ToUtf8(path) + ": did not open", why);
     if (!log_) framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED, withReason(res::IDS_FILE_OPEN_FAILED, reasonLine(why)));
     changed_();
 }
@@ -117,6 +132,7 @@ void SaveAndLog::toggleLog() {
 void SaveAndLog::logFailed() {
     if (!log_) return;
     const int why = log_->systemCode();
+    platform::traceFailure("file", "the log to " + platform::utf16ToUtf8(log_->path()) + ": failed", why);
     log_.reset();
     lastUnkept_ = arrivals_;  // the log may have lost what came last
     changed_();

@@ -3,6 +3,10 @@
 // and reconnecting, the serial line.
 #include "terminal_fixture.h"
 
+#include <sstream>
+
+#include "platform/trace.h"
+
 namespace terminal_tests {
 
 class TerminalConnection : public TerminalWindow {};
@@ -198,6 +202,8 @@ TEST_F(TerminalConnection, DisconnectEndsTheWindowAtOnceWhileADeviceNeverReads) 
 TEST_F(TerminalConnection, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
     const std::u16string lost = ui::text(res::IDS_MARK_LOST), back = ui::text(res::IDS_MARK_RECONNECTED);
     const std::u16string goneTitle = tcpTitle() + ui::text(res::IDS_TITLE_LOST);
+    TempFile trace("vxnl48-trace");
+    ASSERT_TRUE(platform::startTrace(trace.path()));
     for (const bool automatic : {false, true}) {
         SCOPED_TRACE(automatic ? "automatic reconnection, the device ends the connection" : "再接続 after a reset");
         messages.clear();
@@ -240,6 +246,25 @@ TEST_F(TerminalConnection, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
         EXPECT_NE(shownWhenGone.find(lost), std::u16string::npos) << "a marker line when the device went";
         EXPECT_NE(shownWhenBack.find(back), std::u16string::npos) << "and when it came back";
         EXPECT_TRUE(messages.empty());
+    }
+    // The trace tells the story in order, without the times.
+    platform::stopTrace();
+    std::string told;
+    std::istringstream lines(trace.read());
+    for (std::string line; std::getline(lines, line);) told += line.substr(24) + "\n";
+    const std::string device = "TCP 127.0.0.1:5000";
+    const std::vector<std::string> story = {
+        "link      " + device + ": open",  "link      TCP: the receive failed",
+        "link      " + device + ": lost",  "reconnect " + device + ": asked by the user",
+        "reconnect " + device + ": open", "link      " + device + ": closed",
+        "link      " + device + ": open",  "link      TCP: the device ended the connection",
+        "link      " + device + ": lost",  "reconnect " + device + ": by itself",
+        "reconnect " + device + ": open", "link      " + device + ": closed"};
+    std::size_t at = 0;
+    for (const std::string& event : story) {
+        const std::size_t found = told.find(event + "\n", at);
+        ASSERT_NE(found, std::string::npos) << event << " after " << at << " in\n" << told;
+        at = found + event.size();
     }
 }
 
