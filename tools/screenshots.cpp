@@ -7,6 +7,7 @@
 // the serial window's modem lines and its row of macro buttons (a repeat running), the
 // macro window; last, the screen with three terminals tiled beside the main window (the
 // serial and the TCP side of one adapter, and another device).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -175,7 +176,11 @@ int main(int argc, char** argv) {
         return std::vector<Step>{
             {[&] { return dialog.terminals().windows().empty(); },
              [&, button] { drive::clickLater(dialog, button); }},
-            {[&] { return (terminal = newestTerminal(dialog)) != nullptr && terminal->IsWindowVisible(); },
+            // A TCP window shows while it connects: what is typed is sent once it has.
+            {[&] {
+                 return (terminal = newestTerminal(dialog)) != nullptr && terminal->IsWindowVisible() &&
+                        !static_cast<terminalDialog*>(terminal)->connecting();
+             },
              [&, text] {
                  framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(text);
                  drive::clickLater(*terminal, res::IDC_SEND);
@@ -300,7 +305,11 @@ int main(int argc, char** argv) {
              drive::click(dialog, res::IDC_CONNECT_TCP);
              drive::pressKey(dialog, res::IDC_DEVICE_LIST, framework::Key::T, framework::kCtrl);
          }},
-        {[&] { return dialog.terminals().windows().size() == 3; },
+        {[&] {
+             const auto windows = dialog.terminals().windows();
+             return windows.size() == 3 && std::none_of(windows.begin(), windows.end(),
+                                                            [](terminalDialog* w) { return w->connecting(); });
+         },
          [&] {
              framework::EditBox(*tcpSide, res::IDC_SEND_BOX).setText(u"AT+VER?\r\n");
              drive::clickLater(*tcpSide, res::IDC_SEND);

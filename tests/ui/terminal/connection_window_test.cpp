@@ -14,7 +14,7 @@ class TerminalConnection : public TerminalWindow {};
 TEST_F(TerminalConnection, TcpTypedTextReachesTheDeviceAndTheReplyShows) {
     EchoPeer peer;
     peer.start();
-    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+    runTerminalFromMainWindow(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         EXPECT_EQ(t.GetWindowText(), tcpTitle());
         EXPECT_FALSE(EditBox(t, res::IDC_SEND_BOX).inputMethodEnabled());
         click(t, res::IDC_SEND);  // an empty send box sends nothing
@@ -55,7 +55,7 @@ TEST_F(TerminalConnection, SerialTypedTextReachesTheDeviceAndTheReplyShows) {
             if (!got.empty()) device.write(got);
         }
     });
-    runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
+    runTerminalFromMainWindow(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         EXPECT_EQ(t.GetWindowText(), serialTitle());
         typeText(t, res::IDC_SEND_BOX, u"hi");
         when([&t] { return toSend(t) == u"hi"; }, [&t] { click(t, res::IDC_SEND); });
@@ -378,7 +378,7 @@ TEST_F(TerminalConnection, TheSerialLineIsChosenBeforeConnectingAndChangedWhileC
     std::optional<platform::SerialSettings> opened, changed, afterRefusals;
     platform::SerialSettings keptByTheProgram;
     std::vector<int> messagesInDialog;
-    runTerminal(
+    runTerminalFromMainWindow(
         res::IDC_CONNECT_SERIAL,
         [&](CDialog& t) {
             opened = terminal(t).lineHeld();
@@ -527,7 +527,7 @@ TEST_F(TerminalConnection, ALineThePortRefusesAtOpeningFallsBackToTheLastThatWor
     testing_support::refuseSpeed(31250);  // as a driver that cannot make it
     std::optional<platform::SerialSettings> opened;
     platform::SerialSettings kept;
-    runTerminal(
+    runTerminalFromMainWindow(
         res::IDC_CONNECT_SERIAL,
         [&](CDialog& t) {
             opened = terminal(t).lineHeld();
@@ -557,7 +557,7 @@ TEST_F(TerminalConnection, ALineChosenWhileThePortIsGoneAndRefusedOnItsReturnFal
     PtyDevice replugged;
     std::optional<platform::SerialSettings> held;
     platform::SerialSettings kept;
-    runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
+    runTerminalFromMainWindow(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         t.command(terminalDialog::ID_AUTO_RECONNECT);
         port.pull(device);
         when([&t] { return terminal(t).lost(); }, [&] {

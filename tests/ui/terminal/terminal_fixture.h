@@ -94,12 +94,45 @@ class TerminalWindow : public ::testing::Test {
         net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01)};
     }
 
-    // Opens the main window, confirms the prompt, selects the first row, presses the
-    // connect button, and hands the terminal window to `inTerminal`. Returns after the
-    // main window has ended.
+    // Opens a terminal window straight on the target of `connectButton` (the device on
+    // loopback for IDC_CONNECT_TCP, the first serial port with the fixture's line for
+    // IDC_CONNECT_SERIAL), as the main window makes it, and hands it to `inTerminal` once
+    // it has connected. Returns after the window has ended.
+    void runTerminal(int connectButton, std::function<void(CDialog&)> inTerminal) {
+        const bool tcp = connectButton == res::IDC_CONNECT_TCP;
+        // The port and the folder the main window would take, as the test set them.
+        const ui::LinkTarget target =
+            tcp ? ui::LinkTarget{ui::TcpTarget{u"127.0.0.1", CVXNL48Dlg::tcpPort}}
+                : ui::LinkTarget{ui::SerialTarget{CVXNL48Dlg::serialPortNames().at(0), CVXNL48Dlg::serialDeviceDir,
+                                                  &line, &lineThatWorked}};
+        framework::testing::Watch terminalWatch, connectedWatch;
+        terminalWatch = whenShown(res::IDD_TERMINAL, [&](CDialog& t) {
+            terminalShown = true;
+            connectedWatch = when([&] { return terminalEnded || !terminal(t).connecting(); },
+                                  [&] {
+                                      if (!terminalEnded) inTerminal(t);
+                                  });
+        });
+        {
+            const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
+            terminalEnded = false;
+            terminalDialog terminal(nullptr, target);
+            terminal.linkMode = tcp ? 0 : 1;
+            terminal.DoModal();
+            terminalEnded = true;
+            linkOpenAfterEnd = terminal.linkOpen();
+        }
+        terminalWatch.cancel();  // a terminal that never showed leaves its watch behind
+        connectedWatch.cancel();
+    }
+
+    // The whole way a user goes: opens the main window, confirms the prompt, selects the
+    // first row, presses the connect button, and hands the terminal window to
+    // `inTerminal`. Returns after the main window has ended.
     // `beforeConnect`, when given, acts in the main window first and then calls `connect`.
-    void runTerminal(int connectButton, std::function<void(CDialog&)> inTerminal,
-                     std::function<void(CVXNL48Dlg&, std::function<void()> connect)> beforeConnect = {}) {
+    void runTerminalFromMainWindow(
+        int connectButton, std::function<void(CDialog&)> inTerminal,
+        std::function<void(CVXNL48Dlg&, std::function<void()> connect)> beforeConnect = {}) {
         net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01)};
         CVXNL48Dlg dlg;
         whenShown(res::IDD_PASSWORD, [](CDialog& p) { click(p, framework::IDOK); });
@@ -145,6 +178,8 @@ class TerminalWindow : public ::testing::Test {
 
     ScriptedNetwork net;
     PtyDevice device;
+    // The line a terminal opened straight on the port uses, as the main window keeps it.
+    platform::SerialSettings line, lineThatWorked;
     std::vector<int> messages;
     bool terminalShown = false;
     bool linkOpenAfterEnd = true;
