@@ -14,8 +14,7 @@ std::string executableName() {
     const ssize_t n = ::readlink("/proc/self/exe", path, sizeof path - 1);
     std::string name = n > 0 ? std::string(path, n) : std::string("vxnl48");
     name = name.substr(name.find_last_of('/') + 1);
-    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
-        name.erase(dot);
+    if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) name.erase(dot);
     return name;
 }
 

@@ -12,8 +12,7 @@ std::string executableName() {
     const DWORD n = ::GetModuleFileNameW(nullptr, path, MAX_PATH);
     std::u16string name(reinterpret_cast<const char16_t*>(path), n);
     name = name.substr(name.find_last_of(u"\\/") + 1);
-    if (const auto dot = name.find_last_of(u'.'); dot != std::u16string::npos && dot > 0)
-        name.erase(dot);
+    if (const auto dot = name.find_last_of(u'.'); dot != std::u16string::npos && dot > 0) name.erase(dot);
     return name.empty() ? std::string("vxnl48") : platform::utf16ToUtf8(name);
 }
 

@@ -91,14 +91,17 @@ int runCommandLine(int argc, char** argv) {
             }
             return runHeadlessSearch(password);
         }
-        case CommandLine::Kind::Tcp: return runHeadlessTcp(command.target);
-        case CommandLine::Kind::Serial: return runHeadlessSerial(command.target, command.line, command.outputs);
+        case CommandLine::Kind::Tcp:
+            return runHeadlessTcp(command.target);
+        case CommandLine::Kind::Serial:
+            return runHeadlessSerial(command.target, command.line, command.outputs);
         case CommandLine::Kind::ListPorts:
             for (const std::string& name : platform::listSerialPortNames()) std::printf("%s\n", name.c_str());
             return 0;
         case CommandLine::Kind::Macros:  // the window's, not the command line's
         case CommandLine::Kind::Window:
-        case CommandLine::Kind::Usage: break;
+        case CommandLine::Kind::Usage:
+            break;
     }
     return usage(program);
 }

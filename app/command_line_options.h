@@ -26,10 +26,10 @@ struct CommandLine {
     // --trace FILE, before the rest: where the trace goes (platform/trace.h). Kept with
     // any kind but Usage.
     std::optional<std::string> traceFile;
-    bool passwordFromStdin = false;   // Search
-    std::string target;               // Tcp: the address; Serial: the port; Macros: the file
-    platform::SerialSettings line;    // Serial
-    platform::ModemOutputs outputs;   // Serial
+    bool passwordFromStdin = false;  // Search
+    std::string target;              // Tcp: the address; Serial: the port; Macros: the file
+    platform::SerialSettings line;   // Serial
+    platform::ModemOutputs outputs;  // Serial
 };
 
 // The words after the program's name.

@@ -31,8 +31,7 @@ int main(int argc, char** argv) {
         ::LocalFree(wide);
     }
     const app::CommandLine command = app::parseCommandLine(words);
-    if (const auto problem = app::startAskedTrace(command))
-        framework::AfxMessageBox(res::IDS_TRACE_FAILED, *problem);
+    if (const auto problem = app::startAskedTrace(command)) framework::AfxMessageBox(res::IDS_TRACE_FAILED, *problem);
     if (command.kind == app::CommandLine::Kind::Macros)
         ui::showMacroFileProblem(ui::loadMacros(platform::utf8ToUtf16(command.target)));
     CVXNL48App theApp;

@@ -41,7 +41,7 @@ class ConsoleLinkWindow final : public links::LinkWindow {
     links::Link* link = nullptr;  // set before the link opens
     std::atomic<bool> sendFailed{false};
     std::atomic<bool> linkLost{false};
-    std::atomic<bool> deviceEnded{false};  // it ended its side in order
+    std::atomic<bool> deviceEnded{false};   // it ended its side in order
     std::atomic<bool> outputFailed{false};  // bytes received could not be written out
     std::atomic<std::int64_t> lastReceiveMs{0};
 };
@@ -74,8 +74,7 @@ int copyUntilEnd(ConsoleLinkWindow& window, links::Link& link) {
                 deviceEnds = link.endSending();
                 quietSince = nowMs();
             }
-            if (sendingEnded && !deviceEnds &&
-                nowMs() - std::max(quietSince, window.lastReceiveMs.load()) >= kLingerMs)
+            if (sendingEnded && !deviceEnds && nowMs() - std::max(quietSince, window.lastReceiveMs.load()) >= kLingerMs)
                 return 0;
             platform::sleepMs(20);
             continue;

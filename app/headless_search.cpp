@@ -20,9 +20,7 @@ class ConsoleSearchView final : public discovery::SearchView {
     void clearDeviceRows() override { rows_.clear(); }
     void clearSelectedDevice() override {}
     void insertDeviceRow(int row, const std::string& ipText) override { rows_[row].first = ipText; }
-    void setDeviceRowMac(int row, const std::string& macText) override {
-        rows_[row].second = macText;
-    }
+    void setDeviceRowMac(int row, const std::string& macText) override { rows_[row].second = macText; }
     void showMessage(int stringId) override {
         failed_ = true;
         const char* text = res::loadString(stringId);
@@ -30,8 +28,7 @@ class ConsoleSearchView final : public discovery::SearchView {
     }
 
     void print() const {
-        for (const auto& [row, texts] : rows_)
-            std::printf("%s\t%s\n", texts.first.c_str(), texts.second.c_str());
+        for (const auto& [row, texts] : rows_) std::printf("%s\t%s\n", texts.first.c_str(), texts.second.c_str());
         std::fflush(stdout);
     }
     bool failed() const { return failed_; }

@@ -20,8 +20,7 @@ int main(int argc, char** argv) {
 
     // Message boxes carry the executable's name as their caption.
     framework::UiApplication application(argc, argv, executableName());
-    if (const auto problem = app::startAskedTrace(command))
-        framework::AfxMessageBox(res::IDS_TRACE_FAILED, *problem);
+    if (const auto problem = app::startAskedTrace(command)) framework::AfxMessageBox(res::IDS_TRACE_FAILED, *problem);
     // A file that cannot be read says why, and the window opens without macros.
     if (withMacros) ui::showMacroFileProblem(ui::loadMacros(platform::utf8ToUtf16(command.target)));
     CVXNL48App theApp;

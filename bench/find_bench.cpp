@@ -28,7 +28,8 @@ int main(int argc, char** argv) {
     std::string rare = line;
     rare.replace(20, 12, "needle-rare!");
     const auto start = std::chrono::steady_clock::now();
-    for (std::uint64_t o = 0; o < size; o += line.size()) h.append(o / line.size() == rareAt / line.size() ? rare : line, 0);
+    for (std::uint64_t o = 0; o < size; o += line.size())
+        h.append(o / line.size() == rareAt / line.size() ? rare : line, 0);
     std::printf("find in %llu MB of 64-byte lines (made in %.0f ms)\n", static_cast<unsigned long long>(megabytes),
                 msSince(start));
 
@@ -52,11 +53,11 @@ int main(int argc, char** argv) {
         t = std::chrono::steady_clock::now();
         const std::uint64_t count = history::countMatches(h, c.pattern, h.size());
         const double countMs = msSince(t);
-        std::printf("  \"%s\" (%s): first match back from the end %.1f ms (at %llu), from the start %.1f ms; "
-                    "%llu matches counted in %.0f ms (%.2f GB/s)\n",
-                    c.pattern.bytes.c_str(), c.name, backMs, static_cast<unsigned long long>(back.value_or(0)),
-                    forwardMs, static_cast<unsigned long long>(count), countMs,
-                    static_cast<double>(size) / 1e6 / countMs);
+        std::printf(
+            "  \"%s\" (%s): first match back from the end %.1f ms (at %llu), from the start %.1f ms; "
+            "%llu matches counted in %.0f ms (%.2f GB/s)\n",
+            c.pattern.bytes.c_str(), c.name, backMs, static_cast<unsigned long long>(back.value_or(0)), forwardMs,
+            static_cast<unsigned long long>(count), countMs, static_cast<double>(size) / 1e6 / countMs);
         (void)forward;
     }
     return 0;

@@ -38,14 +38,16 @@ namespace bench {
 namespace attacks {
 
 using Clock = std::chrono::steady_clock;
-inline double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+inline double msSince(Clock::time_point t) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+}
 
 struct Case {
     std::string name;
-    std::function<void(terminalDialog&)> setUp;       // before the stream
-    std::function<std::string()> stream;              // what the device sends
-    std::function<void(terminalDialog&)> after;       // once the stream is in (may add work)
-    std::function<void(terminalDialog&)> tearDown;    // back to the plain window
+    std::function<void(terminalDialog&)> setUp;                // before the stream
+    std::function<std::string()> stream;                       // what the device sends
+    std::function<void(terminalDialog&)> after;                // once the stream is in (may add work)
+    std::function<void(terminalDialog&)> tearDown;             // back to the plain window
     std::function<void(testing_support::LoopbackPeer&)> talk;  // the device, after its stream
 };
 
@@ -94,7 +96,8 @@ inline void switchEachTurn(terminalDialog& t, std::shared_ptr<std::string> out) 
                                      std::snprintf(text, sizeof text,
                                                    "time stamps on %.1f ms, Shift_JIS %.1f ms, hex %.1f ms, "
                                                    "UTF-8 text %.1f ms, time stamps off %.1f ms",
-                                                   state->ms[0], state->ms[1], state->ms[2], state->ms[3], state->ms[4]);
+                                                   state->ms[0], state->ms[1], state->ms[2], state->ms[3],
+                                                   state->ms[4]);
                                      *out = text;
                                      *step = nullptr;  // the chain ends
                                  });
@@ -112,21 +115,24 @@ inline void selectAllAndCopy(terminalDialog& t, std::shared_ptr<std::string> out
     t.command(terminalDialog::ID_COPY);
     const double ms = msSince(t0);
     framework::testing::when([&t] { return !t.pane().copying(); },
-                    [t0, ms, refused, out] {
-                        framework::setMessageBoxCapture(nullptr);
-                        char text[160];
-                        std::snprintf(text, sizeof text, "%.1f ms (%s), whole after %.0f ms", ms,
-                                      *refused ? "refused" : "copied", msSince(t0));
-                        *out = text;
-                    });
+                             [t0, ms, refused, out] {
+                                 framework::setMessageBoxCapture(nullptr);
+                                 char text[160];
+                                 std::snprintf(text, sizeof text, "%.1f ms (%s), whole after %.0f ms", ms,
+                                               *refused ? "refused" : "copied", msSince(t0));
+                                 *out = text;
+                             });
 }
 
 inline int run(const char* system, double megabytes) {
     const std::size_t flood = static_cast<std::size_t>(megabytes * 1e6);
     std::vector<Case> cases;
-    cases.push_back({"a row wider than the view among four short rows", {},
+    cases.push_back({"a row wider than the view among four short rows",
+                     {},
                      [] { return std::string(120, 'w') + "\r\nshort 1\r\nshort 2\r\nshort 3\r\nshort 4\r\n"; },
-                     {}, {}, {}});
+                     {},
+                     {},
+                     {}});
     cases.push_back({"an automatic reply (a -> b) to 1 MB of a, with the local echo",
                      [](terminalDialog& t) {
                          ui::Macros m;
@@ -134,7 +140,8 @@ inline int run(const char* system, double megabytes) {
                          ui::setMacros(m);
                          t.command(terminalDialog::ID_LOCAL_ECHO);
                      },
-                     [] { return std::string(1 << 20, 'a'); }, {},
+                     [] { return std::string(1 << 20, 'a'); },
+                     {},
                      [](terminalDialog& t) {
                          ui::setMacros({});
                          t.command(terminalDialog::ID_LOCAL_ECHO);
@@ -142,17 +149,23 @@ inline int run(const char* system, double megabytes) {
                      {}});
     cases.push_back({"the find bar open on ERROR, " + std::to_string(flood / 1000000) + " MB of 22-byte lines",
                      [](terminalDialog& t) { openFilter(t, u"ERROR", false); },
-                     [flood] { return repeated("line 0001 ERROR here\r\n", flood); }, {}, closeBar, {}});
+                     [flood] { return repeated("line 0001 ERROR here\r\n", flood); },
+                     {},
+                     closeBar,
+                     {}});
     cases.push_back({"the filter on text without line breaks, " + std::to_string(flood / 1000000) + " MB",
                      [](terminalDialog& t) { openFilter(t, u"fox", true); },
-                     [flood] { return repeated("the quick brown fox jumps over the lazy dog ", flood); }, {}, closeBar,
+                     [flood] { return repeated("the quick brown fox jumps over the lazy dog ", flood); },
+                     {},
+                     closeBar,
                      {}});
     cases.push_back({"the filter on A in the Shift_JIS view, " + std::to_string(flood / 12000000 + 1) + " MB of A",
                      [](terminalDialog& t) {
                          t.command(terminalDialog::ID_ENCODING_SHIFT_JIS);
                          openFilter(t, u"A", true);
                      },
-                     [flood] { return std::string(flood / 12 + 1, 'A'); }, {},
+                     [flood] { return std::string(flood / 12 + 1, 'A'); },
+                     {},
                      [](terminalDialog& t) {
                          closeBar(t);
                          t.command(terminalDialog::ID_ENCODING_UTF8);
@@ -160,46 +173,72 @@ inline int run(const char* system, double megabytes) {
                      {}});
     cases.push_back({"the filter on 512 x = over " + std::to_string(flood / 3000000) + " MB of =",
                      [](terminalDialog& t) { openFilter(t, std::u16string(512, u'='), true); },
-                     [flood] { return std::string(flood / 3, '='); }, {}, closeBar, {}});
-    cases.push_back({"a filter of two rows at the ends of " + std::to_string(5 * flood / 1000000) +
-                         " MB, the device talking",
-                     [](terminalDialog& t) { openFilter(t, u"NEEDLE", true); },
-                     [flood] { return "NEEDLE\r\n" + repeated("an ordinary line of the log\r\n", 5 * flood) + "NEEDLE\r\n"; },
-                     {}, closeBar,
-                     [](testing_support::LoopbackPeer& peer) {
-                         for (int i = 0; i < 20; ++i) {
-                             peer.send("a little more\r\n");
-                             std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                         }
-                     }});
-    cases.push_back({std::to_string(4 * flood / 1000000) + " MB of bare LF", {},
-                     [flood] { return std::string(4 * flood, '\n'); }, {}, {}, {}});
-    cases.push_back({std::to_string(4 * flood / 1000000) + " MB of xx CR LF lines", {},
-                     [flood] { return repeated("xx\r\n", 4 * flood); }, {}, {}, {}});
+                     [flood] { return std::string(flood / 3, '='); },
+                     {},
+                     closeBar,
+                     {}});
+    cases.push_back(
+        {"a filter of two rows at the ends of " + std::to_string(5 * flood / 1000000) + " MB, the device talking",
+         [](terminalDialog& t) { openFilter(t, u"NEEDLE", true); },
+         [flood] { return "NEEDLE\r\n" + repeated("an ordinary line of the log\r\n", 5 * flood) + "NEEDLE\r\n"; },
+         {},
+         closeBar,
+         [](testing_support::LoopbackPeer& peer) {
+             for (int i = 0; i < 20; ++i) {
+                 peer.send("a little more\r\n");
+                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
+             }
+         }});
+    cases.push_back({std::to_string(4 * flood / 1000000) + " MB of bare LF",
+                     {},
+                     [flood] { return std::string(4 * flood, '\n'); },
+                     {},
+                     {},
+                     {}});
+    cases.push_back({std::to_string(4 * flood / 1000000) + " MB of xx CR LF lines",
+                     {},
+                     [flood] { return repeated("xx\r\n", 4 * flood); },
+                     {},
+                     {},
+                     {}});
     auto switches = std::make_shared<std::string>();
-    cases.push_back({"view switches after " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines", {},
-                     [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
-                     [switches](terminalDialog& t) { switchEachTurn(t, switches); },
-                     {}, {}});
+    cases.push_back(
+        {"view switches after " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines",
+         {},
+         [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
+         [switches](terminalDialog& t) { switchEachTurn(t, switches); },
+         {},
+         {}});
     auto switchesDuring = std::make_shared<std::string>();
-    cases.push_back({"view switches during " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines",
-                     [switchesDuring, flood](terminalDialog& t) {
-                         framework::testing::when([&t, flood] { return t.receivedHistory().size() >= flood; },
-                                                  [&t, switchesDuring] { switchEachTurn(t, switchesDuring); });
-                     },
-                     [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
-                     {}, {}, {}});
+    cases.push_back(
+        {"view switches during " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines",
+         [switchesDuring, flood](terminalDialog& t) {
+             framework::testing::when([&t, flood] { return t.receivedHistory().size() >= flood; },
+                                      [&t, switchesDuring] { switchEachTurn(t, switchesDuring); });
+         },
+         [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
+         {},
+         {},
+         {}});
     auto copied = std::make_shared<std::string>();
-    cases.push_back({"select all and copy after " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines", {},
-                     [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
-                     [copied](terminalDialog& t) { selectAllAndCopy(t, copied); },
-                     {}, {}});
+    cases.push_back(
+        {"select all and copy after " + std::to_string(5 * flood / 1000000) + " MB of 64-byte lines",
+         {},
+         [flood] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 5 * flood); },
+         [copied](terminalDialog& t) { selectAllAndCopy(t, copied); },
+         {},
+         {}});
     auto copiedFits = std::make_shared<std::string>();
-    cases.push_back({"select all and copy of 60 MB of 64-byte lines (it fits)", {},
-                     [] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 60000000); },
-                     [copiedFits](terminalDialog& t) { selectAllAndCopy(t, copiedFits); }, {}, {}});
+    cases.push_back(
+        {"select all and copy of 60 MB of 64-byte lines (it fits)",
+         {},
+         [] { return repeated("00000001 the quick brown fox jumps over the lazy dog 0123456789\n", 60000000); },
+         [copiedFits](terminalDialog& t) { selectAllAndCopy(t, copiedFits); },
+         {},
+         {}});
     auto drag = std::make_shared<std::string>();
-    cases.push_back({"a press and ten moves at the end of 1023-character rows, scrolled across", {},
+    cases.push_back({"a press and ten moves at the end of 1023-character rows, scrolled across",
+                     {},
                      [] { return repeated(std::string(1023, 'r') + "\r\n", 400 * 1025); },
                      [drag](terminalDialog& t) {
                          namespace drive = framework::testing;
@@ -216,7 +255,8 @@ inline int run(const char* system, double megabytes) {
                          std::snprintf(text, sizeof text, "(handed over in %.1f ms)", msSince(t0));
                          *drag = text;
                      },
-                     {}, {}});
+                     {},
+                     {}});
 
     std::size_t next = 0;
     std::vector<std::string> lines;
@@ -271,8 +311,8 @@ inline int run(const char* system, double megabytes) {
                             sender->join();
                             char text[400];
                             std::snprintf(text, sizeof text,
-                                          "  %s: taken in %.0f ms; longest pause %.1f ms, %d over 50 ms", c.name.c_str(),
-                                          inMs, meter->longest, meter->over50);
+                                          "  %s: taken in %.0f ms; longest pause %.1f ms, %d over 50 ms",
+                                          c.name.c_str(), inMs, meter->longest, meter->over50);
                             lines.push_back(text);
                             if (c.tearDown) c.tearDown(t);
                             (*runNext)();

@@ -62,9 +62,7 @@ constexpr const char* kSystem = "Windows (Win32 under Wine)";
 constexpr const char* kSystem = "Linux (Qt)";
 #endif
 
-double msSince(Clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
-}
+double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // The stream: `size` bytes of one kind, made piece by piece, the same every time.
 class Stream {
@@ -81,8 +79,8 @@ class Stream {
             } else {
                 if (line_.empty()) {
                     char text[80];
-                    std::snprintf(text, sizeof text,
-                                  "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", lines_++);
+                    std::snprintf(text, sizeof text, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n",
+                                  lines_++);
                     line_ = text;
                     if (kind_ == "unbroken") line_.back() = ' ';
                 }
@@ -219,7 +217,8 @@ int threeWindows(std::size_t bytes) {
     net.table = {{{127, 0, 0, 1}, true, "lo"}};
     net.realSleepMs = 100;  // the search's polls take their time, as on a network
     const auto answer = [&net] {
-        net.datagrams[{127, 0, 0, 1}] = {testing_support::reply({127, 0, 0, 1}, 1), testing_support::reply({127, 0, 0, 2}, 2),
+        net.datagrams[{127, 0, 0, 1}] = {testing_support::reply({127, 0, 0, 1}, 1),
+                                         testing_support::reply({127, 0, 0, 2}, 2),
                                          testing_support::reply({127, 0, 0, 3}, 3)};
     };
     answer();
@@ -251,65 +250,71 @@ int threeWindows(std::size_t bytes) {
         if (m && m->templateId() == res::IDD_PASSWORD) drive::clickLater(*m, framework::IDOK);
     });
     drive::Watch meter;
-    drive::when([&] { return dialog.IsWindowVisible() && !dialog.searchRunning() && dialog.deviceList().count() == 3; },
+    drive::when(
+        [&] { return dialog.IsWindowVisible() && !dialog.searchRunning() && dialog.deviceList().count() == 3; },
+        [&] {
+            for (int row = 0; row < 3; ++row) {
+                for (int i = 0; i < 3; ++i) dialog.deviceList().setSelected(i, i == row);
+                drive::click(dialog, res::IDC_CONNECT_TCP);
+            }
+            windows = dialog.terminals().windows();
+            const auto opened = Clock::now();
+            drive::when(
+                [opened] { return msSince(opened) > 300; },
                 [&] {
-                    for (int row = 0; row < 3; ++row) {
-                        for (int i = 0; i < 3; ++i) dialog.deviceList().setSelected(i, i == row);
-                        drive::click(dialog, res::IDC_CONNECT_TCP);
-                    }
-                    windows = dialog.terminals().windows();
-                    const auto opened = Clock::now();
-                    drive::when([opened] { return msSince(opened) > 300; }, [&] {
-                        started = Clock::now();
-                        pauses.first = pauses.last = started;
-                        go = true;
-                        meter = drive::every(5, [&] {
-                            pauses.tick();
-                            if (rescanStarted && !rescanDone) duringRescan.tick();
-                            std::size_t total = 0;
-                            for (std::size_t k = 0; k < windows.size(); ++k) {
-                                const std::size_t got = windows[k]->receivedHistory().size();
-                                total += got;
-                                if (got >= each && windowSeconds[k] == 0) windowSeconds[k] = msSince(started) / 1000;
+                    started = Clock::now();
+                    pauses.first = pauses.last = started;
+                    go = true;
+                    meter = drive::every(5, [&] {
+                        pauses.tick();
+                        if (rescanStarted && !rescanDone) duringRescan.tick();
+                        std::size_t total = 0;
+                        for (std::size_t k = 0; k < windows.size(); ++k) {
+                            const std::size_t got = windows[k]->receivedHistory().size();
+                            total += got;
+                            if (got >= each && windowSeconds[k] == 0) windowSeconds[k] = msSince(started) / 1000;
+                        }
+                        if (!rescanStarted && total > bytes / 2) {
+                            rescanStarted = true;
+                            answer();
+                            rescanAt = Clock::now();
+                            duringRescan.first = duringRescan.last = rescanAt;
+                            drive::clickLater(dialog, res::IDC_RESCAN);
+                        }
+                        if (rescanStarted && !rescanDone && msSince(rescanAt) > 100 && !dialog.searchRunning()) {
+                            rescanDone = true;
+                            rescanSeconds = msSince(rescanAt) / 1000;
+                        }
+                        if (total >= 3 * each && rescanDone) {
+                            seconds = msSince(started) / 1000;
+                            meter.cancel();
+                            for (terminalDialog* w : windows) {
+                                Hash h;
+                                const auto& history = w->receivedHistory();
+                                history.forEachSpan(0, history.size(),
+                                                    [&](const std::uint8_t* p, std::size_t n) { h.add(p, n); });
+                                exact = exact && h.value == expected && history.size() == each;
                             }
-                            if (!rescanStarted && total > bytes / 2) {
-                                rescanStarted = true;
-                                answer();
-                                rescanAt = Clock::now();
-                                duringRescan.first = duringRescan.last = rescanAt;
-                                drive::clickLater(dialog, res::IDC_RESCAN);
-                            }
-                            if (rescanStarted && !rescanDone && msSince(rescanAt) > 100 && !dialog.searchRunning()) {
-                                rescanDone = true;
-                                rescanSeconds = msSince(rescanAt) / 1000;
-                            }
-                            if (total >= 3 * each && rescanDone) {
-                                seconds = msSince(started) / 1000;
-                                meter.cancel();
-                                for (terminalDialog* w : windows) {
-                                    Hash h;
-                                    const auto& history = w->receivedHistory();
-                                    history.forEachSpan(0, history.size(), [&](const std::uint8_t* p, std::size_t n) { h.add(p, n); });
-                                    exact = exact && h.value == expected && history.size() == each;
-                                }
-                                drive::clickLater(dialog, framework::IDCANCEL);  // ends the three windows too
-                            }
-                        });
+                            drive::clickLater(dialog, framework::IDCANCEL);  // ends the three windows too
+                        }
                     });
                 });
+        });
     dialog.DoModal();
     prompts.cancel();
     for (auto& peer : peers) peer->close();
     for (auto& t : senders) t.join();
     CVXNL48Dlg::searchNetwork = nullptr;
     const double allDone = *std::max_element(windowSeconds.begin(), windowSeconds.end());
-    std::printf("%s, three windows at once, %.0f MB of 64-byte lines into each: %.1f MB/s together "
-                "(each done after %.1f, %.1f, %.1f s), histories exact: %s\n",
-                kSystem, each / 1e6, 3 * each / 1e6 / allDone, windowSeconds[0], windowSeconds[1], windowSeconds[2],
-                exact ? "yes" : "NO");
-    std::printf("  event loop, ticks every 5 ms: longest pause %.1f ms, %d pauses over 16 ms in %.1f s; "
-                "during the rescan (%.1f s, prompt and progress dialog): longest pause %.1f ms\n",
-                pauses.longestMs, pauses.over16, seconds, rescanSeconds, duringRescan.longestMs);
+    std::printf(
+        "%s, three windows at once, %.0f MB of 64-byte lines into each: %.1f MB/s together "
+        "(each done after %.1f, %.1f, %.1f s), histories exact: %s\n",
+        kSystem, each / 1e6, 3 * each / 1e6 / allDone, windowSeconds[0], windowSeconds[1], windowSeconds[2],
+        exact ? "yes" : "NO");
+    std::printf(
+        "  event loop, ticks every 5 ms: longest pause %.1f ms, %d pauses over 16 ms in %.1f s; "
+        "during the rescan (%.1f s, prompt and progress dialog): longest pause %.1f ms\n",
+        pauses.longestMs, pauses.over16, seconds, rescanSeconds, duringRescan.longestMs);
     return 0;
 }
 
@@ -320,15 +325,13 @@ int main(int argc, char** argv) {
     framework::UiApplication application(argc, argv, "vxnl48");
     const std::string kind = argc > 1 ? argv[1] : "lines";
     const bool paced = kind == "paced";
-    const std::size_t bytes =
-        static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : (paced ? 10 : 200)) * 1e6);
+    const std::size_t bytes = static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : (paced ? 10 : 200)) * 1e6);
     if (kind == "link") return linkAlone(bytes);
     if (kind == "three") return threeWindows(bytes);
     if (kind == "attacks") return bench::attacks::run(kSystem, argc > 2 ? std::atof(argv[2]) : 50);
     const std::string streamKind = paced ? "lines" : kind;
     const std::uint64_t expectedHash = hashOfStream(streamKind, bytes);
-    const std::filesystem::path savePath =
-        std::filesystem::temp_directory_path() / ("vxnl48-bench-" + kind + ".bin");
+    const std::filesystem::path savePath = std::filesystem::temp_directory_path() / ("vxnl48-bench-" + kind + ".bin");
     ui::SaveAndLog::chooseFile = [&](framework::CDialog&, int, const std::vector<framework::FileType>&, int& type) {
         type = 0;  // the bytes as received
         return savePath.u16string();
@@ -388,80 +391,82 @@ int main(int argc, char** argv) {
                 pauses.last = Clock::now();  // the operations are not the stream's pause
             }
         });
-        drive::when([&] { return window.receivedHistory().size() >= bytes; },
-                    [&, meter] {
-                        seconds = msSince(started) / 1000;
-                        meter->cancel();
-                        after = bench::residentBytes();
-                        Hash h;
-                        const auto& history = window.receivedHistory();
-                        history.forEachSpan(0, history.size(), [&](const std::uint8_t* p, std::size_t n) { h.add(p, n); });
-                        historyExact = h.value == expectedHash && history.size() == bytes;
+        drive::when(
+            [&] { return window.receivedHistory().size() >= bytes; },
+            [&, meter] {
+                seconds = msSince(started) / 1000;
+                meter->cancel();
+                after = bench::residentBytes();
+                Hash h;
+                const auto& history = window.receivedHistory();
+                history.forEachSpan(0, history.size(), [&](const std::uint8_t* p, std::size_t n) { h.add(p, n); });
+                historyExact = h.value == expectedHash && history.size() == bytes;
 
-                        auto timed = [](auto action) {
-                            const auto t0 = Clock::now();
-                            action();
-                            return msSince(t0);
-                        };
-                        // The view's moves, each with the rows it then shows.
-                        framework::RowView view(window, res::IDC_RECEIVE_BOX);
-                        homeMs = timed([&] { view.scrollTo(0), window.textInSight(); });
-                        middleMs = timed([&] { view.scrollTo(window.rowCount() / 2), window.textInSight(); });
-                        endMs = timed([&] { view.scrollToEnd(), window.textInSight(); });
-                        // The search itself, back from the end to the stream's first bytes, and
-                        // counting every match.
-                        const history::FindPattern first{history.bytes(0, 6), true};
-                        backMs = timed([&] { lastFound = history::findBackward(history, first, history.size()).value_or(0); });
-                        countAllMs = timed([&] { matchesCounted = history::countMatches(history, first, history.size()); });
+                auto timed = [](auto action) {
+                    const auto t0 = Clock::now();
+                    action();
+                    return msSince(t0);
+                };
+                // The view's moves, each with the rows it then shows.
+                framework::RowView view(window, res::IDC_RECEIVE_BOX);
+                homeMs = timed([&] { view.scrollTo(0), window.textInSight(); });
+                middleMs = timed([&] { view.scrollTo(window.rowCount() / 2), window.textInSight(); });
+                endMs = timed([&] { view.scrollToEnd(), window.textInSight(); });
+                // The search itself, back from the end to the stream's first bytes, and
+                // counting every match.
+                const history::FindPattern first{history.bytes(0, 6), true};
+                backMs = timed([&] { lastFound = history::findBackward(history, first, history.size()).value_or(0); });
+                countAllMs = timed([&] { matchesCounted = history::countMatches(history, first, history.size()); });
 
-                        framework::EditBox(window, res::IDC_SEND_BOX).setText(u"x");
-                        sendMs = timed([&] { drive::click(window, res::IDC_SEND); });
-                        hexMs = timed([&] { window.command(terminalDialog::ID_VIEW_HEX); });
-                        textMs = timed([&] { window.command(terminalDialog::ID_VIEW_TEXT); });
-                        const auto saveStart = Clock::now();
-                        saveStartMs = timed([&] { window.command(terminalDialog::ID_SAVE); });
-                        // The window goes on answering while the save runs.
-                        auto during = std::make_shared<PauseMeter>();
-                        auto duringMeter = std::make_shared<drive::Watch>();
-                        *duringMeter = drive::every(5, [during] { during->tick(); });
-                        drive::when([&] { return !window.saving(); },
-                                    [&, saveStart, during, duringMeter] {
-                                        saveMs = msSince(saveStart);
-                                        duringMeter->cancel();
-                                        afterOpsPauseMs = during->longestMs;
-                                        savedExact = hashOfFile(savePath) == expectedHash;
-                                        // The find bar: the stream's first bytes (in hex), found
-                                        // from the end round to the start, then counted.
-                                        std::string hex;
-                                        for (unsigned char c : window.receivedHistory().bytes(0, 6)) {
-                                            char two[4];
-                                            std::snprintf(two, sizeof two, "%02X ", c);
-                                            hex += two;
-                                        }
-                                        window.command(terminalDialog::ID_FIND);
-                                        window.CheckDlgButton(res::IDC_FIND_HEX, true);
-                                        const auto findStart = Clock::now();
-                                        framework::EditBox(window, res::IDC_FIND_TEXT).setText(platform::utf8ToUtf16(hex));
-                                        drive::when(
-                                            [&window] {
-                                                return framework::RowView(window, res::IDC_RECEIVE_BOX).selection().first.row == 0 &&
-                                                       window.GetItemText(res::IDC_FIND_COUNT).size() > 0;
-                                            },
-                                            [&, findStart] { matchMs = msSince(findStart); });
-                                        drive::when(
-                                            [&window] {
-                                                return window.GetItemText(res::IDC_FIND_COUNT).find(u" / ") != std::u16string::npos;
-                                            },
-                                            [&, findStart] {
-                                                countMs = msSince(findStart);
-                                                lastCount = window.GetItemText(res::IDC_FIND_COUNT);
-                                                clearMs = timed([&] { drive::click(window, res::IDC_CLEAR_RECEIVED); });
-                                                // 切断 with the stream's whole history behind it
-                                                disconnectMs = timed([&] { drive::click(window, res::IDC_DISCONNECT); });
-                                            });
-                                        return;
-                                    });
+                framework::EditBox(window, res::IDC_SEND_BOX).setText(u"x");
+                sendMs = timed([&] { drive::click(window, res::IDC_SEND); });
+                hexMs = timed([&] { window.command(terminalDialog::ID_VIEW_HEX); });
+                textMs = timed([&] { window.command(terminalDialog::ID_VIEW_TEXT); });
+                const auto saveStart = Clock::now();
+                saveStartMs = timed([&] { window.command(terminalDialog::ID_SAVE); });
+                // The window goes on answering while the save runs.
+                auto during = std::make_shared<PauseMeter>();
+                auto duringMeter = std::make_shared<drive::Watch>();
+                *duringMeter = drive::every(5, [during] { during->tick(); });
+                drive::when(
+                    [&] { return !window.saving(); },
+                    [&, saveStart, during, duringMeter] {
+                        saveMs = msSince(saveStart);
+                        duringMeter->cancel();
+                        afterOpsPauseMs = during->longestMs;
+                        savedExact = hashOfFile(savePath) == expectedHash;
+                        // The find bar: the stream's first bytes (in hex), found
+                        // from the end round to the start, then counted.
+                        std::string hex;
+                        for (unsigned char c : window.receivedHistory().bytes(0, 6)) {
+                            char two[4];
+                            std::snprintf(two, sizeof two, "%02X ", c);
+                            hex += two;
+                        }
+                        window.command(terminalDialog::ID_FIND);
+                        window.CheckDlgButton(res::IDC_FIND_HEX, true);
+                        const auto findStart = Clock::now();
+                        framework::EditBox(window, res::IDC_FIND_TEXT).setText(platform::utf8ToUtf16(hex));
+                        drive::when(
+                            [&window] {
+                                return framework::RowView(window, res::IDC_RECEIVE_BOX).selection().first.row == 0 &&
+                                       window.GetItemText(res::IDC_FIND_COUNT).size() > 0;
+                            },
+                            [&, findStart] { matchMs = msSince(findStart); });
+                        drive::when(
+                            [&window] {
+                                return window.GetItemText(res::IDC_FIND_COUNT).find(u" / ") != std::u16string::npos;
+                            },
+                            [&, findStart] {
+                                countMs = msSince(findStart);
+                                lastCount = window.GetItemText(res::IDC_FIND_COUNT);
+                                clearMs = timed([&] { drive::click(window, res::IDC_CLEAR_RECEIVED); });
+                                // 切断 with the stream's whole history behind it
+                                disconnectMs = timed([&] { drive::click(window, res::IDC_DISCONNECT); });
+                            });
+                        return;
                     });
+            });
     });
     sender.join();
     std::error_code ignored;
@@ -471,29 +476,33 @@ int main(int argc, char** argv) {
                        : kind == "unbroken" ? "text without line breaks"
                        : kind == "binary"   ? "random binary"
                                             : "64-byte lines at 1 MB/s";
-    std::printf("%s, %.0f MB of %s into the terminal window: %.1f MB/s, history exact: %s\n", kSystem,
-                bytes / 1e6, what, bytes / 1e6 / seconds, historyExact ? "yes" : "NO");
-    std::printf("  event loop, ticks every 5 ms: longest pause %.1f ms (%.2f s into the stream), %d pauses over "
-                "16 ms in %.1f s\n",
-                pauses.longestMs, pauses.longestAtS, pauses.over16, seconds);
+    std::printf("%s, %.0f MB of %s into the terminal window: %.1f MB/s, history exact: %s\n", kSystem, bytes / 1e6,
+                what, bytes / 1e6 / seconds, historyExact ? "yes" : "NO");
+    std::printf(
+        "  event loop, ticks every 5 ms: longest pause %.1f ms (%.2f s into the stream), %d pauses over "
+        "16 ms in %.1f s\n",
+        pauses.longestMs, pauses.longestAtS, pauses.over16, seconds);
     std::printf("  during the stream, halfway: view to hex %.2f ms, back to text %.2f ms, one-character send %.2f ms\n",
                 duringHexMs, duringTextMs, duringSendMs);
     std::printf("  resident memory growth: %.1f MB for %.1f MB received = %.3f bytes per byte\n",
                 (after - before) / 1e6, bytes / 1e6, double(after - before) / double(bytes));
-    std::printf("  then: one-character send %.2f ms, view to hex %.2f ms, back to text %.2f ms, clear %.2f ms, "
-                "切断 %.2f ms\n",
-                sendMs, hexMs, textMs, clearMs, disconnectMs);
+    std::printf(
+        "  then: one-character send %.2f ms, view to hex %.2f ms, back to text %.2f ms, clear %.2f ms, "
+        "切断 %.2f ms\n",
+        sendMs, hexMs, textMs, clearMs, disconnectMs);
     std::printf("  the view: first row %.2f ms, the middle %.2f ms, the end %.2f ms (each with the rows in sight)\n",
                 homeMs, middleMs, endMs);
-    std::printf("  find bar: the first bytes found round the end in %.1f ms, counted (%s) in %.1f ms; "
-                "the search back over %.0f MB %.1f ms (the last match at byte %llu), counting all matches %.1f ms "
-                "(%.1f GB/s, %llu)\n",
-                matchMs, platform::utf16ToUtf8(lastCount).c_str(), countMs, bytes / 1e6, backMs,
-                static_cast<unsigned long long>(lastFound), countAllMs,
-                bytes / 1e9 / (countAllMs / 1000), static_cast<unsigned long long>(matchesCounted));
-    std::printf("  save of %.0f MB: started in %.2f ms, done in %.2f s (%.0f MB/s), file equals the stream: %s; "
-                "longest event-loop pause during the save %.1f ms\n",
-                bytes / 1e6, saveStartMs, saveMs / 1000, bytes / 1e6 / (saveMs / 1000), savedExact ? "yes" : "NO",
-                afterOpsPauseMs);
+    std::printf(
+        "  find bar: the first bytes found round the end in %.1f ms, counted (%s) in %.1f ms; "
+        "the search back over %.0f MB %.1f ms (the last match at byte %llu), counting all matches %.1f ms "
+        "(%.1f GB/s, %llu)\n",
+        matchMs, platform::utf16ToUtf8(lastCount).c_str(), countMs, bytes / 1e6, backMs,
+        static_cast<unsigned long long>(lastFound), countAllMs, bytes / 1e9 / (countAllMs / 1000),
+        static_cast<unsigned long long>(matchesCounted));
+    std::printf(
+        "  save of %.0f MB: started in %.2f ms, done in %.2f s (%.0f MB/s), file equals the stream: %s; "
+        "longest event-loop pause during the save %.1f ms\n",
+        bytes / 1e6, saveStartMs, saveMs / 1000, bytes / 1e6 / (saveMs / 1000), savedExact ? "yes" : "NO",
+        afterOpsPauseMs);
     return 0;
 }

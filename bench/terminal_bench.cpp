@@ -41,9 +41,7 @@ using framework::CDialog;
 namespace drive = framework::testing;
 using Clock = std::chrono::steady_clock;
 
-double secondsSince(Clock::time_point t) {
-    return std::chrono::duration<double>(Clock::now() - t).count();
-}
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 
 // The last line of a stream as the view's last row shows it.
 std::u16string lastRow(const std::string& text) {
@@ -79,8 +77,7 @@ std::string expectedStream(std::size_t bytes, bool lineBreaks = true) {
     std::string s;
     char line[65];
     for (std::size_t k = 0; s.size() < bytes; ++k) {
-        std::snprintf(line, sizeof line,
-                      "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
+        std::snprintf(line, sizeof line, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
         if (!lineBreaks) line[63] = ' ';
         s += line;
     }
@@ -122,8 +119,7 @@ std::string historyOf(const terminalDialog& window) {
 // Streams what the simulator sends in `mode` over TCP into a terminal window, watching the
 // window's event loop every 5 ms until the window's history holds all of `expected` (two
 // minutes at most), and checks the history byte for byte.
-StreamFigures streamIntoWindow(const std::string& devsim, const std::string& mode,
-                               const std::string& expected) {
+StreamFigures streamIntoWindow(const std::string& devsim, const std::string& mode, const std::string& expected) {
     const pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp", mode});
     StreamFigures f;
     bench::withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
@@ -134,8 +130,7 @@ StreamFigures streamIntoWindow(const std::string& devsim, const std::string& mod
         *watch = drive::every(5, [=, &f, &expected, &window] {
             const auto now = Clock::now();
             f.longestPauseMs = std::max<long long>(
-                f.longestPauseMs,
-                std::chrono::duration_cast<std::chrono::milliseconds>(now - *tick).count());
+                f.longestPauseMs, std::chrono::duration_cast<std::chrono::milliseconds>(now - *tick).count());
             *tick = now;
             if (window.receivedHistory().size() < expected.size() && secondsSince(start) < 120) return;
             f.seconds = secondsSince(start);
@@ -154,9 +149,8 @@ long rssKb() { return static_cast<long>(bench::residentBytes() / 1024); }
 // serial port as fast as the port takes it; the box is checked byte for byte.
 int loadRun(const std::string& devsim, int seconds, double rate) {
     const std::size_t bytes = static_cast<std::size_t>(seconds * rate);
-    pid_t sim =
-        spawn({devsim, "--udp-port", "5098", "--tcp",
-               "stream:" + std::to_string(bytes) + ":" + std::to_string(static_cast<long>(rate))});
+    pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp",
+                       "stream:" + std::to_string(bytes) + ":" + std::to_string(static_cast<long>(rate))});
     const long before = rssKb();
     long filled = 0, cleared = 0;
     bool exact = false;
@@ -187,8 +181,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     std::printf(
         "sustained TCP stream: %.1f MB in %.1f s (%.2f MB/s offered), history exact: %s; "
         "memory %ld MB before, %ld MB with the history full, %ld MB after clearing it\n",
-        bytes / 1e6, elapsed, rate / 1e6, exact ? "yes" : "NO", before / 1024, filled / 1024,
-        cleared / 1024);
+        bytes / 1e6, elapsed, rate / 1e6, exact ? "yes" : "NO", before / 1024, filled / 1024, cleared / 1024);
 
     // The serial side: a pseudo-terminal device writing lines as fast as the port takes them.
     testing_support::PtyDevice device;
@@ -205,8 +198,8 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
         const auto start = Clock::now();
         writer = std::thread([&] {
             for (std::size_t at = 0; at < stream.size();) {
-                const ssize_t n = ::write(device.master(), stream.data() + at,
-                                          std::min<std::size_t>(4096, stream.size() - at));
+                const ssize_t n =
+                    ::write(device.master(), stream.data() + at, std::min<std::size_t>(4096, stream.size() - at));
                 if (n > 0)
                     at += static_cast<std::size_t>(n);
                 else
@@ -225,10 +218,8 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
         });
     });
     writer.join();
-    std::printf(
-        "serial stream from a pseudo-terminal: %.1f MB in %.1f s = %.2f MB/s, history exact: %s\n",
-        serialBytes / 1e6, serialSeconds, serialBytes / 1e6 / serialSeconds,
-        serialExact ? "yes" : "NO");
+    std::printf("serial stream from a pseudo-terminal: %.1f MB in %.1f s = %.2f MB/s, history exact: %s\n",
+                serialBytes / 1e6, serialSeconds, serialBytes / 1e6 / serialSeconds, serialExact ? "yes" : "NO");
     return 0;
 }
 
@@ -243,14 +234,12 @@ int main(int argc, char** argv) {
     }
     const std::string devsim = argv[1];
     if (argc > 2 && std::string(argv[2]) == "load")
-        return loadRun(devsim, argc > 3 ? std::atoi(argv[3]) : 60,
-                       argc > 4 ? std::atof(argv[4]) : 1e6);
+        return loadRun(devsim, argc > 3 ? std::atoi(argv[3]) : 60, argc > 4 ? std::atof(argv[4]) : 1e6);
     const std::size_t bytes = static_cast<std::size_t>((argc > 2 ? std::atof(argv[2]) : 20) * 1e6);
     const int idleSeconds = argc > 3 ? std::atoi(argv[3]) : 10;
 
     // The stream into the window, and the same stream into a plain socket.
-    const StreamFigures stream =
-        streamIntoWindow(devsim, "stream:" + std::to_string(bytes), expectedStream(bytes));
+    const StreamFigures stream = streamIntoWindow(devsim, "stream:" + std::to_string(bytes), expectedStream(bytes));
     const double windowRate = bytes / 1e6 / stream.seconds;
     pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp", "stream:" + std::to_string(bytes)});
     const double socketRate = plainSocketRate(bytes);
@@ -258,24 +247,19 @@ int main(int argc, char** argv) {
     std::printf(
         "stream of %.1f MB over TCP into the terminal window: %.1f MB/s, the history holds exactly "
         "what was sent: %s, longest event-loop pause: %lld ms\n",
-        bytes / 1e6, windowRate, stream.exact ? "yes" : "NO",
-        static_cast<long long>(stream.longestPauseMs));
-    std::printf(
-        "the same stream read by a plain socket into nothing: %.1f MB/s (window/socket: %.2f)\n",
-        socketRate, socketRate > 0 ? windowRate / socketRate : 0.0);
+        bytes / 1e6, windowRate, stream.exact ? "yes" : "NO", static_cast<long long>(stream.longestPauseMs));
+    std::printf("the same stream read by a plain socket into nothing: %.1f MB/s (window/socket: %.2f)\n", socketRate,
+                socketRate > 0 ? windowRate / socketRate : 0.0);
 
     // A paced stream with and without line breaks: how long the window's event loop pauses.
     for (const bool lineBreaks : {true, false}) {
         const std::size_t pacedBytes = 3'000'000;
         const StreamFigures paced = streamIntoWindow(
-            devsim,
-            "stream:" + std::to_string(pacedBytes) + ":1000000" + (lineBreaks ? "" : ":unbroken"),
+            devsim, "stream:" + std::to_string(pacedBytes) + ":1000000" + (lineBreaks ? "" : ":unbroken"),
             expectedStream(pacedBytes, lineBreaks));
-        std::printf(
-            "%.1f MB at 1 MB/s %s: shown in %.1f s, exact: %s, longest event-loop pause: %lld ms\n",
-            pacedBytes / 1e6, lineBreaks ? "in 64-byte lines" : "without a line break",
-            paced.seconds, paced.exact ? "yes" : "NO",
-            static_cast<long long>(paced.longestPauseMs));
+        std::printf("%.1f MB at 1 MB/s %s: shown in %.1f s, exact: %s, longest event-loop pause: %lld ms\n",
+                    pacedBytes / 1e6, lineBreaks ? "in 64-byte lines" : "without a line break", paced.seconds,
+                    paced.exact ? "yes" : "NO", static_cast<long long>(paced.longestPauseMs));
     }
 
     // An idle terminal over TCP.
@@ -300,8 +284,8 @@ int main(int argc, char** argv) {
         QTimer::singleShot(200, [=, &device, &terminal] {
             const double before = cpuSeconds();
             QTimer::singleShot(idleSeconds * 1000, [=, &device, &terminal] {
-                std::printf("idle terminal on a serial port, %d s: %.2f%% of one core\n",
-                            idleSeconds, 100 * (cpuSeconds() - before) / idleSeconds);
+                std::printf("idle terminal on a serial port, %d s: %.2f%% of one core\n", idleSeconds,
+                            100 * (cpuSeconds() - before) / idleSeconds);
                 device.vanish();
                 const double gone = cpuSeconds();
                 QTimer::singleShot(idleSeconds * 1000, [=, &terminal] {

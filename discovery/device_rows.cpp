@@ -14,8 +14,7 @@ std::string formatIpAddress(const DeviceRecord& record) {
 std::string formatMacAddress(const DeviceRecord& record) {
     char text[18];
     const auto& b = record.macAddress;
-    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4],
-                  b[5]);
+    std::snprintf(text, sizeof text, "%02X:%02X:%02X:%02X:%02X:%02X", b[0], b[1], b[2], b[3], b[4], b[5]);
     return text;
 }
 

@@ -78,7 +78,8 @@ std::vector<Listener> sendRequests(SearchNetwork& network, const SearchRequest& 
         if (!entry.usable) continue;
         const int socket = network.openSocket();
         if (socket < 0) {
-            platform::trace("search", "no socket for " + dotted(entry.address) + ": the addresses after it are not searched");
+            platform::trace("search",
+                            "no socket for " + dotted(entry.address) + ": the addresses after it are not searched");
             break;
         }
         if (!network.enableBroadcast(socket) || !network.bind(socket, entry) ||

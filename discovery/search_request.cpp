@@ -11,8 +11,7 @@ constexpr std::size_t kPasswordFieldSize = 8;
 // True when every unit of the first eight can go into the password field.
 bool passwordFitsRequest(std::u16string_view password) {
     password = password.substr(0, std::min(password.size(), kPasswordFieldSize));
-    return std::all_of(password.begin(), password.end(),
-                       [](char16_t unit) { return unit != 0 && unit <= 0xFF; });
+    return std::all_of(password.begin(), password.end(), [](char16_t unit) { return unit != 0 && unit <= 0xFF; });
 }
 
 }  // namespace

@@ -19,9 +19,7 @@ class SystemSearchNetwork final : public SearchNetwork {
         sockets_.clear();
         platform::socketsStop();
     }
-    std::vector<platform::InterfaceAddress> addresses() override {
-        return platform::listIpv4Addresses();
-    }
+    std::vector<platform::InterfaceAddress> addresses() override { return platform::listIpv4Addresses(); }
     int openSocket() override {
         auto socket = std::make_unique<platform::SearchSocket>();
         if (!socket->open()) return -1;
@@ -29,16 +27,12 @@ class SystemSearchNetwork final : public SearchNetwork {
         return static_cast<int>(sockets_.size() - 1);
     }
     bool enableBroadcast(int s) override { return at(s).enableBroadcast(); }
-    bool bind(int s, const platform::InterfaceAddress& entry) override {
-        return at(s).bind(entry);
-    }
+    bool bind(int s, const platform::InterfaceAddress& entry) override { return at(s).bind(entry); }
     bool sendBroadcast(int s, const std::uint8_t* data, std::size_t size) override {
         return at(s).broadcast(data, size, kSearchPort);
     }
     void setNonBlocking(int s) override { at(s).setNonBlocking(); }
-    long receive(int s, std::uint8_t* buffer, std::size_t size) override {
-        return at(s).receive(buffer, size);
-    }
+    long receive(int s, std::uint8_t* buffer, std::size_t size) override { return at(s).receive(buffer, size); }
     void close(int s) override { at(s).close(); }
     void sleepMs(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     std::uint64_t nowMs() override {

@@ -38,8 +38,32 @@ class CDialog;
 class DialogWindow;  // the toolkit's window of a dialog
 
 // Keys a dialog can take wherever the focus is in it (onKey), and that tests press.
-enum class Key { Return, Escape, F, F3, A, C, T, Up, Down, PageUp, PageDown, Home, End,
-                 F1, F2, F4, F5, F6, F7, F8, F9, F10, F11, F12 };
+enum class Key {
+    Return,
+    Escape,
+    F,
+    F3,
+    A,
+    C,
+    T,
+    Up,
+    Down,
+    PageUp,
+    PageDown,
+    Home,
+    End,
+    F1,
+    F2,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12
+};
 enum KeyModifier : unsigned { kCtrl = 1, kShift = 2 };
 
 // Moves member strings to and from edit controls: to the controls when saving is false,
@@ -126,9 +150,8 @@ struct FileType {
 
 // The system's save dialog, owned by the dialog: the path chosen (and in `chosenType` the
 // index of the type chosen), or an empty string when the user cancelled.
-std::u16string saveFileName(const CDialog& owner, std::u16string_view title,
-                            std::u16string_view suggestedName, const std::vector<FileType>& types,
-                            int& chosenType);
+std::u16string saveFileName(const CDialog& owner, std::u16string_view title, std::u16string_view suggestedName,
+                            const std::vector<FileType>& types, int& chosenType);
 
 // The system's open dialog, owned by the dialog: an existing file's path, or an empty
 // string when the user cancelled.
@@ -270,17 +293,13 @@ class CDialog {
     // Handlers of a control's command (a button click, Enter, Escape), of a list's
     // selection changes, of private messages and of timers.
     void onCommand(int id, std::function<void()> handler) { commands_[id] = std::move(handler); }
-    void onSelectionChange(int id, std::function<void()> handler) {
-        selectionChanges_[id] = std::move(handler);
-    }
+    void onSelectionChange(int id, std::function<void()> handler) { selectionChanges_[id] = std::move(handler); }
     // Runs when an edit box's text changes (by the user or the program).
     void onTextChange(int id, std::function<void()> handler) { textChanges_[id] = std::move(handler); }
     // Runs when a drop-down list is about to open (by the mouse or the keyboard), before it
     // shows its items: the handler may fill it anew.
     void onDropDown(int id, std::function<void()> handler) { dropDowns_[id] = std::move(handler); }
-    void onMessage(int message, std::function<void()> handler) {
-        messages_[message] = std::move(handler);
-    }
+    void onMessage(int message, std::function<void()> handler) { messages_[message] = std::move(handler); }
     void onTimer(int id, std::function<void()> handler) { timers_[id] = std::move(handler); }
     // A key (with kCtrl and kShift) anywhere in the window: the handler runs and returns
     // whether it took the key; when it did not, the key does what it does without it

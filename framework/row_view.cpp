@@ -4,8 +4,8 @@
 
 namespace framework {
 
-bool appendRowsText(const RowSource* source, std::pair<RowPoint, RowPoint> range, std::uint64_t& row,
-                    std::size_t rows, std::u16string& out, std::size_t limit) {
+bool appendRowsText(const RowSource* source, std::pair<RowPoint, RowPoint> range, std::uint64_t& row, std::size_t rows,
+                    std::u16string& out, std::size_t limit) {
     const auto [from, to] = range;
     if (!source || !(from < to) || row > to.row) {
         row = to.row + 1;

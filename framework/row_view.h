@@ -51,14 +51,13 @@ class RowSource {
 
 // The text from one place to another of a source's rows, rows joined with CR LF; false (and
 // nothing) when it would be more than `limit` characters. Both toolkits copy with it.
-bool rowsText(const RowSource* source, std::pair<RowPoint, RowPoint> range, std::u16string& out,
-              std::size_t limit);
+bool rowsText(const RowSource* source, std::pair<RowPoint, RowPoint> range, std::u16string& out, std::size_t limit);
 // The same a piece at a time: appends the text of up to `rows` rows of the range from `row`
 // on to `out` (CR LF before each but the range's first) and moves `row` past them, past the
 // range's last once the range or the source ends; false (and `out` emptied) once `out`
 // holds more than `limit` characters.
-bool appendRowsText(const RowSource* source, std::pair<RowPoint, RowPoint> range, std::uint64_t& row,
-                    std::size_t rows, std::u16string& out, std::size_t limit);
+bool appendRowsText(const RowSource* source, std::pair<RowPoint, RowPoint> range, std::uint64_t& row, std::size_t rows,
+                    std::u16string& out, std::size_t limit);
 
 // Text for the clipboard, made a piece at a time in the system's own line breaks, so that
 // putting it there takes no pass over it.

@@ -62,8 +62,7 @@ void cancelAllWatches() {
 }
 
 Watch when(std::function<bool()> condition, std::function<void()> action) {
-    return start(5, {std::move(condition),
-                     std::make_shared<std::function<void()>>(std::move(action))});
+    return start(5, {std::move(condition), std::make_shared<std::function<void()>>(std::move(action))});
 }
 
 Watch every(int ms, std::function<void()> action) {
@@ -93,8 +92,7 @@ ModalWatchdog::ModalWatchdog(std::function<void()> onTimeout) {
                   [onTimeout] {
                       onTimeout();
                       auto dialogs = modalDialogs();
-                      for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it)
-                          (*it)->EndDialog(-1);
+                      for (auto it = dialogs.rbegin(); it != dialogs.rend(); ++it) (*it)->EndDialog(-1);
                   });
 }
 

@@ -24,13 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const bool holds = [&] {
         switch (c.kind) {
-            case Kind::Usage: return c.target.empty() && !c.passwordFromStdin && !c.traceFile;
-            case Kind::Window: return words.empty();
+            case Kind::Usage:
+                return c.target.empty() && !c.passwordFromStdin && !c.traceFile;
+            case Kind::Window:
+                return words.empty();
             case Kind::Version:
-            case Kind::ListPorts: return words.size() == 1;
-            case Kind::Search: return words.size() == 1 + c.passwordFromStdin;
+            case Kind::ListPorts:
+                return words.size() == 1;
+            case Kind::Search:
+                return words.size() == 1 + c.passwordFromStdin;
             case Kind::Tcp:
-            case Kind::Macros: return words.size() == 2 && c.target == words[1];
+            case Kind::Macros:
+                return words.size() == 2 && c.target == words[1];
             case Kind::Serial:
                 return words.size() % 2 == 0 && c.target == words[1] && c.line.baud > 0 &&
                        !(c.outputs.rts && c.line.flow == platform::FlowControl::RtsCts);

@@ -15,8 +15,8 @@ void check(bool ok) {
     if (!ok) __builtin_trap();
 }
 
-void build(history::ReceiveHistory& h, const std::uint8_t* data, std::size_t size,
-           std::string& bytes, std::vector<history::Millis>& times) {
+void build(history::ReceiveHistory& h, const std::uint8_t* data, std::size_t size, std::string& bytes,
+           std::vector<history::Millis>& times) {
     history::Millis now = 1'700'000'000'000;
     std::size_t i = 0;
     while (i + 2 <= size) {

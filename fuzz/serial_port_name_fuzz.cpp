@@ -22,15 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     names.push_back(current);
 
     for (const auto& n : names) {
-        if (platform::isSafeDeviceName(n) &&
-            (n.find('/') != std::string::npos || n == "." || n == ".." || n.empty()))
+        if (platform::isSafeDeviceName(n) && (n.find('/') != std::string::npos || n == "." || n == ".." || n.empty()))
             __builtin_trap();
     }
     for (const auto& a : names) {
         if (platform::serialPortNameLess(a, a)) __builtin_trap();
         for (const auto& b : names)
-            if (platform::serialPortNameLess(a, b) && platform::serialPortNameLess(b, a))
-                __builtin_trap();
+            if (platform::serialPortNameLess(a, b) && platform::serialPortNameLess(b, a)) __builtin_trap();
     }
     std::sort(names.begin(), names.end(), platform::serialPortNameLess);
     return 0;

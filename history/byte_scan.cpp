@@ -21,7 +21,8 @@ std::size_t countNulCrLf(const std::uint8_t* p, std::size_t n) {
             lanes = _mm_sub_epi8(lanes, hit);  // a hit is all ones: minus one adds one
         }
         const __m128i sums = _mm_sad_epu8(lanes, zero);
-        count += static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
+        count +=
+            static_cast<std::size_t>(_mm_cvtsi128_si32(sums)) + static_cast<std::size_t>(_mm_extract_epi16(sums, 4));
         n -= blocks * 16;
     }
 #endif

@@ -168,7 +168,8 @@ std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPat
     Matcher matcher(pattern);
     before = std::min(before, h.size());
     // Back a window at a time; in each, the last match found going forwards.
-    for (std::uint64_t window = ReceiveHistory::kBlockSize; before > 0; window = std::min<std::uint64_t>(window * 2, 16 << 20)) {
+    for (std::uint64_t window = ReceiveHistory::kBlockSize; before > 0;
+         window = std::min<std::uint64_t>(window * 2, 16 << 20)) {
         const std::uint64_t from = before > window ? before - window : 0;
         std::optional<std::uint64_t> last;
         if (!forEachMatch(h, matcher, from, before, stop, [&](std::uint64_t offset) {

@@ -30,13 +30,11 @@ struct FindPattern {
 using AcceptMatch = std::function<bool(std::uint64_t offset)>;
 
 // The first match starting at or after `from`.
-std::optional<std::uint64_t> findForward(const ReceiveHistory& h, const FindPattern& pattern,
-                                         std::uint64_t from, const AcceptMatch& accept = {},
-                                         const std::atomic<bool>* stop = nullptr);
+std::optional<std::uint64_t> findForward(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t from,
+                                         const AcceptMatch& accept = {}, const std::atomic<bool>* stop = nullptr);
 // The last match starting before `before`.
-std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPattern& pattern,
-                                          std::uint64_t before, const AcceptMatch& accept = {},
-                                          const std::atomic<bool>* stop = nullptr);
+std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t before,
+                                          const AcceptMatch& accept = {}, const std::atomic<bool>* stop = nullptr);
 // The matches that start in [from, to), without overlap (taken from `from` on).
 std::vector<std::uint64_t> matchesIn(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t from,
                                      std::uint64_t to, const AcceptMatch& accept = {});

@@ -10,9 +10,7 @@ namespace {
 std::uint64_t zigzag(std::int64_t v) {
     return (static_cast<std::uint64_t>(v) << 1) ^ static_cast<std::uint64_t>(v >> 63);
 }
-std::int64_t unzigzag(std::uint64_t v) {
-    return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1);
-}
+std::int64_t unzigzag(std::uint64_t v) { return static_cast<std::int64_t>(v >> 1) ^ -static_cast<std::int64_t>(v & 1); }
 
 }  // namespace
 
@@ -38,11 +36,9 @@ void ReceiveHistory::append(const std::uint8_t* data, std::size_t size, Millis a
                 }
             }
         }
-        const bool chunkMark =
-            arrived - lastMarkTime_ >= kChunkMarkSpacingMs || arrived < lastMarkTime_;
+        const bool chunkMark = arrived - lastMarkTime_ >= kChunkMarkSpacingMs || arrived < lastMarkTime_;
         // A chunk's own mark may use half the allowance for marks; line starts all of it.
-        if (!(chunkMark && addMark(size_, arrived, 16)) && first < size)
-            addMark(size_ + first, arrived, 8);
+        if (!(chunkMark && addMark(size_, arrived, 16)) && first < size) addMark(size_ + first, arrived, 8);
     }
 
     while (size > 0) {
@@ -99,9 +95,8 @@ void ReceiveHistory::clear() { *this = ReceiveHistory(); }
 std::string ReceiveHistory::bytes(std::uint64_t from, std::uint64_t to) const {
     std::string out;
     out.reserve(static_cast<std::size_t>(to - from));
-    forEachSpan(from, to, [&](const std::uint8_t* p, std::size_t n) {
-        out.append(reinterpret_cast<const char*>(p), n);
-    });
+    forEachSpan(from, to,
+                [&](const std::uint8_t* p, std::size_t n) { out.append(reinterpret_cast<const char*>(p), n); });
     return out;
 }
 
@@ -111,10 +106,9 @@ Millis ReceiveHistory::timeAt(std::uint64_t offset) const {
 }
 
 std::size_t ReceiveHistory::memoryUsed() const {
-    return blocks_.size() * kBlockSize + markBlocks_.size() * kMarkBlockSize +
-           index_.capacity() * sizeof(IndexEntry) +
-           (blocks_.capacity() + markBlocks_.capacity()) * sizeof(blocks_[0]) +
-           markers_.capacity() * sizeof(Marker) + sentBytes_;
+    return blocks_.size() * kBlockSize + markBlocks_.size() * kMarkBlockSize + index_.capacity() * sizeof(IndexEntry) +
+           (blocks_.capacity() + markBlocks_.capacity()) * sizeof(blocks_[0]) + markers_.capacity() * sizeof(Marker) +
+           sentBytes_;
 }
 
 std::shared_ptr<const ReceiveHistory> ReceiveHistory::snapshot() const {

@@ -65,9 +65,7 @@ class ReceiveHistory {
 
     std::uint64_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
-    std::uint8_t at(std::uint64_t offset) const {
-        return blocks_[offset / kBlockSize][offset % kBlockSize];
-    }
+    std::uint8_t at(std::uint64_t offset) const { return blocks_[offset / kBlockSize][offset % kBlockSize]; }
     // The bytes from `offset` (below size()) to the end of its block or of the history.
     std::pair<const std::uint8_t*, std::size_t> spanAt(std::uint64_t offset) const {
         const std::size_t inBlock = offset % kBlockSize;
@@ -79,8 +77,7 @@ class ReceiveHistory {
     void forEachSpan(std::uint64_t from, std::uint64_t to, F&& f) const {
         while (from < to) {
             const std::size_t inBlock = from % kBlockSize;
-            const std::size_t n =
-                static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kBlockSize - inBlock));
+            const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(to - from, kBlockSize - inBlock));
             f(blocks_[from / kBlockSize].get() + inBlock, n);
             from += n;
         }
@@ -126,9 +123,7 @@ class ReceiveHistory {
     // Adds a mark unless the marks would then use more than 1/share of the bytes held.
     bool addMark(std::uint64_t offset, Millis time, std::uint64_t share);
     void putMarkByte(std::uint8_t b);
-    std::uint8_t markByte(std::size_t pos) const {
-        return markBlocks_[pos / kMarkBlockSize][pos % kMarkBlockSize];
-    }
+    std::uint8_t markByte(std::size_t pos) const { return markBlocks_[pos / kMarkBlockSize][pos % kMarkBlockSize]; }
     // Decodes the mark at byte `pos` given the previous mark; returns the next position.
     std::size_t decodeMark(std::size_t pos, std::uint64_t& offset, Millis& time) const;
 

@@ -17,8 +17,7 @@ bool parseDeviceAddress(std::string_view text, platform::Ipv4& address) {
     if (pos != text.size()) return false;
     const bool thisNetwork = address[0] == 0;
     const bool multicast = address[0] >= 224 && address[0] <= 239;
-    const bool limitedBroadcast =
-        address[0] == 255 && address[1] == 255 && address[2] == 255 && address[3] == 255;
+    const bool limitedBroadcast = address[0] == 255 && address[1] == 255 && address[2] == 255 && address[3] == 255;
     return !thisNetwork && !multicast && !limitedBroadcast;
 }
 

@@ -35,7 +35,8 @@ inline int linkMessage(const links::LinkResult& result) {
 inline std::u16string reasonLine(int systemCode, bool serialPort = false) {
     auto text = [](int id) { return platform::utf8ToUtf16(res::loadString(id)); };
     switch (platform::reasonOf(systemCode)) {
-        case platform::FailureReason::None: return {};
+        case platform::FailureReason::None:
+            return {};
         case platform::FailureReason::AccessDenied:
 #ifdef _WIN32
             // A port another program holds is refused this way too.
@@ -43,19 +44,23 @@ inline std::u16string reasonLine(int systemCode, bool serialPort = false) {
 #else
             return text(res::IDS_REASON_ACCESS_DENIED) + (serialPort ? u"\n" + text(res::IDS_REASON_DIALOUT) : u"");
 #endif
-        case platform::FailureReason::InUse: return text(res::IDS_REASON_IN_USE);
-        case platform::FailureReason::NotFound: return text(res::IDS_REASON_NOT_FOUND);
-        case platform::FailureReason::NotAPort: return text(res::IDS_REASON_NOT_A_PORT);
-        case platform::FailureReason::DiskFull: return text(res::IDS_REASON_DISK_FULL);
-        case platform::FailureReason::Other: break;
+        case platform::FailureReason::InUse:
+            return text(res::IDS_REASON_IN_USE);
+        case platform::FailureReason::NotFound:
+            return text(res::IDS_REASON_NOT_FOUND);
+        case platform::FailureReason::NotAPort:
+            return text(res::IDS_REASON_NOT_A_PORT);
+        case platform::FailureReason::DiskFull:
+            return text(res::IDS_REASON_DISK_FULL);
+        case platform::FailureReason::Other:
+            break;
     }
     return text(res::IDS_REASON_SYSTEM) + platform::utf8ToUtf16(platform::systemText(systemCode));
 }
 
 inline std::u16string reasonLine(const links::LinkResult& result) {
     if (result.status != links::LinkStatus::CannotConnect) return reasonLine(result.systemCode, true);
-    if (result.systemCode == links::kTcpRefused)
-        return platform::utf8ToUtf16(res::loadString(res::IDS_REASON_REFUSED));
+    if (result.systemCode == links::kTcpRefused) return platform::utf8ToUtf16(res::loadString(res::IDS_REASON_REFUSED));
     if (result.systemCode == links::kTcpTimedOut)
         return platform::utf8ToUtf16(res::loadString(res::IDS_REASON_NO_ANSWER));
     return {};  // not a device's address, or no socket: the message says enough

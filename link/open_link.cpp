@@ -22,14 +22,16 @@ std::string endpointName(const Endpoint& endpoint) {
 void traceLinkResult(std::string_view area, const std::string& name, const LinkResult& result) {
     if (!platform::tracing()) return;
     switch (result.status) {
-        case LinkStatus::Ok: platform::trace(area, name + ": open"); return;
+        case LinkStatus::Ok:
+            platform::trace(area, name + ": open");
+            return;
         case LinkStatus::CannotConnect:
             platform::trace(area, name + ": no connection (" +
-                                        (result.systemCode == kTcpRefused    ? std::string("refused")
-                                         : result.systemCode == kTcpTimedOut ? "no answer in " +
-                                                                                   std::to_string(kConnectTimeoutMs) + " ms"
-                                                                             : std::string("failed")) +
-                                        ")");
+                                      (result.systemCode == kTcpRefused ? std::string("refused")
+                                       : result.systemCode == kTcpTimedOut
+                                           ? "no answer in " + std::to_string(kConnectTimeoutMs) + " ms"
+                                           : std::string("failed")) +
+                                      ")");
             return;
         case LinkStatus::PortOpenFailed:
             platform::traceFailure(area, name + ": the port did not open", result.systemCode);
@@ -40,7 +42,9 @@ void traceLinkResult(std::string_view area, const std::string& name, const LinkR
         case LinkStatus::PortPurgeFailed:
             platform::traceFailure(area, name + ": the port could not be emptied", result.systemCode);
             return;
-        case LinkStatus::NotOpen: platform::trace(area, name + ": not open"); return;
+        case LinkStatus::NotOpen:
+            platform::trace(area, name + ": not open");
+            return;
     }
 }
 

@@ -4,8 +4,7 @@
 
 namespace links {
 
-void ReceiveHandoff::put(const std::uint8_t* data, std::size_t size,
-                         const std::function<void()>& announce) {
+void ReceiveHandoff::put(const std::uint8_t* data, std::size_t size, const std::function<void()>& announce) {
     {
         std::lock_guard lock(mutex_);
         using namespace std::chrono;

@@ -32,7 +32,8 @@ std::pair<std::size_t, std::chrono::milliseconds> SendQueue::nextPiece() const {
     const auto lineEnd = [&front](std::size_t i) {
         return front[i] == '\n' || (front[i] == '\r' && (i + 1 >= front.size() || front[i + 1] != '\n'));
     };
-    if (pacing_.afterByte.count() > 0) return {1, pacing_.afterByte + (lineEnd(0) ? pacing_.afterLine : std::chrono::milliseconds{0})};
+    if (pacing_.afterByte.count() > 0)
+        return {1, pacing_.afterByte + (lineEnd(0) ? pacing_.afterLine : std::chrono::milliseconds{0})};
     if (pacing_.afterLine.count() > 0)
         for (std::size_t i = 0; i < front.size(); ++i)
             if (lineEnd(i)) return {i + 1, pacing_.afterLine};

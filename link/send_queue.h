@@ -68,7 +68,7 @@ class SendQueue {
     bool failed_ = false;
     Pacing pacing_;
     std::size_t dropped_ = 0;  // how often the queue was emptied (a pause after a write ends then)
-    std::thread writer_;  // started and joined by the owner's thread only
+    std::thread writer_;       // started and joined by the owner's thread only
 };
 
 }  // namespace links

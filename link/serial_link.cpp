@@ -66,8 +66,7 @@ void SerialLink::serialReadLoop(std::stop_token stop) {
             platform::trace("link", "serial: the device side is gone");
             window_.postLinkLost(LinkLoss::Failed);
         }
-        if (count > 0)
-            handoff_.put(buffer, static_cast<std::size_t>(count), [this] { window_.postReceived(); });
+        if (count > 0) handoff_.put(buffer, static_cast<std::size_t>(count), [this] { window_.postReceived(); });
     }
 }
 

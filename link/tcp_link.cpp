@@ -13,9 +13,8 @@ constexpr std::size_t kReceiveBacklogLimit = 1 << 20;
 }  // namespace
 
 TcpLink::TcpLink(LinkWindow& window)
-    : Link(window, [this](const std::string& bytes) {
-          return platform::tcpSendAll(socket_, bytes.data(), bytes.size());
-      }) {}
+    : Link(window,
+           [this](const std::string& bytes) { return platform::tcpSendAll(socket_, bytes.data(), bytes.size()); }) {}
 
 LinkResult TcpLink::openTcpLink(std::u16string_view addressText, std::uint16_t port) {
     close();
@@ -33,15 +32,13 @@ LinkResult TcpLink::openTcpLink(std::u16string_view addressText, std::uint16_t p
     return {};
 }
 
-std::string TcpLink::bytesOf(std::u16string_view text) const {
-    return platform::encodeToLocale(text);
-}
+std::string TcpLink::bytesOf(std::u16string_view text) const { return platform::encodeToLocale(text); }
 
 void TcpLink::tcpReceiveLoop(std::stop_token stop) {
     const auto stopped = [&] { return stop.stop_requested(); };
     while (handoff_.waitWhileBacklogOver(kReceiveBacklogLimit, stopped)) {
         const long got = platform::tcpReceive(socket_, tcpReceiveBuffer_, sizeof tcpReceiveBuffer_);
-        if (got <= 0) {  // the device closed the connection, or the receive failed
+        if (got <= 0) {     // the device closed the connection, or the receive failed
             ended_ = true;  // before it is told: whoever hears of the end finds the link ended
             if (!stopped()) {
                 platform::trace("link", got < 0 ? "TCP: the receive failed" : "TCP: the device ended the connection");
@@ -50,8 +47,7 @@ void TcpLink::tcpReceiveLoop(std::stop_token stop) {
             platform::tcpShutdown(socket_);
             break;
         }
-        handoff_.put(tcpReceiveBuffer_, static_cast<std::size_t>(got),
-                     [this] { window_.postReceived(); });
+        handoff_.put(tcpReceiveBuffer_, static_cast<std::size_t>(got), [this] { window_.postReceived(); });
     }
 }
 
@@ -72,8 +68,6 @@ void TcpLink::close() {
     socket_ = platform::kNoSocket;
 }
 
-bool TcpLink::isOpen() const {
-    return socket_ != platform::kNoSocket && !ended_ && !sendQueue_.failed();
-}
+bool TcpLink::isOpen() const { return socket_ != platform::kNoSocket && !ended_ && !sendQueue_.failed(); }
 
 }  // namespace links

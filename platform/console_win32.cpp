@@ -28,8 +28,7 @@ bool standardInputReady(int ms) {
 
 long readStandardInput(void* buffer, std::size_t size) {
     DWORD got = 0;
-    if (!::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, static_cast<DWORD>(size), &got,
-                    nullptr))
+    if (!::ReadFile(::GetStdHandle(STD_INPUT_HANDLE), buffer, static_cast<DWORD>(size), &got, nullptr))
         return ::GetLastError() == ERROR_BROKEN_PIPE ? 0 : -1;
     return static_cast<long>(got);
 }
@@ -38,8 +37,7 @@ bool writeStandardOutput(const void* data, std::size_t size) {
     const auto* p = static_cast<const char*>(data);
     while (size > 0) {
         DWORD written = 0;
-        if (!::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), p, static_cast<DWORD>(size), &written,
-                         nullptr) ||
+        if (!::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), p, static_cast<DWORD>(size), &written, nullptr) ||
             written == 0)
             return false;
         p += written;
@@ -57,11 +55,9 @@ void printLine(std::string_view utf8, bool toStandardError) {
     DWORD mode = 0;
     if (::GetConsoleMode(handle, &mode)) {
         const std::string line = std::string(utf8) + "\r\n";
-        const int n = ::MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()),
-                                            nullptr, 0);
+        const int n = ::MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
         std::wstring wide(static_cast<std::size_t>(n), L'\0');
-        ::MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(),
-                              n);
+        ::MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), wide.data(), n);
         DWORD written = 0;
         ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
         return;

@@ -134,7 +134,8 @@ void FileWriter::discard() {
 
 bool sameFile(std::u16string_view a, std::u16string_view b) {
     const std::string pa = resolveLinks(utf16ToUtf8(a)), pb = resolveLinks(utf16ToUtf8(b));
-    struct stat sa {}, sb {};
+    struct stat sa {
+    }, sb{};
     if (::stat(pa.c_str(), &sa) == 0 && ::stat(pb.c_str(), &sb) == 0)
         return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
     // One does not exist yet: the same name in the same folder.

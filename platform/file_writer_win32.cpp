@@ -34,8 +34,8 @@ bool FileWriter::open(std::u16string_view path) {
     discard();
     error_ = 0;
     const std::u16string name(path);
-    HANDLE h = ::CreateFileW(wide(name), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE h =
+        ::CreateFileW(wide(name), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) return failed(static_cast<int>(::GetLastError()));
     const bool disk = onDisk(h);
     if (!disk || !::SetEndOfFile(h)) {
@@ -67,11 +67,11 @@ bool FileWriter::openReplacing(std::u16string_view path) {
     const std::u16string folder = slash == std::u16string::npos ? u"" : target.substr(0, slash + 1);
     const std::u16string name = slash == std::u16string::npos ? target : target.substr(slash + 1);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::u16string suffix = u"." +
-                                      fromUtf8(std::to_string(::GetCurrentProcessId()) + "-" +
-                                               std::to_string(counter++) + "-" +
-                                               std::to_string(::GetTickCount() % 100000)) +
-                                      u".part";
+        const std::u16string suffix =
+            u"." +
+            fromUtf8(std::to_string(::GetCurrentProcessId()) + "-" + std::to_string(counter++) + "-" +
+                     std::to_string(::GetTickCount() % 100000)) +
+            u".part";
         // Never longer than a name may be (255 units): the target's name is shortened,
         // never inside a character.
         std::u16string kept = name;

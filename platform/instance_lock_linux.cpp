@@ -56,8 +56,7 @@ int connectToFirstCopy(const sockaddr_un& sa, socklen_t len) {
 }  // namespace
 
 InstanceLock::InstanceLock(const std::string& executableName) {
-    const std::string address =
-        "vxnl48-instance/" + std::to_string(::getuid()) + "/" + executableName;
+    const std::string address = "vxnl48-instance/" + std::to_string(::getuid()) + "/" + executableName;
     sockaddr_un sa;
     const socklen_t len = fillAddress(address, sa);
     const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
@@ -94,8 +93,8 @@ bool InstanceLock::takeRaiseRequest() {
 
 bool InstanceLock::askFirstCopyToRaise() {
     if (firstCopy_ < 0) return false;
-    const bool ok = ::send(firstCopy_, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) ==
-                    static_cast<ssize_t>(sizeof kRaise - 1);
+    const bool ok =
+        ::send(firstCopy_, kRaise, sizeof kRaise - 1, MSG_NOSIGNAL) == static_cast<ssize_t>(sizeof kRaise - 1);
     ::close(firstCopy_);
     firstCopy_ = -1;
     return ok;

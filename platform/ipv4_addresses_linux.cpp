@@ -20,8 +20,7 @@ std::vector<InterfaceAddress> listIpv4Addresses() {
         entry.usable = (it->ifa_flags & IFF_UP) && (it->ifa_flags & IFF_RUNNING);
         entry.interfaceName = it->ifa_name ? it->ifa_name : "";
         // An address with a label ("eth0:1") belongs to the interface named before the colon.
-        entry.interfaceIndex =
-            ::if_nametoindex(entry.interfaceName.substr(0, entry.interfaceName.find(':')).c_str());
+        entry.interfaceIndex = ::if_nametoindex(entry.interfaceName.substr(0, entry.interfaceName.find(':')).c_str());
         result.push_back(entry);
     }
     ::freeifaddrs(list);

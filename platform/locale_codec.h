@@ -18,7 +18,7 @@ enum class TextEncoding { System, Utf8, ShiftJis, EucJp, Latin1 };
 // character's first byte anywhere in a stream. In every form but UTF-8, a byte below 0x40
 // is a character of its own and never the second byte of one.
 enum class ByteForm {
-    Single,      // a byte a character
+    Single,  // a byte a character
     Utf8,
     ShiftJis,    // 0x81-0x9F and 0xE0-0xFC begin two bytes
     EucJp,       // 0x8E and 0xA1-0xFE begin two bytes, 0x8F three

@@ -18,11 +18,16 @@ const iconv_t kNoConverter = reinterpret_cast<iconv_t>(-1);
 
 std::string charsetOf(TextEncoding encoding) {
     switch (encoding) {
-        case TextEncoding::Utf8: return "UTF-8";
-        case TextEncoding::ShiftJis: return "CP932";
-        case TextEncoding::EucJp: return "EUC-JP";
-        case TextEncoding::Latin1: return "ISO-8859-1";
-        case TextEncoding::System: break;
+        case TextEncoding::Utf8:
+            return "UTF-8";
+        case TextEncoding::ShiftJis:
+            return "CP932";
+        case TextEncoding::EucJp:
+            return "EUC-JP";
+        case TextEncoding::Latin1:
+            return "ISO-8859-1";
+        case TextEncoding::System:
+            break;
     }
     return localeCharset();
 }
@@ -31,18 +36,22 @@ std::string charsetOf(TextEncoding encoding) {
 
 std::string localeCharset() {
     const char* cs = ::nl_langinfo(CODESET);
-    if (!cs || !*cs || std::strcmp(cs, "ANSI_X3.4-1968") == 0 || std::strcmp(cs, "ASCII") == 0)
-        return "UTF-8";
+    if (!cs || !*cs || std::strcmp(cs, "ANSI_X3.4-1968") == 0 || std::strcmp(cs, "ASCII") == 0) return "UTF-8";
     return cs;
 }
 
 ByteForm byteFormOf(TextEncoding encoding) {
     switch (encoding) {
-        case TextEncoding::Utf8: return ByteForm::Utf8;
-        case TextEncoding::ShiftJis: return ByteForm::ShiftJis;
-        case TextEncoding::EucJp: return ByteForm::EucJp;
-        case TextEncoding::Latin1: return ByteForm::Single;
-        case TextEncoding::System: break;
+        case TextEncoding::Utf8:
+            return ByteForm::Utf8;
+        case TextEncoding::ShiftJis:
+            return ByteForm::ShiftJis;
+        case TextEncoding::EucJp:
+            return ByteForm::EucJp;
+        case TextEncoding::Latin1:
+            return ByteForm::Single;
+        case TextEncoding::System:
+            break;
     }
     std::string name = localeCharset();
     for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -54,8 +63,8 @@ ByteForm byteFormOf(TextEncoding encoding) {
     if (is({"UTF-8", "UTF8"})) return ByteForm::Utf8;
     if (is({"SHIFT_JIS", "SJIS", "CP932", "WINDOWS-31J", "SHIFT-JIS"})) return ByteForm::ShiftJis;
     if (is({"EUC-JP", "EUCJP", "EUC-JP-MS"})) return ByteForm::EucJp;
-    if (is({"GBK", "GB2312", "GB18030", "BIG5", "BIG5-HKSCS", "EUC-KR", "EUC-CN", "EUC-TW", "CP936", "CP949",
-            "CP950", "UHC", "JOHAB"}))
+    if (is({"GBK", "GB2312", "GB18030", "BIG5", "BIG5-HKSCS", "EUC-KR", "EUC-CN", "EUC-TW", "CP936", "CP949", "CP950",
+            "UHC", "JOHAB"}))
         return ByteForm::DoubleByte;
     return ByteForm::Single;
 }
@@ -140,7 +149,7 @@ void LocaleDecoder::decode(const std::uint8_t* data, std::size_t size, std::u16s
             continue;
         }
         if (errno == EINVAL && sliceLeft < inLeft) continue;  // the next slice completes it
-        if (errno == EINVAL && inLeft < kMaxCharBytes) {  // a character to be completed later
+        if (errno == EINVAL && inLeft < kMaxCharBytes) {      // a character to be completed later
             pending_.assign(in, inLeft);
             break;
         }

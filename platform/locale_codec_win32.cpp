@@ -8,11 +8,16 @@ namespace {
 
 UINT codePageOf(TextEncoding encoding) {
     switch (encoding) {
-        case TextEncoding::Utf8: return CP_UTF8;
-        case TextEncoding::ShiftJis: return 932;
-        case TextEncoding::EucJp: return 20932;
-        case TextEncoding::Latin1: return 28591;
-        case TextEncoding::System: break;
+        case TextEncoding::Utf8:
+            return CP_UTF8;
+        case TextEncoding::ShiftJis:
+            return 932;
+        case TextEncoding::EucJp:
+            return 20932;
+        case TextEncoding::Latin1:
+            return 28591;
+        case TextEncoding::System:
+            break;
     }
     return ::GetACP();
 }
@@ -40,15 +45,20 @@ std::size_t wholeCharacters(const std::string& text, UINT codePage) {
 
 ByteForm byteFormOf(TextEncoding encoding) {
     switch (codePageOf(encoding)) {
-        case CP_UTF8: return ByteForm::Utf8;
-        case 932: return ByteForm::ShiftJis;
+        case CP_UTF8:
+            return ByteForm::Utf8;
+        case 932:
+            return ByteForm::ShiftJis;
         case 20932:
-        case 51932: return ByteForm::EucJp;
+        case 51932:
+            return ByteForm::EucJp;
         case 936:
         case 949:
         case 950:
-        case 1361: return ByteForm::DoubleByte;
-        default: return ByteForm::Single;
+        case 1361:
+            return ByteForm::DoubleByte;
+        default:
+            return ByteForm::Single;
     }
 }
 
@@ -69,8 +79,7 @@ void LocaleDecoder::decode(const std::uint8_t* data, std::size_t size, std::u16s
     const std::size_t whole = wholeCharacters(input, codePage);
     pending_ = input.substr(whole);
     if (whole == 0) return;
-    const int n =
-        ::MultiByteToWideChar(codePage, 0, input.data(), static_cast<int>(whole), nullptr, 0);
+    const int n = ::MultiByteToWideChar(codePage, 0, input.data(), static_cast<int>(whole), nullptr, 0);
     const std::size_t start = out.size();
     out.resize(start + static_cast<std::size_t>(n));
     ::MultiByteToWideChar(codePage, 0, input.data(), static_cast<int>(whole),

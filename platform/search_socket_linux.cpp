@@ -30,15 +30,14 @@ bool SearchSocket::enableBroadcast() { return udpEnableBroadcast(static_cast<int
 // that arrive on that interface count.
 bool SearchSocket::bind(const InterfaceAddress& entry) {
     const int fd = static_cast<int>(handle_);
-    if (entry.interfaceIndex == 0 || !udpTellArrivalInterface(fd) || !udpBind(fd, {0, 0, 0, 0}, 0))
-        return false;
+    if (entry.interfaceIndex == 0 || !udpTellArrivalInterface(fd) || !udpBind(fd, {0, 0, 0, 0}, 0)) return false;
     entry_ = entry;
     return true;
 }
 
 bool SearchSocket::broadcast(const std::uint8_t* data, std::size_t size, std::uint16_t port) {
-    return udpSendVia(static_cast<int>(handle_), data, size, {255, 255, 255, 255}, port,
-                      entry_.interfaceIndex, entry_.address);
+    return udpSendVia(static_cast<int>(handle_), data, size, {255, 255, 255, 255}, port, entry_.interfaceIndex,
+                      entry_.address);
 }
 
 void SearchSocket::setNonBlocking() { platform::setNonBlocking(static_cast<int>(handle_)); }
@@ -46,8 +45,7 @@ void SearchSocket::setNonBlocking() { platform::setNonBlocking(static_cast<int>(
 long SearchSocket::receive(std::uint8_t* buffer, std::size_t size) {
     for (;;) {
         unsigned arrival = 0;
-        const long got =
-            udpReceive(static_cast<int>(handle_), buffer, size, nullptr, nullptr, &arrival);
+        const long got = udpReceive(static_cast<int>(handle_), buffer, size, nullptr, nullptr, &arrival);
         if (got < 0 || arrival == entry_.interfaceIndex) return got;
         std::memset(buffer, 0, size);  // another interface's datagram leaves no trace
     }

@@ -33,8 +33,8 @@ bool SearchSocket::open() {
 
 bool SearchSocket::enableBroadcast() {
     const int on = 1;
-    return ::setsockopt(socketOf(handle_), SOL_SOCKET, SO_BROADCAST,
-                        reinterpret_cast<const char*>(&on), sizeof on) == 0;
+    return ::setsockopt(socketOf(handle_), SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&on), sizeof on) ==
+           0;
 }
 
 // A socket bound to an interface's address receives both what is sent to that address
@@ -52,8 +52,8 @@ bool SearchSocket::broadcast(const std::uint8_t* data, std::size_t size, std::ui
     sa.sin_family = AF_INET;
     sa.sin_port = ::htons(port);
     sa.sin_addr.s_addr = INADDR_BROADCAST;
-    return ::sendto(socketOf(handle_), reinterpret_cast<const char*>(data), static_cast<int>(size),
-                    0, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != SOCKET_ERROR;
+    return ::sendto(socketOf(handle_), reinterpret_cast<const char*>(data), static_cast<int>(size), 0,
+                    reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != SOCKET_ERROR;
 }
 
 void SearchSocket::setNonBlocking() {
@@ -62,8 +62,8 @@ void SearchSocket::setNonBlocking() {
 }
 
 long SearchSocket::receive(std::uint8_t* buffer, std::size_t size) {
-    const int got = ::recvfrom(socketOf(handle_), reinterpret_cast<char*>(buffer),
-                               static_cast<int>(size), 0, nullptr, nullptr);
+    const int got =
+        ::recvfrom(socketOf(handle_), reinterpret_cast<char*>(buffer), static_cast<int>(size), 0, nullptr, nullptr);
     if (got != SOCKET_ERROR) return got;
     // A datagram longer than the buffer still arrived: its first `size` bytes count.
     return ::WSAGetLastError() == WSAEMSGSIZE ? static_cast<long>(size) : -1;

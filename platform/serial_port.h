@@ -53,8 +53,7 @@ class SerialPort {
 
     // Opens `name` in `directory` with the line `settings`. Anything but Ok leaves nothing
     // open; SetupFailed also when the port refuses the settings.
-    SerialOpen open(const std::string& directory, const std::string& name,
-                    const SerialSettings& settings = {});
+    SerialOpen open(const std::string& directory, const std::string& name, const SerialSettings& settings = {});
     // The system's code of why the last open failed (system_error.h says what it means);
     // 0 when it did not, or when the name was refused before the system was asked.
     int openError() const { return openError_; }

@@ -45,13 +45,12 @@ struct SpeedCode {
     unsigned code;
 };
 constexpr SpeedCode kSpeedCodes[] = {
-    {50, B50},         {75, B75},         {110, B110},       {134, B134},       {150, B150},
-    {200, B200},       {300, B300},       {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},     {4800, B4800},     {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600},   {115200, B115200}, {230400, B230400}, {460800, B460800}, {500000, B500000},
-    {576000, B576000}, {921600, B921600}, {1000000, B1000000}, {1152000, B1152000},
-    {1500000, B1500000}, {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000},
-    {3500000, B3500000}, {4000000, B4000000},
+    {50, B50},           {75, B75},           {110, B110},         {134, B134},         {150, B150},
+    {200, B200},         {300, B300},         {600, B600},         {1200, B1200},       {1800, B1800},
+    {2400, B2400},       {4800, B4800},       {9600, B9600},       {19200, B19200},     {38400, B38400},
+    {57600, B57600},     {115200, B115200},   {230400, B230400},   {460800, B460800},   {500000, B500000},
+    {576000, B576000},   {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
+    {2000000, B2000000}, {2500000, B2500000}, {3000000, B3000000}, {3500000, B3500000}, {4000000, B4000000},
 };
 
 }  // namespace
@@ -71,17 +70,25 @@ void applyLineSettings(termios2& t, const SerialSettings& s) {
     if (s.parity) {
         t.c_cflag &= ~(PARENB | PARODD | CMSPAR);
         switch (*s.parity) {
-            case Parity::None: break;
-            case Parity::Odd: t.c_cflag |= PARENB | PARODD; break;
-            case Parity::Even: t.c_cflag |= PARENB; break;
-            case Parity::Mark: t.c_cflag |= PARENB | CMSPAR | PARODD; break;
-            case Parity::Space: t.c_cflag |= PARENB | CMSPAR; break;
+            case Parity::None:
+                break;
+            case Parity::Odd:
+                t.c_cflag |= PARENB | PARODD;
+                break;
+            case Parity::Even:
+                t.c_cflag |= PARENB;
+                break;
+            case Parity::Mark:
+                t.c_cflag |= PARENB | CMSPAR | PARODD;
+                break;
+            case Parity::Space:
+                t.c_cflag |= PARENB | CMSPAR;
+                break;
         }
     }
     if (s.flow == FlowControl::RtsCts) t.c_cflag |= CRTSCTS;
     // Raw, and the parity bit is not checked: a byte that arrives damaged is kept as it came.
-    t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY | IGNBRK | BRKINT |
-                   INLCR | IGNCR | ICRNL);
+    t.c_iflag &= ~(INPCK | IGNPAR | PARMRK | ISTRIP | IXON | IXOFF | IXANY | IGNBRK | BRKINT | INLCR | IGNCR | ICRNL);
     if (s.flow == FlowControl::XonXoff) {
         t.c_iflag |= IXON | IXOFF;
         t.c_cc[VSTART] = 0x11;
@@ -160,8 +167,7 @@ bool systemSetBreak(std::intptr_t port, bool on) {
 
 ModemCalls modemCalls{systemModemLines, systemSetModemLine, systemSetBreak};
 
-SerialOpen SerialPort::open(const std::string& directory, const std::string& name,
-                            const SerialSettings& settings) {
+SerialOpen SerialPort::open(const std::string& directory, const std::string& name, const SerialSettings& settings) {
     close();
     openError_ = 0;
     if (!isSafeDeviceName(name)) return SerialOpen::OpenFailed;
@@ -174,7 +180,7 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
     // Only a character device is opened: opening a FIFO would already release a process
     // that waits on its other end. The entry is looked at before the open, and what was
     // opened once more, in case the entry changed in between.
-    struct stat entry{};
+    struct stat entry {};
     if (::stat(path.c_str(), &entry) != 0) return failed(SerialOpen::OpenFailed, errno);
     if (!S_ISCHR(entry.st_mode)) return failed(SerialOpen::OpenFailed, ENODEV);
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -221,7 +227,7 @@ std::optional<SerialSettings> SerialPort::lineHeld() const {
     for (int bits = 5; bits <= 8; ++bits)
         if ((t.c_cflag & CSIZE) == kSizes[bits - 5]) s.dataBits = bits;
     const bool odd = t.c_cflag & PARODD;
-    s.parity = !(t.c_cflag & PARENB) ? Parity::None
+    s.parity = !(t.c_cflag & PARENB)  ? Parity::None
                : (t.c_cflag & CMSPAR) ? (odd ? Parity::Mark : Parity::Space)
                                       : (odd ? Parity::Odd : Parity::Even);
     s.stopBits = !(t.c_cflag & CSTOPB) ? StopBits::One : s.dataBits == 5 ? StopBits::OneAndHalf : StopBits::Two;

@@ -9,8 +9,7 @@ namespace platform {
 bool serialPortNameLess(const std::string& a, const std::string& b) {
     std::size_t i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (std::isdigit(static_cast<unsigned char>(a[i])) &&
-            std::isdigit(static_cast<unsigned char>(b[j]))) {
+        if (std::isdigit(static_cast<unsigned char>(a[i])) && std::isdigit(static_cast<unsigned char>(b[j]))) {
             std::size_t ie = i, je = j;
             while (ie < a.size() && std::isdigit(static_cast<unsigned char>(a[ie]))) ++ie;
             while (je < b.size() && std::isdigit(static_cast<unsigned char>(b[je]))) ++je;
@@ -33,8 +32,7 @@ bool serialPortNameLess(const std::string& a, const std::string& b) {
 
 bool isSafeDeviceName(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return std::all_of(name.begin(), name.end(),
-                       [](char c) { return c > 0x20 && c < 0x7F && c != '/' && c != '\\'; });
+    return std::all_of(name.begin(), name.end(), [](char c) { return c > 0x20 && c < 0x7F && c != '/' && c != '\\'; });
 }
 
 namespace {

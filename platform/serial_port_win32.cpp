@@ -40,9 +40,7 @@ bool finish(HANDLE port, Overlapped& op, HANDLE wake, DWORD& count) {
 void applyLineSettings(DCB& dcb, const SerialSettings& s) {
     dcb.BaudRate = s.baud;
     dcb.ByteSize = static_cast<BYTE>(s.dataBits);
-    dcb.StopBits = s.stopBits == StopBits::One ? ONESTOPBIT
-                   : s.stopBits == StopBits::Two ? TWOSTOPBITS
-                                                 : ONE5STOPBITS;
+    dcb.StopBits = s.stopBits == StopBits::One ? ONESTOPBIT : s.stopBits == StopBits::Two ? TWOSTOPBITS : ONE5STOPBITS;
     if (s.parity) {
         static constexpr BYTE kParity[] = {NOPARITY, ODDPARITY, EVENPARITY, MARKPARITY, SPACEPARITY};
         dcb.Parity = kParity[static_cast<int>(*s.parity)];
@@ -57,7 +55,7 @@ void applyLineSettings(DCB& dcb, const SerialSettings& s) {
     if (xonXoff) {
         dcb.XonChar = 0x11;
         dcb.XoffChar = 0x13;
-        dcb.XonLim = 512;   // of the 2048-byte input queue
+        dcb.XonLim = 512;  // of the 2048-byte input queue
         dcb.XoffLim = 512;
     }
     dcb.fErrorChar = FALSE;
@@ -90,8 +88,7 @@ std::optional<unsigned> systemModemLines(std::intptr_t port) {
     DWORD status = 0;
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
-    if (!::GetCommModemStatus(handleOf(port), &status) || !::GetCommState(handleOf(port), &dcb))
-        return std::nullopt;
+    if (!::GetCommModemStatus(handleOf(port), &status) || !::GetCommState(handleOf(port), &dcb)) return std::nullopt;
     unsigned lines = 0;
     if (status & MS_CTS_ON) lines |= kCts;
     if (status & MS_DSR_ON) lines |= kDsr;
@@ -115,15 +112,14 @@ bool systemSetBreak(std::intptr_t port, bool on) {
 
 ModemCalls modemCalls{systemModemLines, systemSetModemLine, systemSetBreak};
 
-SerialOpen SerialPort::open(const std::string& directory, const std::string& name,
-                            const SerialSettings& settings) {
+SerialOpen SerialPort::open(const std::string& directory, const std::string& name, const SerialSettings& settings) {
     close();
     openError_ = 0;
     if (!isSafeDeviceName(name)) return SerialOpen::OpenFailed;
     const std::string path = directory + "\\" + name;
     const std::wstring widePath(path.begin(), path.end());
-    const HANDLE port = ::CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                      OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr);
+    const HANDLE port = ::CreateFileW(widePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                                      FILE_FLAG_OVERLAPPED, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         openError_ = static_cast<int>(::GetLastError());
         return SerialOpen::OpenFailed;
@@ -143,8 +139,7 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
     timeouts.ReadIntervalTimeout = kSerialTimeoutMs;
     timeouts.ReadTotalTimeoutConstant = kSerialTimeoutMs;
     timeouts.WriteTotalTimeoutConstant = kSerialTimeoutMs;
-    if (!::SetCommTimeouts(port, &timeouts) || !::SetCommMask(port, EV_RXCHAR))
-        return fail(SerialOpen::SetupFailed);
+    if (!::SetCommTimeouts(port, &timeouts) || !::SetCommMask(port, EV_RXCHAR)) return fail(SerialOpen::SetupFailed);
     const HANDLE wake = ::CreateEventW(nullptr, TRUE, FALSE, nullptr);
     if (!wake) return fail(SerialOpen::SetupFailed);
     wakeHandle_ = reinterpret_cast<std::intptr_t>(wake);

@@ -27,8 +27,8 @@ struct SerialSettings {
 };
 
 // The speeds a port usually offers, slowest first.
-inline constexpr std::uint32_t kUsualSpeeds[] = {
-    300, 600, 1200, 2400, 4800, 9600, 14400, 19200, 38400, 57600, 115200, 230400, 460800, 921600};
+inline constexpr std::uint32_t kUsualSpeeds[] = {300,   600,   1200,  2400,   4800,   9600,   14400,
+                                                 19200, 38400, 57600, 115200, 230400, 460800, 921600};
 
 // Whether a port could be set so: a speed above zero, 5 to 8 data bits, 1.5 stop bits only
 // with 5 data bits and 2 only with more (what the line's hardware can send).

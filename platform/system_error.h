@@ -13,7 +13,7 @@ enum class FailureReason {
     NotFound,      // no such file, folder or port
     NotAPort,      // there, but no serial port
     DiskFull,
-    Other,         // the system's text says it
+    Other,  // the system's text says it
 };
 
 FailureReason reasonOf(int systemCode);

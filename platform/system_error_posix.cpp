@@ -7,20 +7,26 @@ namespace platform {
 
 FailureReason reasonOf(int code) {
     switch (code) {
-        case 0: return FailureReason::None;
+        case 0:
+            return FailureReason::None;
         case EACCES:
-        case EPERM: return FailureReason::AccessDenied;
+        case EPERM:
+            return FailureReason::AccessDenied;
         case EBUSY:
         case EWOULDBLOCK:  // a lock held (flock), the same as EAGAIN here
             return FailureReason::InUse;
         case ENOENT:
         case ENXIO:
-        case ENOTDIR: return FailureReason::NotFound;
+        case ENOTDIR:
+            return FailureReason::NotFound;
         case ENODEV:
-        case ENOTTY: return FailureReason::NotAPort;
+        case ENOTTY:
+            return FailureReason::NotAPort;
         case ENOSPC:
-        case EDQUOT: return FailureReason::DiskFull;
-        default: return FailureReason::Other;
+        case EDQUOT:
+            return FailureReason::DiskFull;
+        default:
+            return FailureReason::Other;
     }
 }
 

@@ -31,8 +31,7 @@ int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHan
     sa.sin_port = htons(port);
     std::memcpy(&sa.sin_addr.s_addr, address.data(), 4);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-        if (errno == ECONNREFUSED || errno == ENETUNREACH || errno == EHOSTUNREACH)
-            return fail(kTcpRefused);
+        if (errno == ECONNREFUSED || errno == ENETUNREACH || errno == EHOSTUNREACH) return fail(kTcpRefused);
         if (errno != EINPROGRESS) return fail(kTcpFailed);
         pollfd pfd{fd, POLLOUT, 0};
         int ready;

@@ -42,8 +42,7 @@ int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHan
     if (waited != WSA_WAIT_EVENT_0) return release(static_cast<int>(waited));
     WSANETWORKEVENTS events{};
     if (::WSAEnumNetworkEvents(s, event, &events) == SOCKET_ERROR) return release(kTcpFailed);
-    if ((events.lNetworkEvents & FD_CONNECT) && events.iErrorCode[FD_CONNECT_BIT] != 0)
-        return release(kTcpRefused);
+    if ((events.lNetworkEvents & FD_CONNECT) && events.iErrorCode[FD_CONNECT_BIT] != 0) return release(kTcpRefused);
     // The socket goes back to blocking only after the event association is gone.
     ::WSAEventSelect(s, nullptr, 0);
     ::WSACloseEvent(event);
@@ -70,8 +69,7 @@ bool tcpSendAll(SocketHandle socket, const char* data, std::size_t size) {
 }
 
 long tcpReceive(SocketHandle socket, std::uint8_t* buffer, std::size_t size) {
-    const int got =
-        ::recv(socketOf(socket), reinterpret_cast<char*>(buffer), static_cast<int>(size), 0);
+    const int got = ::recv(socketOf(socket), reinterpret_cast<char*>(buffer), static_cast<int>(size), 0);
     return got == SOCKET_ERROR ? -1 : got;
 }
 

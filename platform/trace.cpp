@@ -31,9 +31,8 @@ std::string now() {
     const auto t = system_clock::now().time_since_epoch();
     const std::tm tm = localTime(duration_cast<seconds>(t).count());
     char text[64];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec,
-                  static_cast<int>(duration_cast<milliseconds>(t).count() % 1000));
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d %02d:%02d:%02d.%03d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(duration_cast<milliseconds>(t).count() % 1000));
     return text;
 }
 

@@ -24,8 +24,8 @@ bool setNonBlocking(int fd);
 // waiting or the receive failed. The sender is returned when from/fromPort are given, and
 // the number of the interface it arrived on when arrivalInterface is given (0 unless the
 // socket was told with udpTellArrivalInterface).
-long udpReceive(int fd, void* buffer, std::size_t size, Ipv4* from = nullptr,
-                std::uint16_t* fromPort = nullptr, unsigned* arrivalInterface = nullptr);
+long udpReceive(int fd, void* buffer, std::size_t size, Ipv4* from = nullptr, std::uint16_t* fromPort = nullptr,
+                unsigned* arrivalInterface = nullptr);
 // Shuts the socket down in both directions, then closes it.
 void socketClose(int fd);
 

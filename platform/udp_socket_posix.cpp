@@ -52,8 +52,7 @@ bool udpBind(int fd, const Ipv4& address, std::uint16_t port) {
     return ::bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == 0;
 }
 
-bool udpSendTo(int fd, const void* data, std::size_t size, const Ipv4& address,
-               std::uint16_t port) {
+bool udpSendTo(int fd, const void* data, std::size_t size, const Ipv4& address, std::uint16_t port) {
     sockaddr_in sa = toSockaddr(address, port);
     ssize_t sent;
     do {

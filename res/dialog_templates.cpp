@@ -17,17 +17,14 @@ const DialogTemplate kMainTemplate = {
     true,
     true,
     {
-        {IDC_PORT_BOX, K::ComboBox, "", 83, 187, 100, 46,
-         kDropDownList | kSort | kVScroll | kTabStop},
+        {IDC_PORT_BOX, K::ComboBox, "", 83, 187, 100, 46, kDropDownList | kSort | kVScroll | kTabStop},
         {IDC_RESCAN, K::PushButton, "再スキャン", 150, 9, 40, 14, kTabStop},
-        {IDC_DEVICE_LIST, K::ListView, "", 39, 42, 127, 61,
-         kReportView | kShowSelAlways | kBorder | kTabStop},
+        {IDC_DEVICE_LIST, K::ListView, "", 39, 42, 127, 61, kReportView | kShowSelAlways | kBorder | kTabStop},
         {IDC_CONNECT_TCP, K::PushButton, "TCP/IPで接続", 75, 128, 54, 23, kTabStop},
         {IDC_CONNECT_SERIAL, K::PushButton, "COMポートに接続", 72, 209, 68, 23, kTabStop},
         {IDC_PORT_LABEL, K::Static, "COMポート", 37, 190, 31, 8, 0},
         {-1, K::Static, "選択中のデバイス", 41, 112, 49, 8, 0},
-        {IDC_SELECTED_DEVICE, K::Edit, "", 99, 110, 66, 14,
-         kReadOnly | kAutoHScroll | kBorder | kTabStop},
+        {IDC_SELECTED_DEVICE, K::Edit, "", 99, 110, 66, 14, kReadOnly | kAutoHScroll | kBorder | kTabStop},
         {IDCANCEL, K::PushButton, "終了", 150, 273, 40, 14, kTabStop},
         {-1, K::GroupBox, "TCP/IP", 15, 25, 175, 134, 0},
         {-1, K::GroupBox, "COMポート", 7, 170, 188, 102, 0},
@@ -48,10 +45,9 @@ const DialogTemplate kPasswordTemplate = {
     false,
     {
         {IDOK, K::PushButton, "OK", 20, 52, 50, 14, kDefaultButton | kTabStop},
-        {IDC_PASSWORD, K::Edit, "", 29, 33, 84, 14,
-         kCenter | kPassword | kAutoHScroll | kBorder | kTabStop},
-        {IDC_PASSWORD_PROMPT, K::Static,
-         "TCP/IPで通信を行う場合は、\n検索パスワードを入力してください", 7, 12, 132, 18, kCenter},
+        {IDC_PASSWORD, K::Edit, "", 29, 33, 84, 14, kCenter | kPassword | kAutoHScroll | kBorder | kTabStop},
+        {IDC_PASSWORD_PROMPT, K::Static, "TCP/IPで通信を行う場合は、\n検索パスワードを入力してください", 7, 12, 132, 18,
+         kCenter},
         {IDCANCEL, K::PushButton, "キャンセル", 77, 52, 50, 14, kTabStop},
     }};
 
@@ -65,12 +61,10 @@ const DialogTemplate kScanTemplate = {
     false,
     false,
     {
-        {IDC_SCAN_TEXT, K::Static, "VX-NL48  を検索しています。\r\nしばらくお待ちください。", 7, 17,
-         151, 19, kCenter},
+        {IDC_SCAN_TEXT, K::Static, "VX-NL48  を検索しています。\r\nしばらくお待ちください。", 7, 17, 151, 19, kCenter},
     }};
 
-constexpr std::uint32_t kTerminalEdit =
-    kBorder | kVScroll | kTabStop | kMultiLine | kAutoVScroll | kAutoHScroll;
+constexpr std::uint32_t kTerminalEdit = kBorder | kVScroll | kTabStop | kMultiLine | kAutoVScroll | kAutoHScroll;
 
 const DialogTemplate kTerminalTemplate = {
     IDD_TERMINAL,
@@ -153,8 +147,8 @@ const DialogTemplate kEndQuestionTemplate = {
     false,
     {
         {IDC_END_QUESTION_TEXT, K::Static,
-         "保存またはファイル送信を実行中の端末があります。\r\n終了すると中断されます。終了しますか？", 10, 10,
-         180, 24, 0},
+         "保存またはファイル送信を実行中の端末があります。\r\n終了すると中断されます。終了しますか？", 10, 10, 180, 24,
+         0},
         {IDCANCEL, K::PushButton, "続行", 86, 44, 50, 14, kDefaultButton | kTabStop},
         {IDOK, K::PushButton, "終了", 140, 44, 50, 14, kTabStop},
     }};

@@ -117,8 +117,7 @@ bool parseArgs(int argc, char** argv, Options& o) {
             o.replyToGiven = true;
         } else if (arg == "--mac") {
             unsigned m[6];
-            if (!takeValue() || std::sscanf(value, "%x:%x:%x:%x:%x:%x", &m[0], &m[1], &m[2], &m[3],
-                                            &m[4], &m[5]) != 6)
+            if (!takeValue() || std::sscanf(value, "%x:%x:%x:%x:%x:%x", &m[0], &m[1], &m[2], &m[3], &m[4], &m[5]) != 6)
                 return false;
             for (int k = 0; k < 6; ++k) o.mac[k] = static_cast<std::uint8_t>(m[k]);
         } else if (arg == "--kind") {
@@ -214,14 +213,11 @@ void answerSearches(const Options& o) {
         platform::Ipv4 from{};
         std::uint16_t fromPort = 0;
         unsigned arrival = 0;
-        const long got =
-            platform::udpReceive(fd, request, sizeof request, &from, &fromPort, &arrival);
+        const long got = platform::udpReceive(fd, request, sizeof request, &from, &fromPort, &arrival);
         if (got < 0) continue;
         const bool isSearch = got == 13 && std::memcmp(request, "FOND", 4) == 0;
-        const bool accepted =
-            isSearch && (!o.checkPassword || std::memcmp(request, expected.data(), 13) == 0);
-        std::printf("request from %u.%u.%u.%u:%u %s\n", from[0], from[1], from[2], from[3],
-                    fromPort,
+        const bool accepted = isSearch && (!o.checkPassword || std::memcmp(request, expected.data(), 13) == 0);
+        std::printf("request from %u.%u.%u.%u:%u %s\n", from[0], from[1], from[2], from[3], fromPort,
                     accepted   ? "answered"
                     : isSearch ? "wrong password"
                                : "not a search");
@@ -245,8 +241,8 @@ void answerSearches(const Options& o) {
         for (int k = 0; k < o.replies; ++k) {
             if (o.replyToGiven)
                 platform::udpSendVia(fd, reply.data(), reply.size(),
-                                     {o.replyTo[0], o.replyTo[1], o.replyTo[2], o.replyTo[3]},
-                                     fromPort, arrival, {0, 0, 0, 0});
+                                     {o.replyTo[0], o.replyTo[1], o.replyTo[2], o.replyTo[3]}, fromPort, arrival,
+                                     {0, 0, 0, 0});
             else
                 platform::udpSendTo(fd, reply.data(), reply.size(), from, fromPort);
         }
@@ -259,8 +255,7 @@ namespace {
 // space instead in a stream without line breaks).
 std::string streamLine(std::size_t k, bool lineBreaks) {
     char line[65];
-    std::snprintf(line, sizeof line,
-                  "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
+    std::snprintf(line, sizeof line, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", k);
     if (!lineBreaks) line[63] = ' ';
     return line;
 }
@@ -275,9 +270,7 @@ void serveSlowReader(int c, const std::string& mode) {
     const auto start = Clock::now();
     auto nextLine = start + std::chrono::milliseconds(lineMs);
     std::size_t total = 0;
-    const auto say = [c](const std::string& text) {
-        ::send(c, text.data(), text.size(), MSG_NOSIGNAL);
-    };
+    const auto say = [c](const std::string& text) { ::send(c, text.data(), text.size(), MSG_NOSIGNAL); };
     for (;;) {
         std::this_thread::sleep_until(start + std::chrono::duration<double>(total / rate));
         if (Clock::now() >= nextLine) {
@@ -360,21 +353,18 @@ void serveConnection(int c, const std::string& mode) {
         std::size_t left = std::strtoull(mode.c_str() + 7, &end, 10);
         const double rate = *end == ':' ? std::strtod(end + 1, &end) : 0;
         const bool lineBreaks = std::strcmp(end, ":unbroken") != 0;
-        const std::size_t blockSize =
-            rate > 0 ? std::max<std::size_t>(64, static_cast<std::size_t>(rate / 20)) : 65536;
+        const std::size_t blockSize = rate > 0 ? std::max<std::size_t>(64, static_cast<std::size_t>(rate / 20)) : 65536;
         const auto start = std::chrono::steady_clock::now();
         std::size_t sent = 0;
         std::string block;
         for (std::size_t k = 0; left > 0;) {
             block.clear();
-            while (block.size() < blockSize && block.size() < left)
-                block += streamLine(k++, lineBreaks);
+            while (block.size() < blockSize && block.size() < left) block += streamLine(k++, lineBreaks);
             block.resize(std::min(block.size(), left));
             if (::send(c, block.data(), block.size(), MSG_NOSIGNAL) <= 0) break;
             left -= block.size();
             sent += block.size();
-            if (rate > 0)
-                std::this_thread::sleep_until(start + std::chrono::duration<double>(sent / rate));
+            if (rate > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>(sent / rate));
         }
         ::shutdown(c, SHUT_WR);
     }
@@ -384,9 +374,8 @@ void serveConnection(int c, const std::string& mode) {
         pollfd p{c, POLLIN, 0};
         int wait = -1;
         if (closeAfter >= 0) {
-            const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   std::chrono::steady_clock::now() - start)
-                                   .count();
+            const auto spent =
+                std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
             wait = std::max<int>(0, closeAfter - static_cast<int>(spent));
         }
         if (::poll(&p, 1, wait) == 0) break;  // time to close
@@ -460,8 +449,10 @@ void relayPtys() {
             const ssize_t n = ::read(p[k].fd, buf, sizeof buf);
             for (ssize_t at = 0; at < n;) {
                 const ssize_t w = ::write(p[1 - k].fd, buf + at, n - at);
-                if (w > 0) at += w;
-                else std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (w > 0)
+                    at += w;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
         }
     }

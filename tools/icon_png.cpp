@@ -20,11 +20,9 @@ int main(int argc, char** argv) {
         if (size <= 0) return 2;
         const QString folder = QStringLiteral("%1/%2x%2").arg(argv[1]).arg(size);
         // Whole multiples keep the drawing's hard edges; other sizes are resampled.
-        const QImage image = icon.scaled(
-            size, size, Qt::IgnoreAspectRatio,
-            size % icon.width() == 0 ? Qt::FastTransformation : Qt::SmoothTransformation);
-        if (!QDir().mkpath(folder) || !image.save(folder + QStringLiteral("/vxnl48.png"), "PNG"))
-            return 1;
+        const QImage image = icon.scaled(size, size, Qt::IgnoreAspectRatio,
+                                         size % icon.width() == 0 ? Qt::FastTransformation : Qt::SmoothTransformation);
+        if (!QDir().mkpath(folder) || !image.save(folder + QStringLiteral("/vxnl48.png"), "PNG")) return 1;
     }
     return 0;
 }

@@ -94,8 +94,7 @@ int main(int argc, char** argv) {
     };
     // The receive box's menu over the terminal, and the views it offers.
     std::vector<Step> viewSteps = {
-        {[] { return true; },
-         [&] { drive::openContextMenu(*terminal, res::IDC_RECEIVE_BOX, true); }},
+        {[] { return true; }, [&] { drive::openContextMenu(*terminal, res::IDC_RECEIVE_BOX, true); }},
         {[] { return !drive::openMenuItems().empty(); },
          [&] {
              report(drive::saveScreenPicture(dir + "/terminal-menu"));
@@ -132,11 +131,15 @@ int main(int argc, char** argv) {
              terminal->command(terminalDialog::ID_VIEW_TEXT);
              std::u16string lines;
              for (int i = 1; i <= 400; ++i)
-                 lines += platform::utf8ToUtf16("line " + std::to_string(i) + (i % 37 == 0 ? " ERROR E42 温度が高すぎます" : " status OK") + "\r\n");
+                 lines += platform::utf8ToUtf16("line " + std::to_string(i) +
+                                                (i % 37 == 0 ? " ERROR E42 温度が高すぎます" : " status OK") + "\r\n");
              framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(lines);
              drive::clickLater(*terminal, res::IDC_SEND);
          }},
-        {[&] { return static_cast<terminalDialog*>(terminal)->textInSight().find(u"line 400 status OK") != std::u16string::npos; },
+        {[&] {
+             return static_cast<terminalDialog*>(terminal)->textInSight().find(u"line 400 status OK") !=
+                    std::u16string::npos;
+         },
          [&] {
              // Sent, then scrolled back before the device's answer arrives.
              framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(u"more\r\n");
@@ -174,8 +177,7 @@ int main(int argc, char** argv) {
     };
     auto terminalSteps = [&](int button, const char* picture, const char16_t* text) {
         return std::vector<Step>{
-            {[&] { return dialog.terminals().windows().empty(); },
-             [&, button] { drive::clickLater(dialog, button); }},
+            {[&] { return dialog.terminals().windows().empty(); }, [&, button] { drive::clickLater(dialog, button); }},
             // A TCP window shows while it connects: what is typed is sent once it has.
             {[&] {
                  return (terminal = newestTerminal(dialog)) != nullptr && terminal->IsWindowVisible() &&
@@ -199,8 +201,7 @@ int main(int argc, char** argv) {
              save(*drive::activeModal(), "password-prompt");
              drive::clickLater(*drive::activeModal(), framework::IDOK);
          }},
-        {[] { return modalWith(res::IDD_SCAN) != nullptr; },
-         [&] { save(*drive::activeModal(), "search-progress"); }},
+        {[] { return modalWith(res::IDD_SCAN) != nullptr; }, [&] { save(*drive::activeModal(), "search-progress"); }},
         {[&] { return modalWith(res::IDD_MAIN) && !dialog.searchRunning(); },
          [&] {
              save(dialog, "main-window");
@@ -213,12 +214,10 @@ int main(int argc, char** argv) {
          }},
         {[] { return true; }, [&] { save(dialog, "main-window-selected"); }},
     };
-    for (auto& s : terminalSteps(res::IDC_CONNECT_TCP, "terminal-tcp", u"こんにちは VX-NL48\r\n"))
-        steps.push_back(s);
+    for (auto& s : terminalSteps(res::IDC_CONNECT_TCP, "terminal-tcp", u"こんにちは VX-NL48\r\n")) steps.push_back(s);
     steps.insert(steps.end(), viewSteps.begin(), viewSteps.end());
     steps.push_back(disconnect);
-    for (auto& s : terminalSteps(res::IDC_CONNECT_SERIAL, "terminal-serial",
-                                 u"hello over the serial port\r\n"))
+    for (auto& s : terminalSteps(res::IDC_CONNECT_SERIAL, "terminal-serial", u"hello over the serial port\r\n"))
         steps.push_back(s);
     // The serial line's settings, from the terminal's menu.
     const std::vector<Step> lineSteps = {
@@ -307,8 +306,8 @@ int main(int argc, char** argv) {
          }},
         {[&] {
              const auto windows = dialog.terminals().windows();
-             return windows.size() == 3 && std::none_of(windows.begin(), windows.end(),
-                                                            [](terminalDialog* w) { return w->connecting(); });
+             return windows.size() == 3 &&
+                    std::none_of(windows.begin(), windows.end(), [](terminalDialog* w) { return w->connecting(); });
          },
          [&] {
              framework::EditBox(*tcpSide, res::IDC_SEND_BOX).setText(u"AT+VER?\r\n");
@@ -316,8 +315,10 @@ int main(int argc, char** argv) {
              framework::EditBox(*newestTerminal(dialog), res::IDC_SEND_BOX).setText(u"ping\r\n");
              drive::clickLater(*newestTerminal(dialog), res::IDC_SEND);
          }},
-        {[&] { return !static_cast<terminalDialog*>(newestTerminal(dialog))->textInSight().empty() &&
-                      static_cast<terminalDialog*>(serialSide)->textInSight().find(u"AT+VER?") != std::u16string::npos; },
+        {[&] {
+             return !static_cast<terminalDialog*>(newestTerminal(dialog))->textInSight().empty() &&
+                    static_cast<terminalDialog*>(serialSide)->textInSight().find(u"AT+VER?") != std::u16string::npos;
+         },
          [&] {
              framework::EditBox(*serialSide, res::IDC_SEND_BOX).setText(u"VX-NL48 2.0\r\nOK\r\n");
              drive::clickLater(*serialSide, res::IDC_SEND);

@@ -28,8 +28,7 @@ void put32(std::vector<std::uint8_t>& v, unsigned x) {
 // The image's pixels, row 0 at the top, and its palette in order of the XPM's colours.
 bool readXpm(int& w, int& h, std::vector<int>& pixels, std::vector<Rgba>& palette) {
     int colours = 0, perPixel = 0;
-    if (std::sscanf(vxnl48_icon[0], "%d %d %d %d", &w, &h, &colours, &perPixel) != 4 ||
-        perPixel != 1 || colours > 255)
+    if (std::sscanf(vxnl48_icon[0], "%d %d %d %d", &w, &h, &colours, &perPixel) != 4 || perPixel != 1 || colours > 255)
         return false;
     std::map<char, int> index;
     for (int i = 0; i < colours; ++i) {
@@ -74,8 +73,7 @@ void mask(std::vector<std::uint8_t>& v, int size, const std::vector<Rgba>& colou
     }
 }
 
-std::vector<std::uint8_t> image8(int w, const std::vector<int>& pixels,
-                                 const std::vector<Rgba>& palette) {
+std::vector<std::uint8_t> image8(int w, const std::vector<int>& pixels, const std::vector<Rgba>& palette) {
     std::vector<std::uint8_t> v;
     header(v, w, 8, 256);
     for (int i = 0; i < 256; ++i) {
@@ -90,12 +88,10 @@ std::vector<std::uint8_t> image8(int w, const std::vector<int>& pixels,
     return v;
 }
 
-std::vector<std::uint8_t> image32(int size, int w, const std::vector<int>& pixels,
-                                  const std::vector<Rgba>& palette) {
+std::vector<std::uint8_t> image32(int size, int w, const std::vector<int>& pixels, const std::vector<Rgba>& palette) {
     std::vector<Rgba> colours;
     for (int y = 0; y < size; ++y)
-        for (int x = 0; x < size; ++x)
-            colours.push_back(palette[pixels[(y * w / size) * w + x * w / size]]);
+        for (int x = 0; x < size; ++x) colours.push_back(palette[pixels[(y * w / size) * w + x * w / size]]);
     std::vector<std::uint8_t> v;
     header(v, size, 32, 0);
     for (int y = size - 1; y >= 0; --y)
@@ -117,8 +113,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: xpm-to-ico OUT.ico\n");
         return 2;
     }
-    const std::vector<std::vector<std::uint8_t>> images = {image8(w, pixels, palette),
-                                                           image32(96, w, pixels, palette),
+    const std::vector<std::vector<std::uint8_t>> images = {image8(w, pixels, palette), image32(96, w, pixels, palette),
                                                            image32(256, w, pixels, palette)};
     const int sizes[] = {w, 96, 256}, bits[] = {8, 32, 32};
     std::vector<std::uint8_t> file;

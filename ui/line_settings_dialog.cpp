@@ -13,8 +13,8 @@ using platform::FlowControl;
 using platform::Parity;
 using platform::StopBits;
 
-constexpr int kParityTexts[] = {res::IDS_PARITY_NONE, res::IDS_PARITY_ODD, res::IDS_PARITY_EVEN,
-                                res::IDS_PARITY_MARK, res::IDS_PARITY_SPACE};
+constexpr int kParityTexts[] = {res::IDS_PARITY_NONE, res::IDS_PARITY_ODD, res::IDS_PARITY_EVEN, res::IDS_PARITY_MARK,
+                                res::IDS_PARITY_SPACE};
 constexpr int kFlowTexts[] = {res::IDS_PARITY_NONE, res::IDS_FLOW_RTS_CTS, res::IDS_FLOW_XON_XOFF};
 constexpr const char16_t* kStopTexts[] = {u"1", u"1.5", u"2"};
 
@@ -56,14 +56,11 @@ void lineSettingsDialog::onOk() {
     }
     chosen.baud = *speed;
     chosen.dataBits = 5 + framework::ComboBox(*this, res::IDC_DATA_BITS_BOX).currentIndex();
-    const auto parity =
-        static_cast<Parity>(framework::ComboBox(*this, res::IDC_PARITY_BOX).currentIndex());
+    const auto parity = static_cast<Parity>(framework::ComboBox(*this, res::IDC_PARITY_BOX).currentIndex());
     // A parity left as it was shown stays as it was: unset keeps the port's own scheme.
     if (parity != settings.parity.value_or(Parity::None)) chosen.parity = parity;
-    chosen.stopBits =
-        static_cast<StopBits>(framework::ComboBox(*this, res::IDC_STOP_BITS_BOX).currentIndex());
-    chosen.flow =
-        static_cast<FlowControl>(framework::ComboBox(*this, res::IDC_FLOW_BOX).currentIndex());
+    chosen.stopBits = static_cast<StopBits>(framework::ComboBox(*this, res::IDC_STOP_BITS_BOX).currentIndex());
+    chosen.flow = static_cast<FlowControl>(framework::ComboBox(*this, res::IDC_FLOW_BOX).currentIndex());
     if (!platform::isValid(chosen)) {
         framework::AfxMessageBox(res::IDS_BAD_FRAMING);
         return;

@@ -66,9 +66,7 @@ class WindowSearchView final : public discovery::SearchView, public discovery::S
 }  // namespace
 
 discovery::SearchNetwork* CVXNL48Dlg::searchNetwork = nullptr;
-std::function<std::vector<std::string>()> CVXNL48Dlg::serialPortNames = [] {
-    return platform::listSerialPortNames();
-};
+std::function<std::vector<std::string>()> CVXNL48Dlg::serialPortNames = [] { return platform::listSerialPortNames(); };
 std::function<std::map<std::string, std::string>()> CVXNL48Dlg::serialPortDescriptions = [] {
     return platform::serialPortDescriptions();
 };
@@ -136,9 +134,7 @@ void CVXNL48Dlg::onLineSettings() {
 
 CVXNL48Dlg::~CVXNL48Dlg() = default;
 
-void CVXNL48Dlg::DoDataExchange(framework::DataExchange& dx) {
-    dx.text(res::IDC_SELECTED_DEVICE, selectedDevice);
-}
+void CVXNL48Dlg::DoDataExchange(framework::DataExchange& dx) { dx.text(res::IDC_SELECTED_DEVICE, selectedDevice); }
 
 bool CVXNL48Dlg::OnInitDialog() {
     CDialog::OnInitDialog();

@@ -7,9 +7,7 @@ passwordDialog::passwordDialog(CDialog* parent) : CDialog(res::IDD_PASSWORD, par
     onCommand(framework::IDCANCEL, [this] { onPasswordCancel(); });
 }
 
-void passwordDialog::DoDataExchange(framework::DataExchange& dx) {
-    dx.text(res::IDC_PASSWORD, passwordText);
-}
+void passwordDialog::DoDataExchange(framework::DataExchange& dx) { dx.text(res::IDC_PASSWORD, passwordText); }
 
 bool passwordDialog::OnInitDialog() {
     // The request carries one byte per character: characters beyond U+00FF cannot be

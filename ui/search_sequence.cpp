@@ -8,7 +8,6 @@
 #include "main_dialog.h"
 #include "search_dialogs.h"
 
-
 SearchSequence::~SearchSequence() {
     // The worker uses the window until it returns; serve its calls until then.
     while (workerAlive()) {
@@ -47,7 +46,6 @@ void SearchSequence::finished() {
     thread_->join();  // it has posted the message as its last step
     thread_.reset();
 }
-
 
 void SearchSequence::endProgramIfWorkerRuns() const {
     if (!workerAlive()) return;

@@ -84,9 +84,8 @@ bool TerminalWindows::mayEnd() {
             o.window->BringToFront();
             return false;
         }
-    const bool working = std::any_of(open_.begin(), open_.end(), [](const Open& o) {
-        return o.window->saving() || o.window->sendingFile();
-    });
+    const bool working = std::any_of(open_.begin(), open_.end(),
+                                     [](const Open& o) { return o.window->saving() || o.window->sendingFile(); });
     if (!working) return true;
     framework::CDialog question(res::IDD_END_QUESTION, &main_);
     return question.DoModal() == framework::IDOK;

@@ -24,9 +24,7 @@ void onEdit(QWidget* w, F f) {
 }
 
 QString fromBox(QString s) { return s.replace(QLatin1Char('\n'), QStringLiteral("\r\n")); }
-QString toBox(std::u16string_view s) {
-    return qtext(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-}
+QString toBox(std::u16string_view s) { return qtext(s).replace(QStringLiteral("\r\n"), QStringLiteral("\n")); }
 
 }  // namespace
 
@@ -54,8 +52,7 @@ int ListView::count() const { return window_->item<QTreeWidget>(id_)->topLevelIt
 void ListView::clear() { window_->item<QTreeWidget>(id_)->clear(); }
 
 void ListView::insertRow(int row, std::u16string_view firstColumn) {
-    window_->item<QTreeWidget>(id_)->insertTopLevelItem(row,
-                                                        new QTreeWidgetItem({qtext(firstColumn)}));
+    window_->item<QTreeWidget>(id_)->insertTopLevelItem(row, new QTreeWidgetItem({qtext(firstColumn)}));
 }
 
 void ListView::setText(int row, int column, std::u16string_view text) {
@@ -95,8 +92,7 @@ std::u16string ComboBox::text(int index) const {
 std::u16string EditBox::text() const {
     QWidget* w = window_->control(id_);
     if (auto* line = qobject_cast<QLineEdit*>(w)) return line->text().toStdU16String();
-    if (auto* box = qobject_cast<QPlainTextEdit*>(w))
-        return fromBox(box->toPlainText()).toStdU16String();
+    if (auto* box = qobject_cast<QPlainTextEdit*>(w)) return fromBox(box->toPlainText()).toStdU16String();
     return {};
 }
 
@@ -122,15 +118,23 @@ void EditBox::append(std::u16string_view text) {
 
 void EditBox::moveCaretToEnd() { append({}); }
 
-void EditBox::copy() { onEdit(window_->control(id_), [](auto* e) { e->copy(); }); }
+void EditBox::copy() {
+    onEdit(window_->control(id_), [](auto* e) { e->copy(); });
+}
 
-void EditBox::cut() { onEdit(window_->control(id_), [](auto* e) { e->cut(); }); }
+void EditBox::cut() {
+    onEdit(window_->control(id_), [](auto* e) { e->cut(); });
+}
 
-void EditBox::paste() { onEdit(window_->control(id_), [](auto* e) { e->paste(); }); }
+void EditBox::paste() {
+    onEdit(window_->control(id_), [](auto* e) { e->paste(); });
+}
 
 void EditBox::setReturnCommand(int id) { window_->setReturnCommand(window_->control(id_), id); }
 
-void EditBox::selectAll() { onEdit(window_->control(id_), [](auto* e) { e->selectAll(); }); }
+void EditBox::selectAll() {
+    onEdit(window_->control(id_), [](auto* e) { e->selectAll(); });
+}
 
 int EditBox::caret() const {
     QWidget* w = window_->control(id_);
@@ -150,8 +154,7 @@ void EditBox::setCaret(int position) {
         QTextCursor c(box->document());
         const QString text = box->toPlainText();
         int shown = 0;
-        for (int i = 0; i < position && shown < text.size(); ++shown)
-            i += text[shown] == QLatin1Char('\n') ? 2 : 1;
+        for (int i = 0; i < position && shown < text.size(); ++shown) i += text[shown] == QLatin1Char('\n') ? 2 : 1;
         c.setPosition(shown);
         box->setTextCursor(c);
     }
@@ -161,15 +164,12 @@ void EditBox::setInputMethodEnabled(bool enabled) {
     window_->control(id_)->setAttribute(Qt::WA_InputMethodEnabled, enabled);
 }
 
-bool EditBox::inputMethodEnabled() const {
-    return window_->control(id_)->testAttribute(Qt::WA_InputMethodEnabled);
-}
+bool EditBox::inputMethodEnabled() const { return window_->control(id_)->testAttribute(Qt::WA_InputMethodEnabled); }
 
 void EditBox::acceptOnlyUpTo(char16_t highest) {
     auto* edit = window_->item<QLineEdit>(id_);
     edit->setValidator(new QRegularExpressionValidator(
-        QRegularExpression(QStringLiteral("[\\x{0001}-\\x{%1}]*").arg(int(highest), 4, 16, QLatin1Char('0'))),
-        edit));
+        QRegularExpression(QStringLiteral("[\\x{0001}-\\x{%1}]*").arg(int(highest), 4, 16, QLatin1Char('0'))), edit));
 }
 
 }  // namespace framework

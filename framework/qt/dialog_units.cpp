@@ -18,8 +18,7 @@ QFont dialogFont(const char* /*templateFace*/, int pointSize) {
 DialogUnits::DialogUnits(const QFont& font) {
     const QFontMetrics m(font);
     // The average width of the 52 Latin letters, rounded the usual way, and the line height.
-    const int letters =
-        m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    const int letters = m.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
     baseX_ = (letters / 26 + 1) / 2;
     baseY_ = m.height();
 }

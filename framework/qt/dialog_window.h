@@ -43,6 +43,7 @@ class DialogWindow : public QDialog {
   protected:
     void keyPressEvent(QKeyEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
+
   public:
     // A band showed (taller > 0) or hid: the window's smallest size and size follow.
     void bandsChanged(int taller);
@@ -66,7 +67,7 @@ class DialogWindow : public QDialog {
     std::map<int, QTimer*> timers_;
     std::map<int, QRect> templateRects_;  // of a resizable dialog's controls
     QSize templateSize_;
-    std::set<QObject*> enterToDialog_;  // boxes whose Enter is the dialog's
+    std::set<QObject*> enterToDialog_;        // boxes whose Enter is the dialog's
     std::map<QObject*, int> returnCommands_;  // boxes whose Enter runs a command
     int defaultButton_ = IDOK;
     bool built_ = false;

@@ -87,16 +87,17 @@ QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString&
                 auto* e = new QLineEdit(this);
                 connect(e, &QLineEdit::textChanged, this, [this, id] { dialog_.textChanged(id); });
                 e->setReadOnly(c.style & res::kReadOnly);
-                if (c.style & res::kPassword) e->setEchoMode(QLineEdit::Password);
-                else e->setMaxLength(std::numeric_limits<int>::max());  // not the toolkit's 32,767
+                if (c.style & res::kPassword)
+                    e->setEchoMode(QLineEdit::Password);
+                else
+                    e->setMaxLength(std::numeric_limits<int>::max());  // not the toolkit's 32,767
                 if (c.style & res::kCenter) e->setAlignment(Qt::AlignCenter);
                 w = e;
             }
             break;
         case res::ControlKind::Static: {
             auto* l = new QLabel(text, this);
-            l->setAlignment(((c.style & res::kCenter) ? Qt::AlignHCenter : Qt::AlignLeft) |
-                            Qt::AlignTop);
+            l->setAlignment(((c.style & res::kCenter) ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignTop);
             l->setWordWrap(true);
             w = l;
             break;
@@ -118,8 +119,7 @@ QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString&
             t->header()->setStretchLastSection(false);
             t->header()->setSectionResizeMode(QHeaderView::Interactive);
             t->setUniformRowHeights(true);
-            connect(t, &QTreeWidget::itemSelectionChanged, this,
-                    [this, id] { dialog_.selectionChanged(id); });
+            connect(t, &QTreeWidget::itemSelectionChanged, this, [this, id] { dialog_.selectionChanged(id); });
             w = t;
             break;
         }
@@ -160,18 +160,15 @@ void DialogWindow::buildControls() {
 
     QWidget* previous = nullptr;
     for (const auto& c : template_.controls) {
-        const QString text =
-            QString::fromUtf8(c.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QString text = QString::fromUtf8(c.text).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
         QWidget* w = makeControl(c, text);
         QRect r = units.toPixels(c.x, c.y, c.width, c.height);
         // A drop-down list's template height is that of its opened list; closed, it is one
         // line high.
         if (c.kind == res::ControlKind::ComboBox) r.setHeight(w->sizeHint().height());
         if (auto* label = qobject_cast<QLabel*>(w)) {
-            const int needed =
-                label->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, text).width() + 2;
-            const Span s = widenedStaticText({r.left(), r.width()}, needed,
-                                             c.style & res::kCenter, width());
+            const int needed = label->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, text).width() + 2;
+            const Span s = widenedStaticText({r.left(), r.width()}, needed, c.style & res::kCenter, width());
             r.setLeft(s.left);
             r.setWidth(s.width);
         }
@@ -295,14 +292,16 @@ bool dialogKey(const QKeyEvent* e, Key& key, unsigned& modifiers) {
     static const std::pair<int, Key> keys[] = {
         {Qt::Key_Return, Key::Return}, {Qt::Key_Enter, Key::Return},  {Qt::Key_Escape, Key::Escape},
         {Qt::Key_F, Key::F},           {Qt::Key_F3, Key::F3},         {Qt::Key_A, Key::A},
-        {Qt::Key_C, Key::C},           {Qt::Key_T, Key::T},           {Qt::Key_Up, Key::Up},         {Qt::Key_Down, Key::Down},
-        {Qt::Key_PageUp, Key::PageUp}, {Qt::Key_PageDown, Key::PageDown}, {Qt::Key_Home, Key::Home},
-        {Qt::Key_End, Key::End},       {Qt::Key_F1, Key::F1},         {Qt::Key_F2, Key::F2},
-        {Qt::Key_F4, Key::F4},         {Qt::Key_F5, Key::F5},         {Qt::Key_F6, Key::F6},
-        {Qt::Key_F7, Key::F7},         {Qt::Key_F8, Key::F8},         {Qt::Key_F9, Key::F9},
-        {Qt::Key_F10, Key::F10},       {Qt::Key_F11, Key::F11},       {Qt::Key_F12, Key::F12}};
+        {Qt::Key_C, Key::C},           {Qt::Key_T, Key::T},           {Qt::Key_Up, Key::Up},
+        {Qt::Key_Down, Key::Down},     {Qt::Key_PageUp, Key::PageUp}, {Qt::Key_PageDown, Key::PageDown},
+        {Qt::Key_Home, Key::Home},     {Qt::Key_End, Key::End},       {Qt::Key_F1, Key::F1},
+        {Qt::Key_F2, Key::F2},         {Qt::Key_F4, Key::F4},         {Qt::Key_F5, Key::F5},
+        {Qt::Key_F6, Key::F6},         {Qt::Key_F7, Key::F7},         {Qt::Key_F8, Key::F8},
+        {Qt::Key_F9, Key::F9},         {Qt::Key_F10, Key::F10},       {Qt::Key_F11, Key::F11},
+        {Qt::Key_F12, Key::F12}};
     if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier | Qt::ControlModifier)) return false;
-    modifiers = ((e->modifiers() & Qt::ControlModifier) ? kCtrl : 0u) | ((e->modifiers() & Qt::ShiftModifier) ? kShift : 0u);
+    modifiers =
+        ((e->modifiers() & Qt::ControlModifier) ? kCtrl : 0u) | ((e->modifiers() & Qt::ShiftModifier) ? kShift : 0u);
     for (const auto& [qt, k] : keys)
         if (e->key() == qt) {
             key = k;
@@ -317,8 +316,7 @@ void DialogWindow::keyPressEvent(QKeyEvent* e) {
     Key key{};
     unsigned modifiers = 0;
     if (dialogKey(e, key, modifiers) && dialog_.keyPressed(key, modifiers)) return;
-    if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier))
-        return QDialog::keyPressEvent(e);
+    if (e->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier)) return QDialog::keyPressEvent(e);
     switch (e->key()) {
         case Qt::Key_Return:
         case Qt::Key_Enter:
@@ -411,11 +409,9 @@ void DialogWindow::closeEvent(QCloseEvent* e) {
 
 // CDialog's toolkit side.
 
-CDialog::CDialog(int templateId, CDialog* parent)
-    : template_(res::dialogTemplate(templateId)), parent_(parent) {
+CDialog::CDialog(int templateId, CDialog* parent) : template_(res::dialogTemplate(templateId)), parent_(parent) {
     startUiThreadCalls();  // made here, on the user-interface thread
-    window_ = std::make_unique<DialogWindow>(*this, template_,
-                                             parent ? parent->window_.get() : nullptr);
+    window_ = std::make_unique<DialogWindow>(*this, template_, parent ? parent->window_.get() : nullptr);
 }
 
 CDialog::~CDialog() {

@@ -15,11 +15,11 @@ std::u16string runFileDialog(QFileDialog& dialog) {
 
 }  // namespace
 
-std::u16string saveFileName(const CDialog& owner, std::u16string_view title,
-                            std::u16string_view suggestedName, const std::vector<FileType>& types,
-                            int& chosenType) {
+std::u16string saveFileName(const CDialog& owner, std::u16string_view title, std::u16string_view suggestedName,
+                            const std::vector<FileType>& types, int& chosenType) {
     QStringList filters;
-    for (const FileType& t : types) filters << qtext(t.label) + QStringLiteral(" (") + qtext(t.pattern) + QStringLiteral(")");
+    for (const FileType& t : types)
+        filters << qtext(t.label) + QStringLiteral(" (") + qtext(t.pattern) + QStringLiteral(")");
     QFileDialog dialog(&owner.window(), qtext(title), qtext(suggestedName), filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);

@@ -80,7 +80,8 @@ void RowViewWidget::updateBars() {
     barScale_ = std::max<std::uint64_t>(1, (last + kLongestBar - 1) / kLongestBar);
     QScrollBar* bar = verticalScrollBar();
     bar->setRange(0, static_cast<int>(last / barScale_));
-    bar->setPageStep(static_cast<int>(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rowsInSight()) / barScale_)));
+    bar->setPageStep(
+        static_cast<int>(std::max<std::uint64_t>(1, static_cast<std::uint64_t>(rowsInSight()) / barScale_)));
     bar->setSingleStep(1);
     bar->setValue(static_cast<int>(top_ / barScale_));
     // As wide as the widest row shown since the rows were last all anew. Kept, not found
@@ -99,8 +100,7 @@ void RowViewWidget::updateBars() {
 void RowViewWidget::scrollContentsBy(int, int) {
     if (settingBars_) return;
     const int value = verticalScrollBar()->value();
-    top_ = value >= verticalScrollBar()->maximum() ? lastTop()
-                                                    : std::min(lastTop(), std::uint64_t(value) * barScale_);
+    top_ = value >= verticalScrollBar()->maximum() ? lastTop() : std::min(lastTop(), std::uint64_t(value) * barScale_);
     follow_ = top_ == lastTop();
     viewport()->update();
 }
@@ -111,7 +111,9 @@ void RowViewWidget::resizeEvent(QResizeEvent* e) {
     if (resized_) resized_();
 }
 
-int RowViewWidget::characterWidth() const { return std::max(1, QFontMetrics(font_).horizontalAdvance(QLatin1Char('0'))); }
+int RowViewWidget::characterWidth() const {
+    return std::max(1, QFontMetrics(font_).horizontalAdvance(QLatin1Char('0')));
+}
 
 int RowViewWidget::columnsInSight() const { return std::max(1, (viewport()->width() - 4) / characterWidth()); }
 
@@ -161,7 +163,8 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
             }
         if (from < to && row >= from.row && row <= to.row) {  // the part selected
             const int left = row == from.row ? columnX(text, from.column) : 0;
-            const int right = row == to.row ? columnX(text, to.column) : metrics.horizontalAdvance(text) + metrics.averageCharWidth();
+            const int right =
+                row == to.row ? columnX(text, to.column) : metrics.horizontalAdvance(text) + metrics.averageCharWidth();
             painter.fillRect(QRect(x0 + left, y, right - left, lineHeight_), p.brush(QPalette::Highlight));
         }
         painter.setPen(p.color(QPalette::Text));
@@ -169,7 +172,8 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
     }
     if (hasFocus() && caret_.row >= top_ && caret_.row < top_ + rows.size()) {
         const int x = x0 + columnX(qrow(rows[caret_.row - top_]), caret_.column);
-        painter.fillRect(QRect(x, static_cast<int>(caret_.row - top_) * lineHeight_, 1, lineHeight_), p.brush(QPalette::Text));
+        painter.fillRect(QRect(x, static_cast<int>(caret_.row - top_) * lineHeight_, 1, lineHeight_),
+                         p.brush(QPalette::Text));
     }
     if (showsArrivalNote()) {  // over the bottom right corner
         const int w = metrics.horizontalAdvance(note_) + 8;
@@ -219,13 +223,16 @@ RowPoint RowViewWidget::pointAt(QPoint at) const {
     const QFontMetrics metrics(font_);
     auto middle = [&](std::size_t c) {
         return (metrics.horizontalAdvance(text.left(static_cast<qsizetype>(c))) +
-                metrics.horizontalAdvance(text.left(static_cast<qsizetype>(c + 1)))) / 2;
+                metrics.horizontalAdvance(text.left(static_cast<qsizetype>(c + 1)))) /
+               2;
     };
     std::size_t lo = 0, hi = static_cast<std::size_t>(text.size());
     while (lo < hi) {
         const std::size_t mid = lo + (hi - lo) / 2;
-        if (x < middle(mid)) hi = mid;
-        else lo = mid + 1;
+        if (x < middle(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
     }
     return {row, lo};
 }
@@ -262,13 +269,27 @@ void RowViewWidget::keyPressEvent(QKeyEvent* e) {
     if (n == 0) return QAbstractScrollArea::keyPressEvent(e);
     RowPoint to = caret_;
     switch (e->key()) {
-        case Qt::Key_Up: to.row = to.row > 0 ? to.row - 1 : 0; break;
-        case Qt::Key_Down: to.row = std::min(n - 1, to.row + 1); break;
-        case Qt::Key_PageUp: to.row = to.row > sight ? to.row - sight : 0; break;
-        case Qt::Key_PageDown: to.row = std::min(n - 1, to.row + sight); break;
-        case Qt::Key_Left: if (to.column > 0) --to.column; break;
-        case Qt::Key_Right: to.column = std::min(rowLength(to.row), to.column + 1); break;
-        case Qt::Key_Home: to = control ? RowPoint{0, 0} : RowPoint{to.row, 0}; break;
+        case Qt::Key_Up:
+            to.row = to.row > 0 ? to.row - 1 : 0;
+            break;
+        case Qt::Key_Down:
+            to.row = std::min(n - 1, to.row + 1);
+            break;
+        case Qt::Key_PageUp:
+            to.row = to.row > sight ? to.row - sight : 0;
+            break;
+        case Qt::Key_PageDown:
+            to.row = std::min(n - 1, to.row + sight);
+            break;
+        case Qt::Key_Left:
+            if (to.column > 0) --to.column;
+            break;
+        case Qt::Key_Right:
+            to.column = std::min(rowLength(to.row), to.column + 1);
+            break;
+        case Qt::Key_Home:
+            to = control ? RowPoint{0, 0} : RowPoint{to.row, 0};
+            break;
         case Qt::Key_End:
             if (control) {
                 to = {n - 1, rowLength(n - 1)};
@@ -278,7 +299,8 @@ void RowViewWidget::keyPressEvent(QKeyEvent* e) {
             }
             to.column = rowLength(to.row);
             break;
-        default: return QAbstractScrollArea::keyPressEvent(e);
+        default:
+            return QAbstractScrollArea::keyPressEvent(e);
     }
     to.column = std::min(to.column, rowLength(to.row));
     moveCaret(to, shift);

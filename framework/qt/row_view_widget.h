@@ -63,9 +63,9 @@ class RowViewWidget : public QAbstractScrollArea {
     RowPoint anchor_, caret_;
     std::function<void()> copy_, resized_;
     QString note_;
-    QString progress_;  // the progress note, drawn while not empty
-    std::uint64_t seen_ = 0;  // the rows there were when the view last followed the end
-    int widest_ = 0;          // pixels: the widest row shown since the rows were all anew
+    QString progress_;           // the progress note, drawn while not empty
+    std::uint64_t seen_ = 0;     // the rows there were when the view last followed the end
+    int widest_ = 0;             // pixels: the widest row shown since the rows were all anew
     std::uint64_t counted_ = 0;  // the rows there were at the last change
 };
 

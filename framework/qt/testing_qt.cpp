@@ -77,13 +77,10 @@ void stopTicks(int id) {
     timers().erase(it);
 }
 
-void click(CDialog& dialog, int id) {
-    QTest::mouseClick(dialog.window().item<QAbstractButton>(id), Qt::LeftButton);
-}
+void click(CDialog& dialog, int id) { QTest::mouseClick(dialog.window().item<QAbstractButton>(id), Qt::LeftButton); }
 
 void clickLater(CDialog& dialog, int id) {
-    QMetaObject::invokeMethod(dialog.window().item<QPushButton>(id), "click",
-                              Qt::QueuedConnection);
+    QMetaObject::invokeMethod(dialog.window().item<QPushButton>(id), "click", Qt::QueuedConnection);
 }
 
 bool isActive(const CDialog& dialog) { return &dialog.window() == QApplication::activeWindow(); }
@@ -95,14 +92,30 @@ CDialog* foregroundDialog() {
 }
 
 void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers) {
-    static const std::pair<Key, Qt::Key> keys[] = {
-        {Key::Return, Qt::Key_Return}, {Key::Escape, Qt::Key_Escape}, {Key::F, Qt::Key_F},
-        {Key::F3, Qt::Key_F3},         {Key::A, Qt::Key_A},           {Key::C, Qt::Key_C},           {Key::T, Qt::Key_T},
-        {Key::Up, Qt::Key_Up},         {Key::Down, Qt::Key_Down},     {Key::PageUp, Qt::Key_PageUp},
-        {Key::PageDown, Qt::Key_PageDown}, {Key::Home, Qt::Key_Home}, {Key::End, Qt::Key_End},
-        {Key::F1, Qt::Key_F1}, {Key::F2, Qt::Key_F2}, {Key::F4, Qt::Key_F4}, {Key::F5, Qt::Key_F5},
-        {Key::F6, Qt::Key_F6}, {Key::F7, Qt::Key_F7}, {Key::F8, Qt::Key_F8}, {Key::F9, Qt::Key_F9},
-        {Key::F10, Qt::Key_F10}, {Key::F11, Qt::Key_F11}, {Key::F12, Qt::Key_F12}};
+    static const std::pair<Key, Qt::Key> keys[] = {{Key::Return, Qt::Key_Return},
+                                                   {Key::Escape, Qt::Key_Escape},
+                                                   {Key::F, Qt::Key_F},
+                                                   {Key::F3, Qt::Key_F3},
+                                                   {Key::A, Qt::Key_A},
+                                                   {Key::C, Qt::Key_C},
+                                                   {Key::T, Qt::Key_T},
+                                                   {Key::Up, Qt::Key_Up},
+                                                   {Key::Down, Qt::Key_Down},
+                                                   {Key::PageUp, Qt::Key_PageUp},
+                                                   {Key::PageDown, Qt::Key_PageDown},
+                                                   {Key::Home, Qt::Key_Home},
+                                                   {Key::End, Qt::Key_End},
+                                                   {Key::F1, Qt::Key_F1},
+                                                   {Key::F2, Qt::Key_F2},
+                                                   {Key::F4, Qt::Key_F4},
+                                                   {Key::F5, Qt::Key_F5},
+                                                   {Key::F6, Qt::Key_F6},
+                                                   {Key::F7, Qt::Key_F7},
+                                                   {Key::F8, Qt::Key_F8},
+                                                   {Key::F9, Qt::Key_F9},
+                                                   {Key::F10, Qt::Key_F10},
+                                                   {Key::F11, Qt::Key_F11},
+                                                   {Key::F12, Qt::Key_F12}};
     QWidget* w = widget(dialog, id);
     if (id != 0) w->setFocus();
     Qt::KeyboardModifiers held;
@@ -118,9 +131,15 @@ void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifie
     const Qt::KeyboardModifiers held = (modifiers & kShift) ? Qt::ShiftModifier : Qt::NoModifier;
     const QPoint at(x, y);
     switch (action) {
-        case Mouse::Press: QTest::mousePress(w, Qt::LeftButton, held, at); break;
-        case Mouse::Release: QTest::mouseRelease(w, Qt::LeftButton, held, at); break;
-        case Mouse::DoubleClick: QTest::mouseDClick(w, Qt::LeftButton, held, at); break;
+        case Mouse::Press:
+            QTest::mousePress(w, Qt::LeftButton, held, at);
+            break;
+        case Mouse::Release:
+            QTest::mouseRelease(w, Qt::LeftButton, held, at);
+            break;
+        case Mouse::DoubleClick:
+            QTest::mouseDClick(w, Qt::LeftButton, held, at);
+            break;
         case Mouse::MoveHeld: {
             QMouseEvent move(QEvent::MouseMove, at, w->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, held);
             QApplication::sendEvent(w, &move);

@@ -10,9 +10,7 @@ namespace framework {
 
 namespace {
 
-LRESULT send(HWND h, UINT message, WPARAM wp = 0, LPARAM lp = 0) {
-    return h ? ::SendMessageW(h, message, wp, lp) : 0;
-}
+LRESULT send(HWND h, UINT message, WPARAM wp = 0, LPARAM lp = 0) { return h ? ::SendMessageW(h, message, wp, lp) : 0; }
 
 std::u16string windowText(HWND h) {
     if (!h) return {};
@@ -191,9 +189,7 @@ int EditBox::caret() const {
     return static_cast<int>(end);
 }
 
-void EditBox::setCaret(int position) {
-    send(window_->control(id_), EM_SETSEL, position, position);
-}
+void EditBox::setCaret(int position) { send(window_->control(id_), EM_SETSEL, position, position); }
 
 void EditBox::setInputMethodEnabled(bool enabled) {
     if (HWND box = window_->control(id_)) ::ImmAssociateContextEx(box, nullptr, enabled ? IACE_DEFAULT : 0);

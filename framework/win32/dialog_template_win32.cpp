@@ -48,8 +48,7 @@ SystemControl systemControl(const res::ControlTemplate& c) {
         case res::ControlKind::Edit:
             return {u"Edit", common | has(res::kCenter, ES_CENTER) | has(res::kPassword, ES_PASSWORD) |
                                  has(res::kReadOnly, ES_READONLY) | has(res::kMultiLine, ES_MULTILINE) |
-                                 has(res::kWantReturn, ES_WANTRETURN) |
-                                 has(res::kAutoHScroll, ES_AUTOHSCROLL) |
+                                 has(res::kWantReturn, ES_WANTRETURN) | has(res::kAutoHScroll, ES_AUTOHSCROLL) |
                                  has(res::kAutoVScroll, ES_AUTOVSCROLL)};
         case res::ControlKind::Static:
             return {u"Static", common | ((s & res::kCenter) ? SS_CENTER : SS_LEFT)};
@@ -74,8 +73,8 @@ SystemControl systemControl(const res::ControlTemplate& c) {
 std::vector<std::uint8_t> win32DialogTemplate(const res::DialogTemplate& t) {
     TemplateWriter w;
     // A caption and no system menu: no close box, no minimise or maximise box.
-    const std::uint32_t style = DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION |
-                                (t.visibleAtCreation ? WS_VISIBLE : 0u);
+    const std::uint32_t style =
+        DS_SETFONT | DS_MODALFRAME | WS_POPUP | WS_CAPTION | (t.visibleAtCreation ? WS_VISIBLE : 0u);
     w.word(1);       // dlgVer
     w.word(0xFFFF);  // signature: the extended form
     w.dword(0);      // helpID

@@ -67,12 +67,12 @@ class DialogWindow {
 
     void makeResizable();
     void layOut();
+
   public:
     // A band showed (taller > 0) or hid: the window's size follows.
     void bandsChanged(int taller);
 
   private:
-
     CDialog& dialog_;
     const res::DialogTemplate& template_;
     std::atomic<HWND> hwnd_{nullptr};

@@ -13,13 +13,30 @@
 namespace framework {
 
 namespace {
-constexpr std::pair<Key, UINT> kKeys[] = {
-    {Key::Return, VK_RETURN}, {Key::Escape, VK_ESCAPE}, {Key::F, 'F'},        {Key::F3, VK_F3},
-    {Key::A, 'A'},            {Key::C, 'C'},            {Key::T, 'T'},            {Key::Up, VK_UP},     {Key::Down, VK_DOWN},
-    {Key::PageUp, VK_PRIOR},  {Key::PageDown, VK_NEXT}, {Key::Home, VK_HOME}, {Key::End, VK_END},
-    {Key::F1, VK_F1},         {Key::F2, VK_F2},         {Key::F4, VK_F4},     {Key::F5, VK_F5},
-    {Key::F6, VK_F6},         {Key::F7, VK_F7},         {Key::F8, VK_F8},     {Key::F9, VK_F9},
-    {Key::F10, VK_F10},       {Key::F11, VK_F11},       {Key::F12, VK_F12}};
+constexpr std::pair<Key, UINT> kKeys[] = {{Key::Return, VK_RETURN},
+                                          {Key::Escape, VK_ESCAPE},
+                                          {Key::F, 'F'},
+                                          {Key::F3, VK_F3},
+                                          {Key::A, 'A'},
+                                          {Key::C, 'C'},
+                                          {Key::T, 'T'},
+                                          {Key::Up, VK_UP},
+                                          {Key::Down, VK_DOWN},
+                                          {Key::PageUp, VK_PRIOR},
+                                          {Key::PageDown, VK_NEXT},
+                                          {Key::Home, VK_HOME},
+                                          {Key::End, VK_END},
+                                          {Key::F1, VK_F1},
+                                          {Key::F2, VK_F2},
+                                          {Key::F4, VK_F4},
+                                          {Key::F5, VK_F5},
+                                          {Key::F6, VK_F6},
+                                          {Key::F7, VK_F7},
+                                          {Key::F8, VK_F8},
+                                          {Key::F9, VK_F9},
+                                          {Key::F10, VK_F10},
+                                          {Key::F11, VK_F11},
+                                          {Key::F12, VK_F12}};
 }  // namespace
 
 bool win32Key(UINT vk, Key& key) {
@@ -77,8 +94,7 @@ void widenStaticText(HWND dialog, HWND text, bool centred) {
     const Span was{r.left, r.right - r.left};
     const Span widened = widenedStaticText(was, needed.right + 2, centred, client.right);
     if (widened == was) return;
-    ::SetWindowPos(text, nullptr, widened.left, r.top, widened.width, r.bottom - r.top,
-                   SWP_NOZORDER | SWP_NOACTIVATE);
+    ::SetWindowPos(text, nullptr, widened.left, r.top, widened.width, r.bottom - r.top, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 // A box of many lines without "want return" leaves Enter (and Escape) to the dialog, so
@@ -130,8 +146,7 @@ HMENU makeMenu(const std::vector<MenuItem>& items) {
     for (const MenuItem& item : items) {
         const std::u16string text = item.text;
         if (!item.submenu.empty())
-            ::AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(makeMenu(item.submenu)),
-                          wide(text));
+            ::AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(makeMenu(item.submenu)), wide(text));
         else if (item.id == 0)
             ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         else
@@ -154,8 +169,8 @@ LRESULT CALLBACK programMenu(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PT
     }
     dialog->contextMenu(::GetDlgCtrlID(h), [&](const std::vector<MenuItem>& items) {
         HMENU menu = makeMenu(items);
-        const int chosen = static_cast<int>(::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0,
-                                                              ::GetParent(h), nullptr));
+        const int chosen = static_cast<int>(
+            ::TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, at.x, at.y, 0, ::GetParent(h), nullptr));
         ::DestroyMenu(menu);
         return chosen;
     });
@@ -169,9 +184,9 @@ void closeOpenMenu() { ::EndMenu(); }
 int DialogWindow::runModal(HWND owner) {
     const std::vector<std::uint8_t> bytes = win32DialogTemplate(template_);
     ModalRun run(&dialog_);
-    const INT_PTR code = ::DialogBoxIndirectParamW(
-        ::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
-        &DialogWindow::procedure, reinterpret_cast<LPARAM>(this));
+    const INT_PTR code =
+        ::DialogBoxIndirectParamW(::GetModuleHandleW(nullptr), reinterpret_cast<LPCDLGTEMPLATEW>(bytes.data()), owner,
+                                  &DialogWindow::procedure, reinterpret_cast<LPARAM>(this));
     hwnd_ = nullptr;
     return static_cast<int>(code);
 }
@@ -241,8 +256,7 @@ BOOL DialogWindow::initialise() {
         ::SetWindowSubclass(item, dialogKeys, 5, reinterpret_cast<DWORD_PTR>(&dialog_));
         if (c.kind == res::ControlKind::Static) widenStaticText(h, item, c.style & res::kCenter);
         if (c.kind == res::ControlKind::ListView)
-            ::SendMessageW(item, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT,
-                           LVS_EX_FULLROWSELECT);
+            ::SendMessageW(item, LVM_SETEXTENDEDLISTVIEWSTYLE, LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
         item = ::GetWindow(item, GW_HWNDNEXT);
     }
     if (dialog_.resizable()) makeResizable();
@@ -288,8 +302,7 @@ void DialogWindow::layOut() {
     const int dy = std::max<int>(0, client.bottom - templateClient_.cy - dialog_.shownBandsHeight());
     HDWP moves = ::BeginDeferWindowPos(static_cast<int>(templateRects_.size()));
     for (const auto& [id, r] : templateRects_) {
-        const CDialog::Rect to =
-            dialog_.anchored(id, {r.left, r.top, r.right - r.left, r.bottom - r.top}, dx, dy);
+        const CDialog::Rect to = dialog_.anchored(id, {r.left, r.top, r.right - r.left, r.bottom - r.top}, dx, dy);
         if (moves)
             moves = ::DeferWindowPos(moves, ::GetDlgItem(h, id), nullptr, to.x, to.y, to.width, to.height,
                                      SWP_NOZORDER | SWP_NOACTIVATE);
@@ -326,8 +339,7 @@ INT_PTR DialogWindow::handle(UINT message, WPARAM wp, LPARAM lp) {
             const auto* n = reinterpret_cast<const NMHDR*>(lp);
             if (n->code == LVN_ITEMCHANGED) {
                 const auto* change = reinterpret_cast<const NMLISTVIEW*>(lp);
-                if ((change->uChanged & LVIF_STATE) &&
-                    ((change->uOldState ^ change->uNewState) & LVIS_SELECTED))
+                if ((change->uChanged & LVIF_STATE) && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED))
                     dialog_.selectionChanged(static_cast<int>(n->idFrom));
             }
             return FALSE;
@@ -363,8 +375,7 @@ void DialogWindow::end(int code) {
 
 // CDialog's toolkit side.
 
-CDialog::CDialog(int templateId, CDialog* parent)
-    : template_(res::dialogTemplate(templateId)), parent_(parent) {
+CDialog::CDialog(int templateId, CDialog* parent) : template_(res::dialogTemplate(templateId)), parent_(parent) {
     startUiThreadCalls();  // made here, on the user-interface thread
     window_ = std::make_unique<DialogWindow>(*this, template_);
 }
@@ -452,7 +463,8 @@ bool CDialog::HasFocus(int id) const {
 }
 
 void CDialog::GotoDlgCtrl(int id) {
-    if (HWND c = window_->control(id)) ::SendMessageW(window_->hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
+    if (HWND c = window_->control(id))
+        ::SendMessageW(window_->hwnd(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(c), TRUE);
 }
 
 void CDialog::SetWindowText(std::u16string_view text) {
@@ -524,7 +536,6 @@ void CDialog::SetProgramIcon() {
             ::SendMessageW(h, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
     }
 }
-
 
 void CDialog::SetTimer(int id, int ms) {
     if (HWND h = window_->hwnd()) ::SetTimer(h, static_cast<UINT_PTR>(id), static_cast<UINT>(ms), nullptr);

@@ -7,9 +7,8 @@
 
 namespace framework {
 
-std::u16string saveFileName(const CDialog& owner, std::u16string_view title,
-                            std::u16string_view suggestedName, const std::vector<FileType>& types,
-                            int& chosenType) {
+std::u16string saveFileName(const CDialog& owner, std::u16string_view title, std::u16string_view suggestedName,
+                            const std::vector<FileType>& types, int& chosenType) {
     std::u16string filter;  // label, NUL, pattern, NUL, ..., NUL
     for (const FileType& t : types) {
         filter += t.label + u" (" + t.pattern + u")";

@@ -34,8 +34,8 @@ struct State {
     bool dragging = false;
     std::function<void()> copy, resized;
     std::u16string note;
-    std::u16string progress;  // the progress note, drawn while not empty
-    std::uint64_t seen = 0;  // the rows there were when the view last followed the end
+    std::u16string progress;              // the progress note, drawn while not empty
+    std::uint64_t seen = 0;               // the rows there were when the view last followed the end
     SCROLLINFO vertical{}, horizontal{};  // as the bars were last set
     bool barsDue = false;                 // set, to be drawn when kBarsTimer comes
     int widest = 0;                       // pixels: the widest row shown since the rows were all anew
@@ -89,13 +89,15 @@ std::vector<INT> characterEnds(HDC dc, const std::u16string& text) {
 // kana, full-width forms), one for the others (half-width katakana among them).
 int cellsOf(const std::u16string& text) {
     int cells = 0;
-    for (char16_t c : text) cells += (c >= 0x1100 && !(c >= 0xFF61 && c <= 0xFF9F) && !(c >= 0xD800 && c <= 0xDBFF)) ? 2 : 1;
+    for (char16_t c : text)
+        cells += (c >= 0x1100 && !(c >= 0xFF61 && c <= 0xFF9F) && !(c >= 0xD800 && c <= 0xDBFF)) ? 2 : 1;
     return cells;
 }
 
 // Sets a scroll bar when what it shows changed (without drawing it); whether it changed.
 bool setBar(HWND h, int bar, SCROLLINFO info, SCROLLINFO& was) {
-    if (was.cbSize && was.nMin == info.nMin && was.nMax == info.nMax && was.nPage == info.nPage && was.nPos == info.nPos)
+    if (was.cbSize && was.nMin == info.nMin && was.nMax == info.nMax && was.nPage == info.nPage &&
+        was.nPos == info.nPos)
         return false;
     ::SetScrollInfo(h, bar, &info, FALSE);
     was = info;
@@ -229,7 +231,8 @@ void paint(State& s) {
             }
         if (from < to && row >= from.row && row <= to.row) {
             const int left = row == from.row ? textWidth(dc, text, from.column) : 0;
-            const int right = row == to.row ? textWidth(dc, text, to.column) : textWidth(dc, text, text.size()) + s.charWidth;
+            const int right =
+                row == to.row ? textWidth(dc, text, to.column) : textWidth(dc, text, text.size()) + s.charWidth;
             RECT r{x0 + left, y, x0 + right, y + s.lineHeight};
             ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
         }
@@ -323,13 +326,27 @@ void onKey(State& s, WPARAM key) {
     const auto sight = static_cast<std::uint64_t>(s.inSight());
     RowPoint to = s.caret;
     switch (key) {
-        case VK_UP: to.row = to.row > 0 ? to.row - 1 : 0; break;
-        case VK_DOWN: to.row = std::min(n - 1, to.row + 1); break;
-        case VK_PRIOR: to.row = to.row > sight ? to.row - sight : 0; break;
-        case VK_NEXT: to.row = std::min(n - 1, to.row + sight); break;
-        case VK_LEFT: if (to.column > 0) --to.column; break;
-        case VK_RIGHT: to.column = std::min(s.rowLength(to.row), to.column + 1); break;
-        case VK_HOME: to = control ? RowPoint{0, 0} : RowPoint{to.row, 0}; break;
+        case VK_UP:
+            to.row = to.row > 0 ? to.row - 1 : 0;
+            break;
+        case VK_DOWN:
+            to.row = std::min(n - 1, to.row + 1);
+            break;
+        case VK_PRIOR:
+            to.row = to.row > sight ? to.row - sight : 0;
+            break;
+        case VK_NEXT:
+            to.row = std::min(n - 1, to.row + sight);
+            break;
+        case VK_LEFT:
+            if (to.column > 0) --to.column;
+            break;
+        case VK_RIGHT:
+            to.column = std::min(s.rowLength(to.row), to.column + 1);
+            break;
+        case VK_HOME:
+            to = control ? RowPoint{0, 0} : RowPoint{to.row, 0};
+            break;
         case VK_END:
             if (control) {
                 moveCaret(s, {n - 1, s.rowLength(n - 1)}, shift);
@@ -339,7 +356,8 @@ void onKey(State& s, WPARAM key) {
             }
             to.column = s.rowLength(to.row);
             break;
-        default: return;
+        default:
+            return;
     }
     to.column = std::min(to.column, s.rowLength(to.row));
     moveCaret(s, to, shift);
@@ -353,13 +371,24 @@ void onScroll(State& s, int bar, int request) {
     if (bar == SB_HORZ) {
         int x = s.xOffset;
         switch (request) {
-            case SB_LINELEFT: x -= s.charWidth; break;
-            case SB_LINERIGHT: x += s.charWidth; break;
-            case SB_PAGELEFT: x -= s.width(); break;
-            case SB_PAGERIGHT: x += s.width(); break;
+            case SB_LINELEFT:
+                x -= s.charWidth;
+                break;
+            case SB_LINERIGHT:
+                x += s.charWidth;
+                break;
+            case SB_PAGELEFT:
+                x -= s.width();
+                break;
+            case SB_PAGERIGHT:
+                x += s.width();
+                break;
             case SB_THUMBTRACK:
-            case SB_THUMBPOSITION: x = si.nTrackPos; break;
-            default: return;
+            case SB_THUMBPOSITION:
+                x = si.nTrackPos;
+                break;
+            default:
+                return;
         }
         s.xOffset = std::clamp(x, 0, std::max(0, si.nMax - static_cast<int>(si.nPage)));
         updateBars(s);
@@ -369,18 +398,31 @@ void onScroll(State& s, int bar, int request) {
     const auto sight = static_cast<std::uint64_t>(s.inSight());
     std::uint64_t top = s.top;
     switch (request) {
-        case SB_LINEUP: top = top > 0 ? top - 1 : 0; break;
-        case SB_LINEDOWN: top += 1; break;
-        case SB_PAGEUP: top = top > sight ? top - sight : 0; break;
-        case SB_PAGEDOWN: top += sight; break;
-        case SB_TOP: top = 0; break;
-        case SB_BOTTOM: top = s.lastTop(); break;
+        case SB_LINEUP:
+            top = top > 0 ? top - 1 : 0;
+            break;
+        case SB_LINEDOWN:
+            top += 1;
+            break;
+        case SB_PAGEUP:
+            top = top > sight ? top - sight : 0;
+            break;
+        case SB_PAGEDOWN:
+            top += sight;
+            break;
+        case SB_TOP:
+            top = 0;
+            break;
+        case SB_BOTTOM:
+            top = s.lastTop();
+            break;
         case SB_THUMBTRACK:
         case SB_THUMBPOSITION:
             top = si.nTrackPos >= si.nMax - static_cast<int>(si.nPage) + 1 ? s.lastTop()
-                                                                          : std::uint64_t(si.nTrackPos) * s.barScale;
+                                                                           : std::uint64_t(si.nTrackPos) * s.barScale;
             break;
-        default: return;
+        default:
+            return;
     }
     scrollRowsTo(s, top);
 }

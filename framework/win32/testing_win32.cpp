@@ -15,9 +15,7 @@ namespace {
 
 void CALLBACK onTimer(HWND, UINT, UINT_PTR id, DWORD) { watchTick(static_cast<int>(id)); }
 
-HWND target(CDialog& dialog, int id) {
-    return id == 0 ? dialog.window().hwnd() : dialog.window().control(id);
-}
+HWND target(CDialog& dialog, int id) { return id == 0 ? dialog.window().hwnd() : dialog.window().control(id); }
 
 void post(HWND h, UINT message, WPARAM wp, LPARAM lp) { ::PostMessageW(h, message, wp, lp); }
 
@@ -85,9 +83,7 @@ class PngWriter {
 
 }  // namespace
 
-int startTicks(int ms) {
-    return static_cast<int>(::SetTimer(nullptr, 0, static_cast<UINT>(ms), onTimer));
-}
+int startTicks(int ms) { return static_cast<int>(::SetTimer(nullptr, 0, static_cast<UINT>(ms), onTimer)); }
 
 void stopTicks(int id) { ::KillTimer(nullptr, static_cast<UINT_PTR>(id)); }
 
@@ -95,9 +91,9 @@ void click(CDialog& dialog, int id) {
     HWND button = dialog.window().control(id);
     if (!button || !::IsWindowEnabled(button)) return;
     if ((::GetWindowLongW(button, GWL_STYLE) & BS_TYPEMASK) == BS_AUTOCHECKBOX)  // a click checks it, or not
-        ::SendMessageW(button, BM_SETCHECK, ::SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
-    ::SendMessageW(dialog.window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(button));
+        ::SendMessageW(button, BM_SETCHECK,
+                       ::SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED, 0);
+    ::SendMessageW(dialog.window().hwnd(), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
 }
 
 void clickLater(CDialog& dialog, int id) {
@@ -118,8 +114,10 @@ CDialog* foregroundDialog() {
 
 void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers) {
     HWND h = target(dialog, id);
-    if (id != 0) ::SetFocus(h);
-    else if (HWND focus = ::GetFocus(); focus && ::IsChild(h, focus)) h = focus;
+    if (id != 0)
+        ::SetFocus(h);
+    else if (HWND focus = ::GetFocus(); focus && ::IsChild(h, focus))
+        h = focus;
     if (modifiers == 0) return postKey(h, virtualKey(key));
     // Posted keys do not change the keyboard's state: Ctrl and Shift are held in it until
     // the keys have been taken (a watch runs only when no posted message waits).
@@ -143,9 +141,15 @@ void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifie
     const WPARAM shift = (modifiers & kShift) ? MK_SHIFT : 0;
     const LPARAM at = MAKELPARAM(x, y);
     switch (action) {
-        case Mouse::Press: post(h, WM_LBUTTONDOWN, MK_LBUTTON | shift, at); break;
-        case Mouse::MoveHeld: post(h, WM_MOUSEMOVE, MK_LBUTTON | shift, at); break;
-        case Mouse::Release: post(h, WM_LBUTTONUP, shift, at); break;
+        case Mouse::Press:
+            post(h, WM_LBUTTONDOWN, MK_LBUTTON | shift, at);
+            break;
+        case Mouse::MoveHeld:
+            post(h, WM_MOUSEMOVE, MK_LBUTTON | shift, at);
+            break;
+        case Mouse::Release:
+            post(h, WM_LBUTTONUP, shift, at);
+            break;
         case Mouse::DoubleClick:
             post(h, WM_LBUTTONDOWN, MK_LBUTTON | shift, at);
             post(h, WM_LBUTTONUP, shift, at);
@@ -160,8 +164,8 @@ void typeText(CDialog& dialog, int id, std::u16string_view text) {
     ::SetFocus(h);
     // Return in a box that takes it is the line break it types; elsewhere it is the
     // dialog's key. (Posting the key itself would put its character after the rest.)
-    const bool boxTakesReturn = (::GetWindowLongW(h, GWL_STYLE) & (ES_MULTILINE | ES_WANTRETURN)) ==
-                                (ES_MULTILINE | ES_WANTRETURN);
+    const bool boxTakesReturn =
+        (::GetWindowLongW(h, GWL_STYLE) & (ES_MULTILINE | ES_WANTRETURN)) == (ES_MULTILINE | ES_WANTRETURN);
     for (char16_t ch : text) {
         if (ch == u'\n' && !boxTakesReturn)
             postKey(h, VK_RETURN);
@@ -249,8 +253,8 @@ CDialog::Rect controlRect(CDialog& dialog, int id) {
 
 std::string saveScreenPicture(const std::string& pathWithoutExtension) {
     HDC screen = ::GetDC(nullptr);
-    const std::string path = savePixels(screen, 0, 0, ::GetSystemMetrics(SM_CXSCREEN),
-                                        ::GetSystemMetrics(SM_CYSCREEN), pathWithoutExtension);
+    const std::string path = savePixels(screen, 0, 0, ::GetSystemMetrics(SM_CXSCREEN), ::GetSystemMetrics(SM_CYSCREEN),
+                                        pathWithoutExtension);
     ::ReleaseDC(nullptr, screen);
     return path;
 }

@@ -36,8 +36,7 @@ void startUiThreadWakeUps() {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"VxUiThreadCalls";
     ::RegisterClassW(&wc);
-    window = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                               wc.hInstance, nullptr);
+    window = ::CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
 }
 
 void wakeUiThread() { ::PostMessageW(window, kRunPosted, 0, 0); }

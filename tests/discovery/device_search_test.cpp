@@ -15,8 +15,7 @@ using testing_support::ScriptedNetwork;
 
 namespace {
 
-const platform::Ipv4 kLoopback{127, 0, 0, 1}, kFirst{192, 0, 2, 1}, kSecond{198, 51, 100, 1},
-    kThird{203, 0, 113, 1};
+const platform::Ipv4 kLoopback{127, 0, 0, 1}, kFirst{192, 0, 2, 1}, kSecond{198, 51, 100, 1}, kThird{203, 0, 113, 1};
 
 ScriptedNetwork networkWith(std::vector<platform::Ipv4> usable) {
     ScriptedNetwork net;
@@ -46,15 +45,12 @@ TEST(DeviceSearch, OneRequestPerUsableAddressFromThatAddress) {
     EXPECT_EQ(net.sent[1].from, kFirst);
     const Bytes expected = {'F', 'O', 'N', 'D', 'p', 'w', ' ', ' ', ' ', ' ', ' ', ' ', 0};
     EXPECT_EQ(net.sent[1].data, expected);
-    EXPECT_EQ(
-        view.rows,
-        (std::vector<std::pair<std::string, std::string>>{{"192.0.2.7", "00:1A:2B:3C:4D:5E"}}));
+    EXPECT_EQ(view.rows, (std::vector<std::pair<std::string, std::string>>{{"192.0.2.7", "00:1A:2B:3C:4D:5E"}}));
     EXPECT_EQ(deviceTable[0].interfaceAddress, kFirst);
     EXPECT_EQ(deviceTable[0].deviceKind, 2);
     EXPECT_EQ(deviceTable[0].replyByte44, 0x44);
     // The window is emptied first, in this order.
-    EXPECT_EQ(view.calls, (std::vector<std::string>{"clearSerialPorts", "clearDeviceRows",
-                                                    "clearSelectedDevice"}));
+    EXPECT_EQ(view.calls, (std::vector<std::string>{"clearSerialPorts", "clearDeviceRows", "clearSelectedDevice"}));
     // Both addresses listen together: twenty idle polls of 100 ms in all; every socket
     // closed once.
     EXPECT_EQ(net.sleeps, 20);
@@ -75,8 +71,8 @@ TEST(DeviceSearch, RowsComeAddressByAddressUpToFour) {
     } cases[] = {
         {"five replies on one address: four listed, the search ends at once",
          {{kFirst,
-           {reply({1, 0, 0, 1}, 1), reply({1, 0, 0, 2}, 2), reply({1, 0, 0, 3}, 3),
-            reply({1, 0, 0, 4}, 4), reply({1, 0, 0, 5}, 5)}},
+           {reply({1, 0, 0, 1}, 1), reply({1, 0, 0, 2}, 2), reply({1, 0, 0, 3}, 3), reply({1, 0, 0, 4}, 4),
+            reply({1, 0, 0, 5}, 5)}},
           {kSecond, {reply({2, 0, 0, 1}, 6)}}},
          {},
          {"1.0.0.1", "1.0.0.2", "1.0.0.3", "1.0.0.4"},
@@ -89,14 +85,12 @@ TEST(DeviceSearch, RowsComeAddressByAddressUpToFour) {
          {"1.0.0.1", "1.0.0.2", "1.0.0.3", "2.0.0.1"},
          2100},
         {"a late reply on the first address still comes before the second's",
-         {{kSecond, {reply({2, 0, 0, 1}, 4), reply({2, 0, 0, 2}, 5)}},
-          {kThird, {reply({3, 0, 0, 1}, 6)}}},
+         {{kSecond, {reply({2, 0, 0, 1}, 4), reply({2, 0, 0, 2}, 5)}}, {kThird, {reply({3, 0, 0, 1}, 6)}}},
          Later{{1500, {kFirst, reply({1, 0, 0, 1}, 1)}}},
          {"1.0.0.1", "2.0.0.1", "2.0.0.2", "3.0.0.1"},
          2100},
         {"the same device twice and on two addresses: no removal of duplicates",
-         {{kFirst, {reply({1, 0, 0, 1}, 1), reply({1, 0, 0, 1}, 1)}},
-          {kSecond, {reply({1, 0, 0, 1}, 1)}}},
+         {{kFirst, {reply({1, 0, 0, 1}, 1), reply({1, 0, 0, 1}, 1)}}, {kSecond, {reply({1, 0, 0, 1}, 1)}}},
          {},
          {"1.0.0.1", "1.0.0.1", "1.0.0.1"},
          2100},
@@ -109,8 +103,7 @@ TEST(DeviceSearch, RowsComeAddressByAddressUpToFour) {
         searchDevices(view, net);
         EXPECT_EQ(ips(view), c.rows) << c.name;
         // Every usable address was asked once, all before any listening.
-        EXPECT_EQ(net.boundAddresses, (std::vector<platform::Ipv4>{kFirst, kSecond, kThird}))
-            << c.name;
+        EXPECT_EQ(net.boundAddresses, (std::vector<platform::Ipv4>{kFirst, kSecond, kThird})) << c.name;
         EXPECT_EQ(net.sent.size(), 3u) << c.name;
         EXPECT_LE(net.clock, c.endsBy) << c.name;
         EXPECT_EQ(net.opened, net.closed) << c.name;
@@ -162,8 +155,7 @@ TEST(DeviceSearch, DatagramsOfAnyLengthNeverShortenTheListening) {
     net.datagrams[kFirst] = {reply({1, 2, 3, 4}, 9, 1, {0x41, 0x42, 0xFF})};
     RecordingView view;
     searchDevices(view, net);
-    EXPECT_EQ(view.rows.at(0),
-              (std::pair<std::string, std::string>{"1.2.3.4", "00:1A:2B:3C:4D:09"}));
+    EXPECT_EQ(view.rows.at(0), (std::pair<std::string, std::string>{"1.2.3.4", "00:1A:2B:3C:4D:09"}));
 }
 
 TEST(DeviceSearch, AFloodOfJunkEndsTheSearchInItsListeningTime) {

@@ -125,8 +125,7 @@ class RecordingView final : public discovery::SearchView {
 };
 
 // A reply datagram: optional bytes before the marker, then the marker and its fields.
-inline Bytes reply(platform::Ipv4 ip, std::uint8_t macLast, std::uint8_t kind = 1,
-                   Bytes before = {}) {
+inline Bytes reply(platform::Ipv4 ip, std::uint8_t macLast, std::uint8_t kind = 1, Bytes before = {}) {
     Bytes d = std::move(before);
     Bytes body(49, 0);
     body[0] = 'I', body[1] = 'A', body[2] = 'M', body[3] = 'I';

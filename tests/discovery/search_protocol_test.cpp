@@ -67,8 +67,7 @@ TEST(SearchReply, FieldsAreReadFromTheMarker) {
 }
 
 TEST(SearchReply, KindCode) {
-    const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0, 1}, {1, 1}, {2, 2},
-                                                           {3, 2}, {4, 1}, {255, 1}};
+    const std::pair<std::uint8_t, std::uint8_t> cases[] = {{0, 1}, {1, 1}, {2, 2}, {3, 2}, {4, 1}, {255, 1}};
     for (auto [code, kind] : cases) {
         std::vector<std::uint8_t> buf(kSearchReceiveSize, 0);
         std::memcpy(buf.data(), "IAMI", 4);
@@ -107,8 +106,7 @@ TEST(SearchReply, MarkerRecognition) {
 
 TEST(SearchReply, MarkerNearTheEndOfAFullBufferReadsNothingOutside) {
     // A heap buffer of exactly the receive size, so that a sanitizer sees any read past it.
-    for (std::size_t at :
-         {kSearchReceiveSize - 49, kSearchReceiveSize - 20, kSearchReceiveSize - 4}) {
+    for (std::size_t at : {kSearchReceiveSize - 49, kSearchReceiveSize - 20, kSearchReceiveSize - 4}) {
         std::vector<std::uint8_t> buf(kSearchReceiveSize, 0xEE);
         std::memcpy(&buf[at], "IAMI", 4);
         DeviceRecord rec;

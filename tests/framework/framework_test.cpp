@@ -48,8 +48,7 @@ TEST(Framework, AClippedStaticTextGetsTheRoomItNeedsWithinTheDialog) {
         {"never wider than the dialog", {10, 50}, 500, false, {0, 200}},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(framework::widenedStaticText(c.text, c.needed, c.centred, 200), c.widened)
-            << c.name;
+        EXPECT_EQ(framework::widenedStaticText(c.text, c.needed, c.centred, 200), c.widened) << c.name;
 }
 
 TEST(Framework, TheTextOfRowsFromOnePlaceToAnotherAndItsLimit) {

@@ -43,9 +43,14 @@ TEST(HistoryFind, AgreesWithAPlainSearchAcrossChunksAndBlocks) {
             for (std::size_t j = 0; j < length; ++j) p.bytes.push_back(alphabet[random() % alphabet.size()]);
             p.caseSensitive = random() % 2;
             // Offsets near the blocks' edges, where a match can be split.
-            const std::uint64_t edges[] = {0, 1, ReceiveHistory::kBlockSize - 3, ReceiveHistory::kBlockSize,
-                                           2 * ReceiveHistory::kBlockSize - 1, std::uint64_t(random() % bytes.size()),
-                                           bytes.size() - 2, bytes.size()};
+            const std::uint64_t edges[] = {0,
+                                           1,
+                                           ReceiveHistory::kBlockSize - 3,
+                                           ReceiveHistory::kBlockSize,
+                                           2 * ReceiveHistory::kBlockSize - 1,
+                                           std::uint64_t(random() % bytes.size()),
+                                           bytes.size() - 2,
+                                           bytes.size()};
             for (std::uint64_t from : edges) {
                 std::optional<std::uint64_t> next, previous;
                 for (std::size_t i = from; i < bytes.size() && !next; ++i)
@@ -120,7 +125,8 @@ TEST(HistoryFind, AFindStopsOnlyAtTheMatchesCountedEachWithItsNumber) {
     };
     for (const Case& c : cases) {
         const auto got = history::countAround(historyOf(c.bytes, 2), {c.pattern, true}, c.near, c.forward);
-        EXPECT_EQ(std::tie(got.count, got.index, got.offset), std::tie(c.expected.count, c.expected.index, c.expected.offset))
+        EXPECT_EQ(std::tie(got.count, got.index, got.offset),
+                  std::tie(c.expected.count, c.expected.index, c.expected.offset))
             << c.bytes << " " << c.pattern << " " << c.near << " " << c.forward;
     }
 }

@@ -40,10 +40,13 @@ TEST(ReceiveHistory, KeepsEveryByteOnceWithinAFifthOfABytePerByteForAnyChunkSize
         std::function<char(std::size_t)> next;
     };
     const Case cases[] = {
-        {"64-byte lines in 2048-byte reads", 2048, 0.02, [](std::size_t i) { return i % 64 == 63 ? '\n' : 'a' + i % 26; }},
-        {"a serial line: 3 bytes a read at 115200 baud", 3, 0.26, [](std::size_t i) { return i % 40 == 39 ? '\n' : 'x'; }},
+        {"64-byte lines in 2048-byte reads", 2048, 0.02,
+         [](std::size_t i) { return i % 64 == 63 ? '\n' : 'a' + i % 26; }},
+        {"a serial line: 3 bytes a read at 115200 baud", 3, 0.26,
+         [](std::size_t i) { return i % 40 == 39 ? '\n' : 'x'; }},
         {"random binary in 1-byte reads, each 1 ms apart", 1, 1, [&](std::size_t) { return char(random()); }},
-        {"nothing but line breaks, each at its own millisecond", 1, 1, [](std::size_t i) { return i % 2 ? '\r' : '\n'; }},
+        {"nothing but line breaks, each at its own millisecond", 1, 1,
+         [](std::size_t i) { return i % 2 ? '\r' : '\n'; }},
         {"no line breaks in 7-byte reads 11 ms apart", 7, 11, [](std::size_t) { return 'z'; }},
     };
     for (const auto& c : cases) {

@@ -16,11 +16,7 @@ void put(ReceiveHandoff& h, const std::string& chunk, const std::function<void()
 
 TEST(ReceiveHandoff, ChunksAreTakenExactlyAsPutZeroBytesIncluded) {
     const std::string cases[] = {
-        "abc",
-        std::string("\0abc", 4),
-        std::string("ab\0cd", 5),
-        std::string(2048, 'k'),
-        std::string(3, '\0'),
+        "abc", std::string("\0abc", 4), std::string("ab\0cd", 5), std::string(2048, 'k'), std::string(3, '\0'),
     };
     ReceiveHandoff h;
     int announced = 0;

@@ -41,8 +41,7 @@ class RecordingLinkWindow : public links::LinkWindow {
     // unless told otherwise).
     std::string waitForBytes(std::size_t bytes, int seconds = 5) {
         std::unique_lock lock(mutex_);
-        changed_.wait_for(lock, std::chrono::seconds(seconds),
-                          [&] { return all_.size() >= bytes; });
+        changed_.wait_for(lock, std::chrono::seconds(seconds), [&] { return all_.size() >= bytes; });
         return all_;
     }
     bool waitForSendFailure() {

@@ -57,10 +57,16 @@ TEST(SendQueuePacing, WritesByLinesOrBytesWithThePausesAfterThem) {
         std::vector<int> pausesAfter;  // the least time (ms) from each write to the next
     } cases[] = {
         {"none: as queued", {}, "ab\r\ncd\n", {"ab\r\ncd\n"}, {}},
-        {"after lines: CR LF, LF and a lone CR end lines", {milliseconds(0), milliseconds(20)}, "ab\r\ncd\ne\rf",
-         {"ab\r\n", "cd\n", "e\r", "f"}, {20, 20, 20}},
-        {"after bytes, and more after a line", {milliseconds(5), milliseconds(20)}, "a\r\nb",
-         {"a", "\r", "\n", "b"}, {5, 5, 25}},
+        {"after lines: CR LF, LF and a lone CR end lines",
+         {milliseconds(0), milliseconds(20)},
+         "ab\r\ncd\ne\rf",
+         {"ab\r\n", "cd\n", "e\r", "f"},
+         {20, 20, 20}},
+        {"after bytes, and more after a line",
+         {milliseconds(5), milliseconds(20)},
+         "a\r\nb",
+         {"a", "\r", "\n", "b"},
+         {5, 5, 25}},
     };
     for (const Case& c : cases) {
         Recorder recorder;

@@ -36,16 +36,13 @@ void expectLine(int fd, const SerialSettings& s, const std::string& what) {
     EXPECT_EQ(seen.speed, s.baud);
     static constexpr unsigned kSizes[] = {CS5, CS6, CS7, CS8};
     EXPECT_EQ(seen.controlFlags & CSIZE, kSizes[s.dataBits - 5]);
-    static constexpr unsigned kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR,
-                                           PARENB | CMSPAR};
+    static constexpr unsigned kParity[] = {0, PARENB | PARODD, PARENB, PARENB | PARODD | CMSPAR, PARENB | CMSPAR};
     if (s.parity) {
-        EXPECT_EQ(seen.controlFlags & (PARENB | PARODD | CMSPAR),
-                  kParity[static_cast<int>(*s.parity)]);
+        EXPECT_EQ(seen.controlFlags & (PARENB | PARODD | CMSPAR), kParity[static_cast<int>(*s.parity)]);
     }
     EXPECT_EQ(bool(seen.controlFlags & CSTOPB), s.stopBits != StopBits::One);
     EXPECT_EQ(bool(seen.controlFlags & CRTSCTS), s.flow == FlowControl::RtsCts);
-    EXPECT_EQ(seen.inputFlags & (IXON | IXOFF),
-              s.flow == FlowControl::XonXoff ? unsigned(IXON | IXOFF) : 0u);
+    EXPECT_EQ(seen.inputFlags & (IXON | IXOFF), s.flow == FlowControl::XonXoff ? unsigned(IXON | IXOFF) : 0u);
     EXPECT_FALSE(seen.inputFlags & INPCK) << "parity is never checked on input";
 }
 
@@ -91,13 +88,12 @@ TEST(SerialLine, APortLeftAtOddSettingsIsBroughtToTheProgramsLine) {
 
 TEST(SerialLine, EachSettingReachesThePortWhenItOpensAndWhileItIsOpen) {
     for (const SerialSettings& s : kLines) {
-        const std::string what = std::to_string(s.baud) + " " + platform::framingText(s) +
-                                 " flow " + std::to_string(static_cast<int>(s.flow));
+        const std::string what = std::to_string(s.baud) + " " + platform::framingText(s) + " flow " +
+                                 std::to_string(static_cast<int>(s.flow));
         PtyDevice device;
         {
             RecordedLink l;
-            ASSERT_TRUE(l.link.openSerialLink(device.portName(), device.directory(), s).ok())
-                << what;
+            ASSERT_TRUE(l.link.openSerialLink(device.portName(), device.directory(), s).ok()) << what;
             expectLine(device.master(), s, "opened with " + what);
             EXPECT_EQ(l.link.lineHeld(), s) << what;
         }
@@ -163,11 +159,9 @@ TEST(SerialLine, ASettingThePortRefusesLeavesItsLineAsItWas) {
     RecordedLink other;
     PtyDevice second;
     testing_support::refuseSpeed(250000);
-    EXPECT_EQ(other.link.openSerialLink(second.portName(), second.directory(), line(250000, "8N1"))
-                  .status,
+    EXPECT_EQ(other.link.openSerialLink(second.portName(), second.directory(), line(250000, "8N1")).status,
               LinkStatus::PortSetupFailed);
     testing_support::acceptAllSpeeds();
     EXPECT_FALSE(other.link.isOpen());
-    EXPECT_TRUE(other.link.openSerialLink(second.portName(), second.directory()).ok())
-        << "not held by the failed open";
+    EXPECT_TRUE(other.link.openSerialLink(second.portName(), second.directory()).ok()) << "not held by the failed open";
 }

@@ -73,8 +73,7 @@ TEST(SerialLink, TextGoesOutAsLowBytes) {
         {"日本 as E5 2C", u"日本", "\xE5\x2C"},
         {"あ as 42", u"あ", "\x42"},
         {"a unit whose low byte is zero ends the text", u"a\u4E00b", "a"},
-        {"longer than the 2047-unit staging of old goes out whole", std::u16string(3000, u'q'),
-         std::string(3000, 'q')},
+        {"longer than the 2047-unit staging of old goes out whole", std::u16string(3000, u'q'), std::string(3000, 'q')},
     };
     for (const auto& c : cases) {
         EXPECT_TRUE(port.link.sendText(c.text).ok()) << c.name;

@@ -23,8 +23,8 @@ using links::LinkResult;
 using links::LinkStatus;
 using testing_support::EchoPeer;
 using testing_support::LoopbackPeer;
-using testing_support::openDescriptors;
 using testing_support::numberedText;
+using testing_support::openDescriptors;
 using testing_support::RecordingLinkWindow;
 
 namespace {
@@ -40,7 +40,6 @@ void connectTo(OpenLink& l, LoopbackPeer& peer) {
     ASSERT_TRUE(l.link.openTcpLink(u"127.0.0.1").ok());
     ASSERT_TRUE(peer.accept());
 }
-
 
 }  // namespace
 
@@ -66,8 +65,7 @@ TEST_F(TcpLink, ExchangesExactBytes) {
         {"abc with nothing added", u"abc", "abc"},
         {"two lines keep their CR LF", u"a\r\nb", "a\r\nb"},
         {"Japanese in the locale's character set", u"日本", platform::encodeToLocale(u"日本")},
-        {"longer than 255 bytes goes out whole", std::u16string(1000, u'x'),
-         std::string(1000, 'x')},
+        {"longer than 255 bytes goes out whole", std::u16string(1000, u'x'), std::string(1000, 'x')},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(link.link.sendText(c.text).status, LinkStatus::Ok) << c.name;
@@ -115,8 +113,7 @@ TEST_F(TcpLink, OpenFailures) {
         const LinkResult opened = link.link.openTcpLink(c.address, kPort + 1);
         EXPECT_EQ(opened.status, LinkStatus::CannotConnect) << c.name;
         EXPECT_EQ(opened.systemCode, c.result) << c.name;
-        const double s =
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         EXPECT_GE(s, c.minSeconds) << c.name;
         EXPECT_LE(s, c.maxSeconds) << c.name;
         EXPECT_FALSE(link.link.isOpen()) << c.name;
@@ -144,8 +141,7 @@ TEST_F(TcpLink, TheDeviceEndingTheConnectionEndsTheLinkWithoutLosingWhatArrived)
             peer.reset();
         else
             peer.close();
-        for (int i = 0; i < 200 && link.link.isOpen(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        for (int i = 0; i < 200 && link.link.isOpen(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_FALSE(link.link.isOpen()) << c.name;
         EXPECT_EQ(link.link.sendText(u"x").status, LinkStatus::NotOpen) << c.name;
         link.close();

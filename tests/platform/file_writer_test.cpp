@@ -31,9 +31,7 @@ TEST(FileWriter, ASaveUnderTheLongestNameTheSystemTakesReplacesItAndLeavesNothin
 #endif
     for (const std::u16string& name : names) {
         const fs::path path = dir / fs::path(name);
-        {
-            std::ofstream(path, std::ios::binary) << "old";
-        }
+        { std::ofstream(path, std::ios::binary) << "old"; }
         platform::FileWriter writer;
         ASSERT_TRUE(writer.openReplacing(path.u16string())) << path.string();
         ASSERT_TRUE(writer.write("new", 3));

@@ -56,17 +56,14 @@ pid_t squat(const std::string& name, Squat how) {
     if (::pipe(ready) != 0) return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
-        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
-            ::_exit(1);
+        if (::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0) ::_exit(1);
         sockaddr_un sa{};
         sa.sun_family = AF_UNIX;
         std::memcpy(sa.sun_path + 1, name.data(), name.size());
         const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
         const auto len = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
         if (::bind(fd, reinterpret_cast<sockaddr*>(&sa), len) != 0) ::_exit(1);
-        if (how != Squat::NotListening &&
-            ::listen(fd, how == Squat::ListeningQueueFull ? 0 : 16) != 0)
-            ::_exit(1);
+        if (how != Squat::NotListening && ::listen(fd, how == Squat::ListeningQueueFull ? 0 : 16) != 0) ::_exit(1);
         // A full queue: connections that nobody takes.
         for (int i = 0; how == Squat::ListeningQueueFull && i < 4; ++i) {
             const int c = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
@@ -90,13 +87,11 @@ pid_t squat(const std::string& name, Squat how) {
 }  // namespace
 
 TEST(InstanceLock, ANameTakenByAnotherUserNeverKeepsTheProgramFromRunning) {
-    for (const Squat how :
-         {Squat::NotListening, Squat::ListeningWithRoom, Squat::ListeningQueueFull}) {
+    for (const Squat how : {Squat::NotListening, Squat::ListeningWithRoom, Squat::ListeningQueueFull}) {
         const std::string exe = "lock-squat-" + std::to_string(::getpid());
         const std::string name = "vxnl48-instance/" + std::to_string(::getuid()) + "/" + exe;
         const pid_t squatter = squat(name, how);
-        if (squatter < 0)
-            GTEST_SKIP() << "changing to another user needs root outside a user namespace";
+        if (squatter < 0) GTEST_SKIP() << "changing to another user needs root outside a user namespace";
 
         const auto start = std::chrono::steady_clock::now();
         platform::InstanceLock lock(exe);

@@ -66,13 +66,11 @@ TEST_F(OddLocale, AByteThatBecomesSeveralCharactersIsDecodedWhole) {
         expected += one;
         if (i % 1000 == 999) bytes += "A", expected += u"A";
     }
-    for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(2048), bytes.size()})
-    {
+    for (const std::size_t piece : {std::size_t(1), std::size_t(7), std::size_t(2048), bytes.size()}) {
         const std::u16string got = decodeAll(bytes, piece);
         const auto differ = std::mismatch(got.begin(), got.end(), expected.begin(), expected.end());
-        EXPECT_TRUE(got == expected) << "pieces of " << piece << ": " << got.size() << " units, "
-                                     << expected.size() << " expected, the first difference at "
-                                     << (differ.first - got.begin());
+        EXPECT_TRUE(got == expected) << "pieces of " << piece << ": " << got.size() << " units, " << expected.size()
+                                     << " expected, the first difference at " << (differ.first - got.begin());
     }
 }
 

@@ -27,8 +27,8 @@ TEST(PortNames, RegistryDataGivesTheLowByteOfEachUnitUpToAZeroOne) {
         {"nothing", std::string(), ""},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(platform::serialPortNameFromRegistryData(
-                      reinterpret_cast<const std::uint8_t*>(c.data.data()), c.data.size()),
+        EXPECT_EQ(platform::serialPortNameFromRegistryData(reinterpret_cast<const std::uint8_t*>(c.data.data()),
+                                                           c.data.size()),
                   c.port)
             << c.name;
     }

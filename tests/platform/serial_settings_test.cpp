@@ -37,8 +37,7 @@ TEST(SerialSettings, FramingsReadAndWriteBack) {
         EXPECT_EQ(s->baud, 115200u) << "the speed is not the framing's";
         EXPECT_EQ(framingText(*s), c.text);
     }
-    for (const char* bad :
-         {"", "8N", "9N1", "4N1", "8X1", "8N3", "8N1.5", "5N2", "8N1 ", "8n1x", "N81"})
+    for (const char* bad : {"", "8N", "9N1", "4N1", "8X1", "8N3", "8N1.5", "5N2", "8N1 ", "8n1x", "N81"})
         EXPECT_FALSE(parseFraming(bad, {})) << bad;
 }
 

@@ -17,8 +17,7 @@ TEST(TermiosLine, TheDefaultKeepsTheParitySchemeAndTurnsTheRestOff) {
     EXPECT_EQ(t.c_cflag & CBAUD, static_cast<unsigned>(B115200));
     EXPECT_EQ(lineSpeed(t), 115200u);
     EXPECT_EQ(t.c_cflag & CSIZE, static_cast<unsigned>(CS8));
-    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR),
-              static_cast<unsigned>(PARENB | PARODD | CMSPAR));
+    EXPECT_EQ(t.c_cflag & (PARENB | PARODD | CMSPAR), static_cast<unsigned>(PARENB | PARODD | CMSPAR));
     EXPECT_FALSE(t.c_cflag & (CSTOPB | CRTSCTS));
     EXPECT_EQ(t.c_iflag, 0u);
     EXPECT_FALSE(t.c_lflag & (ICANON | ECHO | ISIG));

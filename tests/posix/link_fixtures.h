@@ -71,9 +71,7 @@ class LoopbackPeer {
         return got;
     }
     // False once the connection has ended.
-    bool send(const std::string& bytes) {
-        return ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0;
-    }
+    bool send(const std::string& bytes) { return ::send(conn_, bytes.data(), bytes.size(), MSG_NOSIGNAL) > 0; }
     void close() {
         ::close(conn_);
         conn_ = -1;
@@ -130,9 +128,7 @@ class PtyDevice {
         got.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         return got;
     }
-    void write(const std::string& bytes) {
-        [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size());
-    }
+    void write(const std::string& bytes) { [[maybe_unused]] auto n = ::write(master_, bytes.data(), bytes.size()); }
     void vanish() {
         if (master_ >= 0) ::close(master_);
         master_ = -1;
@@ -150,10 +146,11 @@ inline bool bringLoopbackUp() { return std::system("ip link set lo up") == 0; }
 // test's namespace, with a fixed hardware address that nothing on the far end answers to.
 // False where the test cannot make one.
 inline bool makeSilentAddress() {
-    return std::system("ip link add vh type veth peer name vp && "
-                       "ip link set vh up && ip link set vp up && "
-                       "ip addr add 198.51.100.1/24 dev vh && "
-                       "ip neigh add 198.51.100.9 lladdr 02:00:00:00:00:99 dev vh nud permanent") == 0;
+    return std::system(
+               "ip link add vh type veth peer name vp && "
+               "ip link set vh up && ip link set vp up && "
+               "ip addr add 198.51.100.1/24 dev vh && "
+               "ip neigh add 198.51.100.9 lladdr 02:00:00:00:00:99 dev vh nud permanent") == 0;
 }
 
 // The process's open descriptors, to see that nothing of a link stays open.

@@ -38,17 +38,28 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     va_end(arguments);
     constexpr int kOutputs = TIOCM_DTR | TIOCM_RTS;
     switch (request) {
-        case TIOCMGET: *static_cast<int*>(argument) = lines; return 0;
-        case TIOCMBIS: change(*static_cast<const int*>(argument) & kOutputs, true); return 0;
-        case TIOCMBIC: change(*static_cast<const int*>(argument) & kOutputs, false); return 0;
+        case TIOCMGET:
+            *static_cast<int*>(argument) = lines;
+            return 0;
+        case TIOCMBIS:
+            change(*static_cast<const int*>(argument) & kOutputs, true);
+            return 0;
+        case TIOCMBIC:
+            change(*static_cast<const int*>(argument) & kOutputs, false);
+            return 0;
         case TIOCMSET: {
             const int wanted = *static_cast<const int*>(argument) & kOutputs;
             change(wanted & ~lines, true);
             change(~wanted & lines & kOutputs, false);
             return 0;
         }
-        case TIOCSBRK: note("break", true); return 0;
-        case TIOCCBRK: note("break", false); return 0;
-        default: return testing_support::systemIoctl(fd, request, argument);
+        case TIOCSBRK:
+            note("break", true);
+            return 0;
+        case TIOCCBRK:
+            note("break", false);
+            return 0;
+        default:
+            return testing_support::systemIoctl(fd, request, argument);
     }
 }

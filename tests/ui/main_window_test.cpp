@@ -19,8 +19,8 @@ using framework::testing::Key;
 using framework::testing::pressKey;
 using framework::testing::when;
 using framework::testing::whenShown;
-using testing_support::reply;
 using testing_support::CapturedMessages;
+using testing_support::reply;
 using testing_support::ScopedHook;
 using testing_support::ScriptedNetwork;
 
@@ -39,8 +39,7 @@ class MainWindow : public ::testing::Test {
 
     // Runs the main window; the prompt gets promptAction, and once the first sequence has
     // ended, then runs (and must end the window).
-    int runWindow(CVXNL48Dlg& dlg, std::function<void(CDialog&)> promptAction,
-                  std::function<void()> then) {
+    int runWindow(CVXNL48Dlg& dlg, std::function<void(CDialog&)> promptAction, std::function<void()> then) {
         whenShown(res::IDD_PASSWORD, [this, &dlg, promptAction](CDialog& prompt) {
             ++prompts;
             stateDuringPrompt = enabledStates(dlg);
@@ -57,9 +56,9 @@ class MainWindow : public ::testing::Test {
 
     static std::vector<bool> enabledStates(CVXNL48Dlg& dlg) {
         std::vector<bool> s;
-        for (int id : std::initializer_list<int>{
-                 res::IDC_DEVICE_LIST, res::IDC_CONNECT_TCP, res::IDC_CONNECT_SERIAL,
-                 res::IDC_PORT_BOX, res::IDC_PORT_LABEL, res::IDC_RESCAN, res::IDCANCEL})
+        for (int id :
+             std::initializer_list<int>{res::IDC_DEVICE_LIST, res::IDC_CONNECT_TCP, res::IDC_CONNECT_SERIAL,
+                                        res::IDC_PORT_BOX, res::IDC_PORT_LABEL, res::IDC_RESCAN, res::IDCANCEL})
             s.push_back(dlg.IsItemEnabled(id));
         return s;
     }
@@ -77,11 +76,11 @@ class MainWindow : public ::testing::Test {
     std::vector<bool> stateDuringPrompt;
     // The window's hooks, for this test's time.
     ScopedHook<discovery::SearchNetwork*> networkHook{CVXNL48Dlg::searchNetwork, &net};
-    ScopedHook<std::function<std::vector<std::string>()>> portsHook{
-        CVXNL48Dlg::serialPortNames, [this] { return ports; }};
+    ScopedHook<std::function<std::vector<std::string>()>> portsHook{CVXNL48Dlg::serialPortNames,
+                                                                    [this] { return ports; }};
     std::map<std::string, std::string> descriptions;
-    ScopedHook<std::function<std::map<std::string, std::string>()>> descriptionsHook{
-        CVXNL48Dlg::serialPortDescriptions, [this] { return descriptions; }};
+    ScopedHook<std::function<std::map<std::string, std::string>()>> descriptionsHook{CVXNL48Dlg::serialPortDescriptions,
+                                                                                     [this] { return descriptions; }};
     ScopedHook<std::function<void(CVXNL48Dlg&, int, const ui::LinkTarget&)>> terminalHook{
         CVXNL48Dlg::runTerminal, [this](CVXNL48Dlg&, int mode, const ui::LinkTarget&) { terminals.push_back(mode); }};
     CapturedMessages captured{messages};
@@ -96,12 +95,9 @@ TEST_F(MainWindow, StartupSequenceByEachWayOfEndingThePrompt) {
         bool searched;
     } cases[] = {
         {"OK button", [](CDialog& p) { click(p, framework::IDOK); }, true},
-        {"Enter with the focus on OK",
-         [](CDialog& p) { pressKey(p, framework::IDOK, Key::Return); }, true},
-        {"Enter where the prompt puts the focus",
-         [](CDialog& p) { pressKey(p, 0, Key::Return); }, true},
-        {"Enter in the password box",
-         [](CDialog& p) { pressKey(p, res::IDC_PASSWORD, Key::Return); }, true},
+        {"Enter with the focus on OK", [](CDialog& p) { pressKey(p, framework::IDOK, Key::Return); }, true},
+        {"Enter where the prompt puts the focus", [](CDialog& p) { pressKey(p, 0, Key::Return); }, true},
+        {"Enter in the password box", [](CDialog& p) { pressKey(p, res::IDC_PASSWORD, Key::Return); }, true},
         {"Cancel button", [](CDialog& p) { click(p, framework::IDCANCEL); }, false},
         {"Escape", [](CDialog& p) { pressKey(p, 0, Key::Escape); }, false},
     };
@@ -119,29 +115,23 @@ TEST_F(MainWindow, StartupSequenceByEachWayOfEndingThePrompt) {
             dlg.EndDialog(framework::IDCANCEL);
         });
         // Before the first sequence ends only the rescan and exit buttons are enabled.
-        EXPECT_EQ(stateDuringPrompt,
-                  (std::vector<bool>{false, false, false, false, false, true, true}))
-            << c.name;
+        EXPECT_EQ(stateDuringPrompt, (std::vector<bool>{false, false, false, false, false, true, true})) << c.name;
         EXPECT_EQ(progressShown, 1) << c.name;
         EXPECT_EQ(port, u"ttyS0") << c.name;
         if (c.searched) {
-            EXPECT_EQ(found, (std::vector<std::u16string>{u"192.0.2.10 00:1A:2B:3C:4D:01",
-                                                          u"192.0.2.11 00:1A:2B:3C:4D:02",
-                                                          u"192.0.2.12 00:1A:2B:3C:4D:03"}))
+            EXPECT_EQ(found,
+                      (std::vector<std::u16string>{u"192.0.2.10 00:1A:2B:3C:4D:01", u"192.0.2.11 00:1A:2B:3C:4D:02",
+                                                   u"192.0.2.12 00:1A:2B:3C:4D:03"}))
                 << c.name;
             ASSERT_EQ(net.sent.size(), 1u) << c.name;
-            EXPECT_EQ(std::string(net.sent[0].data.begin() + 4, net.sent[0].data.end() - 1),
-                      "        ")
-                << c.name;
-            EXPECT_EQ(after, (std::vector<bool>{true, true, true, true, true, true, true}))
-                << c.name;
+            EXPECT_EQ(std::string(net.sent[0].data.begin() + 4, net.sent[0].data.end() - 1), "        ") << c.name;
+            EXPECT_EQ(after, (std::vector<bool>{true, true, true, true, true, true, true})) << c.name;
             // The search's own twenty idle polls of 100 ms, and no pause besides.
             EXPECT_EQ(net.sleeps, 20) << c.name;
         } else {
             EXPECT_TRUE(found.empty()) << c.name;
             EXPECT_TRUE(net.sent.empty()) << c.name;
-            EXPECT_EQ(after, (std::vector<bool>{false, false, true, true, true, true, true}))
-                << c.name;
+            EXPECT_EQ(after, (std::vector<bool>{false, false, true, true, true, true, true})) << c.name;
             // One pause of 500 ms on the sequence's clock before it finished.
             EXPECT_EQ(net.sleeps, 1) << c.name;
             EXPECT_EQ(net.clock, 500u) << c.name;
@@ -159,18 +149,20 @@ TEST_F(MainWindow, BringingTheProgramForwardBringsTheDialogItWaitsOn) {
         dlg,
         [&](CDialog& prompt) {
             dlg.BringToFront();
-            framework::testing::when([] { return true; }, [&] {
-                inFrontDuringPrompt = framework::testing::foregroundDialog();
-                EXPECT_EQ(inFrontDuringPrompt, &prompt) << "the prompt is not in front";
-                click(prompt, framework::IDOK);
-            });
+            framework::testing::when([] { return true; },
+                                     [&] {
+                                         inFrontDuringPrompt = framework::testing::foregroundDialog();
+                                         EXPECT_EQ(inFrontDuringPrompt, &prompt) << "the prompt is not in front";
+                                         click(prompt, framework::IDOK);
+                                     });
         },
         [&] {
             dlg.BringToFront();
-            framework::testing::when([] { return true; }, [&] {
-                inFrontAfter = framework::testing::foregroundDialog();
-                dlg.EndDialog(framework::IDCANCEL);
-            });
+            framework::testing::when([] { return true; },
+                                     [&] {
+                                         inFrontAfter = framework::testing::foregroundDialog();
+                                         dlg.EndDialog(framework::IDCANCEL);
+                                     });
         });
     EXPECT_NE(inFrontDuringPrompt, nullptr);
     EXPECT_EQ(inFrontAfter, &dlg);
@@ -210,8 +202,7 @@ TEST_F(MainWindow, EnablingRuleFollowsRowsAndPortsIndependently) {
                 for (int i = 0; i < c.ports; ++i) dlg.serialPortBox().addString(u"p");
                 dlg.updateControlStates();
                 auto s = enabledStates(dlg);
-                EXPECT_EQ(std::vector<bool>(s.begin(), s.begin() + 5), c.states)
-                    << c.rows << "/" << c.ports;
+                EXPECT_EQ(std::vector<bool>(s.begin(), s.begin() + 5), c.states) << c.rows << "/" << c.ports;
                 EXPECT_TRUE(s[5] && s[6]);
             }
             dlg.EndDialog(framework::IDCANCEL);
@@ -263,13 +254,11 @@ TEST_F(MainWindow, EnterEscapeAndExitEndTheWindow) {
         std::function<void(CVXNL48Dlg&)> act;
         int code;
     } cases[] = {
-        {"Enter on the list",
-         [](CVXNL48Dlg& d) { pressKey(d, res::IDC_DEVICE_LIST, Key::Return); }, framework::IDOK},
-        {"Enter on the selected-device box",
-         [](CVXNL48Dlg& d) { pressKey(d, res::IDC_SELECTED_DEVICE, Key::Return); },
+        {"Enter on the list", [](CVXNL48Dlg& d) { pressKey(d, res::IDC_DEVICE_LIST, Key::Return); }, framework::IDOK},
+        {"Enter on the selected-device box", [](CVXNL48Dlg& d) { pressKey(d, res::IDC_SELECTED_DEVICE, Key::Return); },
          framework::IDOK},
-        {"Enter on the closed port box",
-         [](CVXNL48Dlg& d) { pressKey(d, res::IDC_PORT_BOX, Key::Return); }, framework::IDOK},
+        {"Enter on the closed port box", [](CVXNL48Dlg& d) { pressKey(d, res::IDC_PORT_BOX, Key::Return); },
+         framework::IDOK},
         {"Escape", [](CVXNL48Dlg& d) { pressKey(d, 0, Key::Escape); }, framework::IDCANCEL},
         {"exit button", [](CVXNL48Dlg& d) { click(d, framework::IDCANCEL); }, framework::IDCANCEL},
     };
@@ -322,8 +311,7 @@ TEST_F(MainWindow, RescanAfterTheSequenceStartsANewOneAndCancelKeepsTheRows) {
                      [&] {
                          EXPECT_EQ(rows(dlg).size(), 3u);  // a cancelled prompt keeps the rows
                          EXPECT_TRUE(dlg.deviceList().isSelected(1));
-                         EXPECT_TRUE(
-                             framework::EditBox(dlg, res::IDC_SELECTED_DEVICE).text().empty());
+                         EXPECT_TRUE(framework::EditBox(dlg, res::IDC_SELECTED_DEVICE).text().empty());
                          EXPECT_EQ(dlg.serialPortBox().count(), 2);  // the ports are listed once
                          click(dlg, res::IDC_CONNECT_TCP);
                          EXPECT_EQ(terminals, std::vector<int>{0});
@@ -364,24 +352,28 @@ TEST_F(MainWindow, ThePortBoxNamesEachPortAndOpeningItsListRefreshesIt) {
         for (int i = 0; i < dlg.serialPortBox().count(); ++i) e.push_back(dlg.serialPortBox().text(i));
         return e;
     };
-    runWindow(dlg, [](CDialog& p) { click(p, framework::IDOK); }, [&] {
-        before = entries();
-        dlg.serialPortBox().setCurrentIndex(1);
-        chosenBefore = dlg.selectedSerialPort();
-        ports = {"ttyS0", "ttyUSB0", "ttyACM0"};  // plugged in after the search
-        descriptions["ttyACM0"] = "Arduino Uno";
-        framework::testing::openDropDown(dlg, res::IDC_PORT_BOX);
-        after = entries();
-        chosenAfter = dlg.selectedSerialPort();
-        dlg.EndDialog(framework::IDCANCEL);
-    });
+    runWindow(
+        dlg, [](CDialog& p) { click(p, framework::IDOK); },
+        [&] {
+            before = entries();
+            dlg.serialPortBox().setCurrentIndex(1);
+            chosenBefore = dlg.selectedSerialPort();
+            ports = {"ttyS0", "ttyUSB0", "ttyACM0"};  // plugged in after the search
+            descriptions["ttyACM0"] = "Arduino Uno";
+            framework::testing::openDropDown(dlg, res::IDC_PORT_BOX);
+            after = entries();
+            chosenAfter = dlg.selectedSerialPort();
+            dlg.EndDialog(framework::IDCANCEL);
+        });
     EXPECT_EQ(before, (std::vector<std::u16string>{u"ttyS0", u"ttyUSB0 (FTDI FT232R USB UART)"}));
     EXPECT_EQ(chosenBefore, u"ttyUSB0") << "the port is chosen by its name";
 #ifdef _WIN32
     // The box sorts its entries itself.
-    EXPECT_EQ(after, (std::vector<std::u16string>{u"ttyACM0 (Arduino Uno)", u"ttyS0", u"ttyUSB0 (FTDI FT232R USB UART)"}));
+    EXPECT_EQ(after,
+              (std::vector<std::u16string>{u"ttyACM0 (Arduino Uno)", u"ttyS0", u"ttyUSB0 (FTDI FT232R USB UART)"}));
 #else
-    EXPECT_EQ(after, (std::vector<std::u16string>{u"ttyS0", u"ttyUSB0 (FTDI FT232R USB UART)", u"ttyACM0 (Arduino Uno)"}));
+    EXPECT_EQ(after,
+              (std::vector<std::u16string>{u"ttyS0", u"ttyUSB0 (FTDI FT232R USB UART)", u"ttyACM0 (Arduino Uno)"}));
 #endif
     EXPECT_EQ(chosenAfter, u"ttyUSB0") << "the port chosen stays chosen";
 }
@@ -401,13 +393,21 @@ TEST(TiledPlaces, GiveEachWindowTheMostRoomAndNeverLessThanItsSmallestSize) {
         {"none", 0, {0, 0, 1600, 900}, {}},
         {"one takes the whole area", 1, {0, 0, 1600, 900}, {{0, 0, 1600, 900}}},
         {"two side by side", 2, {0, 0, 1600, 900}, {{0, 0, 800, 900}, {800, 0, 800, 900}}},
-        {"three: two above, one the whole width below", 3, {0, 0, 1600, 900},
+        {"three: two above, one the whole width below",
+         3,
+         {0, 0, 1600, 900},
          {{0, 0, 800, 450}, {800, 0, 800, 450}, {0, 450, 1600, 450}}},
-        {"four in two rows, beside a main window", 4, {330, 0, 1270, 900},
+        {"four in two rows, beside a main window",
+         4,
+         {330, 0, 1270, 900},
          {{330, 0, 635, 450}, {965, 0, 635, 450}, {330, 450, 635, 450}, {965, 450, 635, 450}}},
-        {"three on a narrow screen: one above another", 3, {0, 0, 700, 1000},
+        {"three on a narrow screen: one above another",
+         3,
+         {0, 0, 700, 1000},
          {{0, 0, 700, 333}, {0, 333, 700, 333}, {0, 666, 700, 334}}},
-        {"two where they cannot fit: the smallest size, overlapping", 2, {0, 0, 600, 400},
+        {"two where they cannot fit: the smallest size, overlapping",
+         2,
+         {0, 0, 600, 400},
          {{0, 0, 600, 320}, {0, 200, 600, 320}}},
     };
     for (const Case& c : cases) EXPECT_EQ(ui::tiledPlaces(c.n, c.area, smallest), c.places) << c.name;

@@ -82,9 +82,7 @@ class LoopbackPeer {
         return got;
     }
     // False once the connection has ended.
-    bool send(const std::string& bytes) {
-        return ::send(conn_, bytes.data(), static_cast<int>(bytes.size()), 0) > 0;
-    }
+    bool send(const std::string& bytes) { return ::send(conn_, bytes.data(), static_cast<int>(bytes.size()), 0) > 0; }
     void close() {
         if (conn_ != INVALID_SOCKET) ::closesocket(conn_);
         conn_ = INVALID_SOCKET;
@@ -104,8 +102,7 @@ class LoopbackPeer {
         timeval now{0, 0};
         if (::select(0, &readable, nullptr, nullptr, &now) <= 0) return false;
         char byte;
-        return ::ioctlsocket(conn_, FIONREAD, &waiting) == 0 && waiting == 0 &&
-               ::recv(conn_, &byte, 1, 0) == 0;
+        return ::ioctlsocket(conn_, FIONREAD, &waiting) == 0 && waiting == 0 && ::recv(conn_, &byte, 1, 0) == 0;
     }
 
   private:
@@ -117,8 +114,7 @@ class PtyDevice {
     PtyDevice() {
         const std::string device = variable("VX_TEST_SERIAL_DEVICE", "COM6");
         const std::string path = "\\\\.\\" + device;
-        handle_ = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+        handle_ = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         DCB dcb{};
         dcb.DCBlength = sizeof dcb;
         if (::GetCommState(handle_, &dcb)) {

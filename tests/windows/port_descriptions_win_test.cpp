@@ -22,8 +22,8 @@ class RegisteredPort {
   public:
     RegisteredPort(const std::wstring& port, const std::wstring& friendlyName) {
         HKEY key;
-        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstance, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr) != ERROR_SUCCESS)
+        if (::RegCreateKeyExW(HKEY_LOCAL_MACHINE, kInstance, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+            ERROR_SUCCESS)
             return;
         setText(key, L"ClassGUID", L"{4d36e978-e325-11ce-bfc1-08002be10318}");
         setText(key, L"Class", L"Ports");

@@ -36,8 +36,8 @@ struct Started {
         STARTUPINFOW si{};
         si.cb = sizeof si;
         std::wstring commandLine = L"\"" + programPath + L"\"";
-        ok = ::CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0,
-                              nullptr, nullptr, &si, &process);
+        ok = ::CreateProcessW(programPath.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                              &si, &process);
     }
     ~Started() {
         if (!ok) return;
@@ -74,8 +74,7 @@ std::wstring windowText(HWND h) {
 
 // A click as the button reports it to its dialog.
 void click(HWND dialog, int id) {
-    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+    ::PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
 // Sends text from the terminal window.
@@ -114,7 +113,8 @@ void selectDevice(HWND window, const std::wstring& suffix) {
     ASSERT_TRUE(waitUntil([&] { return windowText(selected).starts_with(L"02:00:5E:00:00:0"); })) << "no row selected";
     pumpFor(200);
     if (!windowText(selected).ends_with(suffix)) key(list, VK_DOWN);
-    ASSERT_TRUE(waitUntil([&] { return windowText(selected).ends_with(suffix); })) << "no row ending in " << std::string(suffix.begin(), suffix.end());
+    ASSERT_TRUE(waitUntil([&] { return windowText(selected).ends_with(suffix); }))
+        << "no row ending in " << std::string(suffix.begin(), suffix.end());
 }
 
 int windowsTitled(const std::wstring& title) {
@@ -141,12 +141,11 @@ HWND otherWindow() {
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"VxOtherWindow";
     ::RegisterClassW(&wc);
-    HWND h = ::CreateWindowExW(0, wc.lpszClassName, L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                               0, 200, 100, nullptr, nullptr, wc.hInstance, nullptr);
+    HWND h = ::CreateWindowExW(0, wc.lpszClassName, L"other", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                               nullptr, wc.hInstance, nullptr);
     ::SetForegroundWindow(h);
     return h;
 }
-
 
 }  // namespace
 
@@ -161,12 +160,11 @@ TEST(Program, SearchesListsDevicesAndPortsAndTalksOverBothLinks) {
     ASSERT_NE(window, nullptr);
     HWND list = ::GetDlgItem(window, 1082), ports = ::GetDlgItem(window, 1032);
     ASSERT_TRUE(waitUntil([&] {
-        return ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 2 &&
-               ::IsWindowEnabled(::GetDlgItem(window, 1007)) &&
+        return ::SendMessageW(list, LVM_GETITEMCOUNT, 0, 0) == 2 && ::IsWindowEnabled(::GetDlgItem(window, 1007)) &&
                !::FindWindowW(nullptr, L"デバイスの検索");
     })) << "the search did not list both devices";
-    const LRESULT com5 = ::SendMessageW(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                        reinterpret_cast<LPARAM>(L"COM5"));
+    const LRESULT com5 =
+        ::SendMessageW(ports, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(L"COM5"));
     ASSERT_NE(com5, CB_ERR) << "COM5 is not in the port list";
 
     // Connecting with no row selected: message 162 in a box captioned with the program's

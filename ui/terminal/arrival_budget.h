@@ -42,7 +42,7 @@ class ArrivalShare {
   private:
     Clock::time_point frameStart_;
     std::chrono::microseconds used_{0};
-    const void* first_ = nullptr;  // the first window to take arrivals in this frame
+    const void* first_ = nullptr;                   // the first window to take arrivals in this frame
     bool several_ = false, severalBefore_ = false;  // in this frame, in the one before
 };
 

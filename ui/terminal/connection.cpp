@@ -172,7 +172,7 @@ class SerialEndpoint final : public Connection::Endpoint {
 
     SerialTarget target_;
     links::SerialLink* serial_ = nullptr;  // the link, once made
-    platform::ModemOutputs outputs_;  // as the window asked for them
+    platform::ModemOutputs outputs_;       // as the window asked for them
 };
 
 struct MakeEndpoint {
@@ -338,9 +338,7 @@ void Connection::changeLine() {
     if (hasLine()) endpoint_->changeLine(window_, isOpen());
 }
 
-links::SerialLink* Connection::openSerialLink() const {
-    return endpoint_ && isOpen() ? endpoint_->serial() : nullptr;
-}
+links::SerialLink* Connection::openSerialLink() const { return endpoint_ && isOpen() ? endpoint_->serial() : nullptr; }
 
 std::optional<unsigned> Connection::modemLines() const {
     links::SerialLink* serial = openSerialLink();

@@ -115,8 +115,8 @@ struct HistorySave::State {
     }
 };
 
-HistorySave::HistorySave(std::shared_ptr<const history::ReceiveHistory> history, std::u16string path,
-                         Form form, ReceiveViewSettings view, std::size_t hexBytes, std::function<void()> finished)
+HistorySave::HistorySave(std::shared_ptr<const history::ReceiveHistory> history, std::u16string path, Form form,
+                         ReceiveViewSettings view, std::size_t hexBytes, std::function<void()> finished)
     : path_(std::move(path)), state_(std::make_shared<State>()) {
     state_->owner.tell = std::move(finished);
     startCounted([state = state_, history = std::move(history), path = path_, form, view, hexBytes] {

@@ -33,16 +33,16 @@ class HistorySave {
     enum class Form { Raw, Shown };  // the bytes as received, or the view's rows
 
     // The view's rows are those of `view` with `hexBytes` a hex row.
-    HistorySave(std::shared_ptr<const history::ReceiveHistory> history, std::u16string path,
-                Form form, ReceiveViewSettings view, std::size_t hexBytes, std::function<void()> finished);
+    HistorySave(std::shared_ptr<const history::ReceiveHistory> history, std::u16string path, Form form,
+                ReceiveViewSettings view, std::size_t hexBytes, std::function<void()> finished);
     // Stops a save that runs, without waiting for it.
     ~HistorySave();
     HistorySave(const HistorySave&) = delete;
     HistorySave& operator=(const HistorySave&) = delete;
 
-    double progress() const;      // 0 to 1
-    FileResult result() const;    // once `finished` was called
-    int systemCode() const;       // why it failed, in the system's code (0: no code)
+    double progress() const;    // 0 to 1
+    FileResult result() const;  // once `finished` was called
+    int systemCode() const;     // why it failed, in the system's code (0: no code)
     const std::u16string& path() const { return path_; }
 
     // Runs on the save's thread before each piece (tests stand in a slow disk with it).

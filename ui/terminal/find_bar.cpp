@@ -10,7 +10,7 @@ namespace ui {
 
 namespace {
 
-constexpr int kBar[] = {res::IDC_FIND_TEXT, res::IDC_FIND_PREVIOUS, res::IDC_FIND_NEXT, res::IDC_FIND_COUNT,
+constexpr int kBar[] = {res::IDC_FIND_TEXT, res::IDC_FIND_PREVIOUS, res::IDC_FIND_NEXT,  res::IDC_FIND_COUNT,
                         res::IDC_FIND_CASE, res::IDC_FIND_HEX,      res::IDC_FIND_FILTER};
 
 std::u16string asText(std::uint64_t n) { return platform::utf8ToUtf16(std::to_string(n)); }

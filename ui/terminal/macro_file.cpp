@@ -32,10 +32,18 @@ std::optional<std::vector<TextPiece>> parseEscapes(std::u16string_view body, std
         char byte = 0;
         std::size_t length = 2;
         switch (next) {
-            case u'r': byte = '\r'; break;
-            case u'n': byte = '\n'; break;
-            case u't': byte = '\t'; break;
-            case u'\\': byte = '\\'; break;
+            case u'r':
+                byte = '\r';
+                break;
+            case u'n':
+                byte = '\n';
+                break;
+            case u't':
+                byte = '\t';
+                break;
+            case u'\\':
+                byte = '\\';
+                break;
             case u'x': {
                 const int high = i + 2 < body.size() ? hexDigit(body[i + 2]) : -1;
                 const int low = i + 3 < body.size() ? hexDigit(body[i + 3]) : -1;
@@ -143,8 +151,10 @@ std::variant<AutoReply, Reason> parseRule(std::u16string_view line) {
         if (at >= line.size()) return Reason::BadRule;
         if (line[at] == u'"') break;
         // \" is a quote; any other backslash stays, for the pattern's own escapes.
-        if (line[at] == u'\\' && at + 1 < line.size() && line[at + 1] == u'"') ++at;
-        else if (line[at] == u'\\' && at + 1 < line.size()) rule.pattern += line[at++];
+        if (line[at] == u'\\' && at + 1 < line.size() && line[at + 1] == u'"')
+            ++at;
+        else if (line[at] == u'\\' && at + 1 < line.size())
+            rule.pattern += line[at++];
         rule.pattern += line[at];
     }
     line.remove_prefix(at + 1);

@@ -58,9 +58,9 @@ void MacroSender::received(std::string_view chunk) {
         watchedEncoding_ = pane_.view().encoding;
         watches_.clear();
         for (const AutoReply& rule : rules)
-            watches_.emplace_back(
-                patternBytes(rule, watchedEncoding_, [link](std::u16string_view t) { return link->bytesOf(t); })
-                    .value_or(std::string()));
+            watches_.emplace_back(patternBytes(rule, watchedEncoding_, [link](std::u16string_view t) {
+                                      return link->bytesOf(t);
+                                  }).value_or(std::string()));
     }
     bool dropped = false;
     for (std::size_t i = 0; i < rules.size(); ++i) {
@@ -93,8 +93,7 @@ void MacroSender::received(std::string_view chunk) {
 
 std::u16string MacroSender::titleSuffix() const {
     if (repeatingKey_ < 0) return {};
-    return filledIn(text(res::IDS_TITLE_REPEATING), u"{key}",
-                    keyName(repeatingKey_));
+    return filledIn(text(res::IDS_TITLE_REPEATING), u"{key}", keyName(repeatingKey_));
 }
 
 void MacroSender::macrosChanged() {
@@ -121,7 +120,8 @@ void MacroSender::showButtons() {
         const Macro& macro = macros()[k];
         std::u16string label = macro.name.empty() ? keyName(k) : macro.name;
         // A name's & is shown as it is, not taken for a mnemonic.
-        for (std::size_t at = 0; (at = label.find(u'&', at)) != std::u16string::npos; at += 2) label.insert(at, 1, u'&');
+        for (std::size_t at = 0; (at = label.find(u'&', at)) != std::u16string::npos; at += 2)
+            label.insert(at, 1, u'&');
         if (k == repeatingKey_) label = u"■ " + label;
         if (window_.GetItemText(kButtons[k]) != label) window_.SetItemText(kButtons[k], label);
         if (window_.IsItemEnabled(kButtons[k]) != defined(macro)) window_.EnableItem(kButtons[k], defined(macro));

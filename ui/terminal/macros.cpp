@@ -91,8 +91,9 @@ std::u16string macroFileMessage(const MacroFileError& error) {
     std::u16string why;
     for (const auto& [reason, id] : kWhy)
         if (reason == error.reason) why = ui::text(id);
-    return filledIn(filledIn(text(res::IDS_MACRO_FILE_LINE), u"{line}", platform::utf8ToUtf16(std::to_string(error.line))),
-                    u"{why}", why);
+    return filledIn(
+        filledIn(text(res::IDS_MACRO_FILE_LINE), u"{line}", platform::utf8ToUtf16(std::to_string(error.line))),
+        u"{why}", why);
 }
 
 std::optional<MacroFileProblem> loadMacros(const std::u16string& path) {
@@ -103,8 +104,10 @@ std::optional<MacroFileProblem> loadMacros(const std::u16string& path) {
     bool ok = file.open(path) && file.size() <= kLargest;
     char piece[16384];
     for (long n; ok && (n = file.read(piece, sizeof piece)) != 0;) {
-        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kLargest) ok = false;
-        else bytes.append(piece, static_cast<std::size_t>(n));
+        if (n < 0 || bytes.size() + static_cast<std::size_t>(n) > kLargest)
+            ok = false;
+        else
+            bytes.append(piece, static_cast<std::size_t>(n));
     }
     const std::string traced = "macros from " + platform::utf16ToUtf8(path);
     if (!ok) {

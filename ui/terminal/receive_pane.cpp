@@ -19,7 +19,7 @@ namespace {
 constexpr int kShowIntervalMs = 20;
 constexpr int kLongestShowIntervalMs = 250;
 constexpr auto kFilterSlice = std::chrono::milliseconds(8);  // the filter's time at a go
-constexpr std::uint64_t kFilterPiece = 64u << 10;             // bytes looked at between clocks
+constexpr std::uint64_t kFilterPiece = 64u << 10;            // bytes looked at between clocks
 constexpr std::size_t kMostMarksInSight = 1000;
 constexpr auto kRowsSlice = std::chrono::milliseconds(8);  // rows counted at a go, at most
 
@@ -85,7 +85,8 @@ std::vector<framework::RowMark> ReceivePane::marks(std::uint64_t first, std::siz
     std::vector<std::uint64_t> found;
     auto bytesOfRows = [&](std::uint64_t row, std::uint64_t rows) {
         const std::uint64_t from = rows_.startOf(history_, row).offset;
-        const std::uint64_t end = row + rows < rows_.count() ? rows_.startOf(history_, row + rows).offset : rows_.reach();
+        const std::uint64_t end =
+            row + rows < rows_.count() ? rows_.startOf(history_, row + rows).offset : rows_.reach();
         for (std::uint64_t m : history::matchesIn(history_, *marked_, from, std::min(end, rows_.reach()), accept))
             found.push_back(m);
     };
@@ -119,8 +120,9 @@ std::vector<framework::RowMark> ReceivePane::marks(std::uint64_t first, std::siz
         }
     }
     // Marks that touch are one (each costs the view a measure of its row's text).
-    std::sort(out.begin(), out.end(),
-              [](const framework::RowMark& a, const framework::RowMark& b) { return std::tie(a.row, a.from) < std::tie(b.row, b.from); });
+    std::sort(out.begin(), out.end(), [](const framework::RowMark& a, const framework::RowMark& b) {
+        return std::tie(a.row, a.from) < std::tie(b.row, b.from);
+    });
     std::vector<framework::RowMark> merged;
     for (const framework::RowMark& m : out) {
         if (!merged.empty() && merged.back().row == m.row && m.from <= merged.back().to)
@@ -166,8 +168,8 @@ void ReceivePane::showPending() {
     const auto start = std::chrono::steady_clock::now();
     // Rows are counted for a slice of time at most; the rest on the next turns, so that
     // the window never waits on a flood of short lines or a whole history in a new view.
-    const bool all = rows_.update(history_, start + std::min<std::chrono::steady_clock::duration>(
-                                                         kRowsSlice, ArrivalBudget::left()));
+    const bool all = rows_.update(
+        history_, start + std::min<std::chrono::steady_clock::duration>(kRowsSlice, ArrivalBudget::left()));
     if (filter_) filterMore();
     box().rowsChanged();
     if (pendingTop_ && (all || *pendingTop_ < rows_.reach())) {  // a new view, at the same byte
@@ -184,8 +186,7 @@ void ReceivePane::showPending() {
     }
     // Where showing costs much (a flood), the window shows less often, so that it spends
     // no more than about a quarter of its time on it.
-    const auto spent =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
     showIntervalMs_ = std::clamp(static_cast<int>(spent.count()) * 3, kShowIntervalMs, kLongestShowIntervalMs);
 }
 
@@ -223,7 +224,7 @@ void ReceivePane::rebuild(ReceiveViewSettings view, std::size_t hexBytes) {
     if (filter_) setFilter(filter_->pattern);  // the rows are others now
     b.rowsChanged(true);
     if (!following) pendingTop_ = top;  // once the rows reach it
-    showPending();  // the rows of the new view, a slice at a time
+    showPending();                      // the rows of the new view, a slice at a time
 }
 
 void ReceivePane::clear() {
@@ -266,12 +267,14 @@ void ReceivePane::setFilter(std::optional<history::FindPattern> pattern) {
     const std::uint64_t top = rowOfView(b.topRow());
     window_.KillTimer(kFilterTimer);
     stopCopying();  // the view's rows are others now
-    if (pattern)  // with no bytes, a pattern that nothing matches: no rows
+    if (pattern)    // with no bytes, a pattern that nothing matches: no rows
         filter_ = Filter{std::move(*pattern), {}, 0};
     else
         filter_.reset();
-    if (filter_) filterMore();
-    else showProgress();
+    if (filter_)
+        filterMore();
+    else
+        showProgress();
     b.rowsChanged(true);
     if (following) return;
     // The same row at the top, or the first shown after it.
@@ -327,8 +330,10 @@ void ReceivePane::filterMore() {
         }
         f.scanned = to;
     }
-    if (f.scanned < end) window_.SetTimer(kFilterTimer, 1);
-    else window_.KillTimer(kFilterTimer);
+    if (f.scanned < end)
+        window_.SetTimer(kFilterTimer, 1);
+    else
+        window_.KillTimer(kFilterTimer);
     box().rowsChanged();
     showProgress();
 }
@@ -374,8 +379,8 @@ void ReceivePane::selectBytes(std::uint64_t offset, std::size_t length) {
 // any text is made.
 std::uint64_t ReceivePane::fewestCharacters(std::uint64_t first, std::uint64_t last) const {
     const std::uint64_t from = rows_.startOf(history_, first).offset;
-    const std::uint64_t to = std::min(last + 1 < rows_.count() ? rows_.startOf(history_, last + 1).offset : rows_.reach(),
-                                      rows_.reach());
+    const std::uint64_t to =
+        std::min(last + 1 < rows_.count() ? rows_.startOf(history_, last + 1).offset : rows_.reach(), rows_.reach());
     const std::uint64_t joins = 2 * (last - first);
     if (rows_.settings().kind == ReceiveViewKind::Hex) return 3 * (to > from ? to - from : 0) + joins;
     std::uint64_t shown = 0;

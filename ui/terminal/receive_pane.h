@@ -134,7 +134,7 @@ class ReceivePane : public framework::RowSource {
     std::optional<Copying> copying_;
     bool showScheduled_ = false;
     std::optional<std::uint64_t> pendingTop_;  // a new view's top byte, until its rows reach it
-    int showIntervalMs_ = 20;  // from one arrival to its showing
+    int showIntervalMs_ = 20;                  // from one arrival to its showing
     std::optional<std::chrono::steady_clock::time_point> behindSince_;  // the rows wait on work
 };
 

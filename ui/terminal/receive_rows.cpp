@@ -27,8 +27,8 @@ std::u16string timeStamp(history::Millis time) {
     const std::int64_t second = time >= 0 ? time / 1000 : (time - 999) / 1000;
     if (second != cachedSecond) {
         const std::tm t = platform::localTime(second);
-        std::snprintf(cached, sizeof cached, "[%04d-%02d-%02d %02d:%02d:%02d.", t.tm_year + 1900,
-                      t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
+        std::snprintf(cached, sizeof cached, "[%04d-%02d-%02d %02d:%02d:%02d.", t.tm_year + 1900, t.tm_mon + 1,
+                      t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);
         cachedSecond = second;
     }
     std::u16string out;
@@ -58,7 +58,6 @@ void appendHexRow(const std::string& bytes, std::size_t perRow, std::u16string& 
         out.push_back(b >= 0x20 && b < 0x7F ? char16_t(b) : u'.');
     }
 }
-
 
 namespace {
 

@@ -11,9 +11,9 @@
 // where it went out: in the text view as it reads, or marked "送信>" on rows of its own
 // with time stamps; in the hex view on marked rows. A row's time stamp is the arrival time
 // of its first byte. These rows are the only authority on what the view shows: the view
-// draws them, a copy takes them, and a save as shown writes them. The index keeps where every 64th row starts (a few bytes for every 64
-// rows); in the hex view, where a row is found from the one before without reading its
-// bytes, every 4096th.
+// draws them, a copy takes them, and a save as shown writes them. The index keeps where every 64th row starts (a few
+// bytes for every 64 rows); in the hex view, where a row is found from the one before without reading its bytes, every
+// 4096th.
 #pragma once
 
 #include <chrono>
@@ -62,8 +62,8 @@ history::AcceptMatch doubleByteStarts(const history::ReceiveHistory& h, platform
 class ReceiveRows {
   public:
     static constexpr std::size_t kRowBytes = 1024;
-    static constexpr std::size_t kHexBytes = 16;         // a hex row's bytes, at most
-    static constexpr std::size_t kRowsPerMark = 64;      // in the text view
+    static constexpr std::size_t kHexBytes = 16;     // a hex row's bytes, at most
+    static constexpr std::size_t kRowsPerMark = 64;  // in the text view
     static constexpr std::size_t kHexRowsPerMark = 4096;
 
     explicit ReceiveRows(ReceiveViewSettings settings = {}, std::size_t hexBytes = kHexBytes);
@@ -125,7 +125,7 @@ class ReceiveRows {
     // Where rows 0, rowsPerMark_, 2 rowsPerMark_, ... start: in pieces that never move, so
     // that a long history's index grows without a copy of itself.
     std::deque<RowStart> marks_;
-    RowStart tail_;                // where the first row not complete starts
+    RowStart tail_;  // where the first row not complete starts
     std::uint64_t complete_ = 0;
     bool unfinished_ = false;
     std::uint64_t reach_ = 0;

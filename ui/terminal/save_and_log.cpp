@@ -32,21 +32,20 @@ std::vector<const SaveAndLog*>& everyOne() {
 std::u16string suggestedName(const char* extension) {
     const std::tm t = platform::localTime(std::time(nullptr));
     char name[64];
-    std::snprintf(name, sizeof name, "received-%04d%02d%02d-%02d%02d%02d%s", t.tm_year + 1900,
-                  t.tm_mon + 1, t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec, extension);
+    std::snprintf(name, sizeof name, "received-%04d%02d%02d-%02d%02d%02d%s", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
+                  t.tm_hour, t.tm_min, t.tm_sec, extension);
     return platform::utf8ToUtf16(name);
 }
 
 }  // namespace
 
 std::function<std::u16string(framework::CDialog&, int, const std::vector<framework::FileType>&, int&)>
-    SaveAndLog::chooseFile = [](framework::CDialog& window, int titleId,
-                                const std::vector<framework::FileType>& types, int& chosenType) {
-        const std::u16string& pattern = types.at(static_cast<std::size_t>(chosenType)).pattern;
-        return framework::saveFileName(window, ui::text(titleId),
-                                       suggestedName(pattern == u"*.log" ? ".log" : ".bin"), types,
-                                       chosenType);
-    };
+    SaveAndLog::chooseFile =
+        [](framework::CDialog& window, int titleId, const std::vector<framework::FileType>& types, int& chosenType) {
+            const std::u16string& pattern = types.at(static_cast<std::size_t>(chosenType)).pattern;
+            return framework::saveFileName(window, ui::text(titleId),
+                                           suggestedName(pattern == u"*.log" ? ".log" : ".bin"), types, chosenType);
+        };
 
 SaveAndLog::SaveAndLog(framework::CDialog& window, std::function<void()> changed)
     : window_(window), changed_(std::move(changed)) {
@@ -96,7 +95,8 @@ void SaveAndLog::saveDone() {
     if (result == FileResult::Ok)
         platform::trace("file", traced + ": done");
     else
-        platform::traceFailure("file", traced + (result == FileResult::OpenFailed ? ": did not open" : ": failed"), why);
+        platform::traceFailure("file", traced + (result == FileResult::OpenFailed ? ": did not open" : ": failed"),
+                               why);
     changed_();
     if (result != FileResult::Ok) {
         const int message = result == FileResult::OpenFailed ? res::IDS_FILE_OPEN_FAILED : res::IDS_SAVE_FAILED;
@@ -112,7 +112,8 @@ void SaveAndLog::toggleLog() {
         return;
     }
     int type = 0;
-    const std::u16string path = chooseFile(window_, res::IDS_LOG_TITLE, {{ui::text(res::IDS_LOG_TYPE), u"*.log"}}, type);
+    const std::u16string path =
+        chooseFile(window_, res::IDS_LOG_TITLE, {{ui::text(res::IDS_LOG_TYPE), u"*.log"}}, type);
     if (path.empty()) return;
     if (inUse(path)) {  // a save would replace the log, or two logs would mix
         platform::trace("file", "a log to " + platform::utf16ToUtf8(path) + ": the file is in use");
@@ -120,12 +121,14 @@ void SaveAndLog::toggleLog() {
         return;
     }
     int why = 0;
-    log_ = ReceiveLog::start(path, [this] { window_.PostMessage(WM_TERM_LOG_FAILED); }, &why);
+    log_ = ReceiveLog::start(
+        path, [this] { window_.PostMessage(WM_TERM_LOG_FAILED); }, &why);
     if (log_)
         platform::trace("file", "a log to " + platform::utf16ToUtf8(path) + ": started");
     else
         platform::traceFailure("file", "a log to " + platform::utf16ToUtf8(path) + ": did not open", why);
-    if (!log_) framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED, withReason(res::IDS_FILE_OPEN_FAILED, reasonLine(why)));
+    if (!log_)
+        framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED, withReason(res::IDS_FILE_OPEN_FAILED, reasonLine(why)));
     changed_();
 }
 

@@ -27,8 +27,8 @@ class SaveAndLog {
   public:
     // The save dialog (tests answer it): the path, or empty when cancelled; `chosenType`
     // is the index of the file type chosen.
-    static std::function<std::u16string(framework::CDialog&, int titleId,
-                                        const std::vector<framework::FileType>&, int& chosenType)>
+    static std::function<std::u16string(framework::CDialog&, int titleId, const std::vector<framework::FileType>&,
+                                        int& chosenType)>
         chooseFile;
 
     // `changed` is called when what the title says of them changes (before any message).

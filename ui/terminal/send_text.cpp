@@ -38,8 +38,8 @@ int hexDigit(char16_t c) {
     return -1;
 }
 
-SendOutcome sendBoxText(links::Link& link, const std::u16string& text, bool addLineBreak,
-                        const SendOptions& options, platform::TextEncoding encoding, bool keepSent) {
+SendOutcome sendBoxText(links::Link& link, const std::u16string& text, bool addLineBreak, const SendOptions& options,
+                        platform::TextEncoding encoding, bool keepSent) {
     SendOutcome outcome;
     if (text.empty() && (!addLineBreak || options.hex)) return outcome;
     std::optional<std::string> bytes =
@@ -67,14 +67,13 @@ std::optional<std::string> bytesFromHex(std::u16string_view text) {
         std::size_t end = i;
         while (end < text.size() && !separator(text[end])) ++end;
         std::u16string_view number = text.substr(i, end - i);
-        if (number.size() > 2 && number[0] == u'0' && (number[1] == u'x' || number[1] == u'X'))
-            number.remove_prefix(2);
+        if (number.size() > 2 && number[0] == u'0' && (number[1] == u'x' || number[1] == u'X')) number.remove_prefix(2);
         if (number.size() > 2 && number.size() % 2 != 0) return std::nullopt;
         for (char16_t c : number)
             if (hexDigit(c) < 0) return std::nullopt;
         if (number.size() <= 2) {
             out.push_back(static_cast<char>(number.size() == 1 ? hexDigit(number[0])
-                                                                : hexDigit(number[0]) * 16 + hexDigit(number[1])));
+                                                               : hexDigit(number[0]) * 16 + hexDigit(number[1])));
         } else {
             for (std::size_t k = 0; k < number.size(); k += 2)
                 out.push_back(static_cast<char>(hexDigit(number[k]) * 16 + hexDigit(number[k + 1])));

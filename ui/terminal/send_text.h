@@ -37,14 +37,14 @@ struct SendOutcome {
         Nothing,  // nothing to send
         NotHex,   // hex that spells no bytes: nothing went out, the text stays to be mended
         Sent,
-        Failed,   // the link took nothing (`failure` says why)
+        Failed,  // the link took nothing (`failure` says why)
     } kind = Kind::Nothing;
     std::string sent;  // what went out, when asked to keep it (for the local echo)
     links::LinkResult failure;
 };
 // Sends the box's text through `link` as bytesToSend makes it, in `encoding`.
-SendOutcome sendBoxText(links::Link& link, const std::u16string& text, bool addLineBreak,
-                        const SendOptions& options, platform::TextEncoding encoding, bool keepSent);
+SendOutcome sendBoxText(links::Link& link, const std::u16string& text, bool addLineBreak, const SendOptions& options,
+                        platform::TextEncoding encoding, bool keepSent);
 
 // A text in `encoding`; the system's encoding is the link's own (`linkBytes`).
 std::string textBytes(std::u16string_view text, platform::TextEncoding encoding,

@@ -147,19 +147,19 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
         const bool paced = connection_.pacing() != links::SendQueue::Pacing{};
         // The newest that the menu shows, and no more.
         const std::size_t shown = std::min<std::size_t>(sends.size(), ID_SEND_RECENT_LAST - ID_SEND_RECENT_FIRST + 1);
-        return ui::sendMenu({.options = sendOptions_,
-                             .localEcho = pane_.view().localEcho,
-                             .sendingFile = fileSender_.running(),
-                             .canSendFile = connection_.isOpen(),
-                             .paced = paced,
-                             .recentSends = std::vector<std::u16string>(sends.rbegin(),
-                                                                        sends.rbegin() + static_cast<long>(shown))});
+        return ui::sendMenu(
+            {.options = sendOptions_,
+             .localEcho = pane_.view().localEcho,
+             .sendingFile = fileSender_.running(),
+             .canSendFile = connection_.isOpen(),
+             .paced = paced,
+             .recentSends = std::vector<std::u16string>(sends.rbegin(), sends.rbegin() + static_cast<long>(shown))});
     });
     // The macros: F1 to F12 (F3 finds the next match while the find bar is open, and where
     // no macro is on it), and their file.
     static constexpr framework::Key kMacroKeys[ui::kMacroKeys] = {
-        framework::Key::F1, framework::Key::F2, framework::Key::F3, framework::Key::F4,
-        framework::Key::F5, framework::Key::F6, framework::Key::F7, framework::Key::F8,
+        framework::Key::F1, framework::Key::F2,  framework::Key::F3,  framework::Key::F4,
+        framework::Key::F5, framework::Key::F6,  framework::Key::F7,  framework::Key::F8,
         framework::Key::F9, framework::Key::F10, framework::Key::F11, framework::Key::F12};
     for (int k = 0; k < ui::kMacroKeys; ++k)
         if (kMacroKeys[k] != framework::Key::F3) onKey(kMacroKeys[k], 0, [this, k] { return onMacroKey(k); });
@@ -175,8 +175,7 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     });
     onTimer(ui::kRepeatTimer, [this] { macros_.repeatTick(); });
     onCommand(ID_MACRO_BUTTONS, [this] { macros_.toggleButtons(); });
-    for (int k = 0; k < ui::kMacroKeys; ++k)
-        onCommand(ui::MacroSender::kButtons[k], [this, k] { onMacroKey(k); });
+    for (int k = 0; k < ui::kMacroKeys; ++k) onCommand(ui::MacroSender::kButtons[k], [this, k] { onMacroKey(k); });
     onCommand(ID_MACRO_WINDOW, [this] {
         macroDialog dialog(this);
         dialog.macros = ui::macros();

@@ -40,8 +40,8 @@ enum TerminalCommand {
     ID_SEND_FILE,  // and its cancel, while one goes out
     // The receive box's menu again, and the keys of the find bar.
     ID_FIND,
-    ID_FIND_NEXT,      // Enter in the find text, F3
-    ID_FIND_PREVIOUS,  // Shift+F3
+    ID_FIND_NEXT,        // Enter in the find text, F3
+    ID_FIND_PREVIOUS,    // Shift+F3
     ID_RECEIVE_RESIZED,  // the receive view's size changed
     // The send box's menu: the macro file.
     ID_MACROS_LOAD,
@@ -60,16 +60,16 @@ enum TerminalCommand {
 
 // The window's timers.
 enum TerminalTimer {
-    kShowTimer = 1,      // the receive box shows what arrived
-    kSaveTimer,          // a save's progress in the title
-    kReconnectTimer,     // the next try to reconnect by itself
-    kFileTimer,          // a file send hands the link more
-    kFilterTimer,        // the filter goes on through rows it has not looked at
-    kTakeTimer,          // the window takes what arrived, while a stream comes
-    kRepeatTimer,        // a repeating macro is looked at
-    kModemTimer,         // the modem lines' lamps follow the port
-    kBreakTimer,         // a break ends
-    kCopyTimer,          // a copy takes the next rows of its selection
+    kShowTimer = 1,   // the receive box shows what arrived
+    kSaveTimer,       // a save's progress in the title
+    kReconnectTimer,  // the next try to reconnect by itself
+    kFileTimer,       // a file send hands the link more
+    kFilterTimer,     // the filter goes on through rows it has not looked at
+    kTakeTimer,       // the window takes what arrived, while a stream comes
+    kRepeatTimer,     // a repeating macro is looked at
+    kModemTimer,      // the modem lines' lamps follow the port
+    kBreakTimer,      // a break ends
+    kCopyTimer,       // a copy takes the next rows of its selection
 };
 
 }  // namespace ui

@@ -12,7 +12,8 @@ using Item = framework::MenuItem;
 template <class T, std::size_t N>
 std::vector<Item> choiceItems(const Choice<T> (&choices)[N], T current) {
     std::vector<Item> items;
-    for (const auto& [command, text, value] : choices) items.push_back(Item::command(command, ui::text(text), value == current));
+    for (const auto& [command, text, value] : choices)
+        items.push_back(Item::command(command, ui::text(text), value == current));
     return items;
 }
 
@@ -84,8 +85,8 @@ std::vector<framework::MenuItem> sendMenu(const SendMenuState& s) {
                       s.sendingFile || s.canSendFile),
         recentItems(s.recentSends),
         Item::sub(ui::text(res::IDS_MACROS), {Item::command(ID_MACRO_WINDOW, ui::text(res::IDS_MACRO_WINDOW)),
-                                               Item::command(ID_MACROS_LOAD, ui::text(res::IDS_MACROS_LOAD)),
-                                               Item::command(ID_MACROS_SAVE, ui::text(res::IDS_MACROS_SAVE))}),
+                                              Item::command(ID_MACROS_LOAD, ui::text(res::IDS_MACROS_LOAD)),
+                                              Item::command(ID_MACROS_SAVE, ui::text(res::IDS_MACROS_SAVE))}),
         Item::separator(),
         Item::command(ID_SEND_CUT, ui::text(res::IDS_CUT)),
         Item::command(ID_SEND_COPY, ui::text(res::IDS_COPY)),

@@ -39,7 +39,7 @@ struct ReceiveMenuState {
     ReceiveViewSettings view{};
     bool saving = false, logging = false;
     bool lost = false, autoReconnect = false;
-    bool hasLine = false;  // a serial window
+    bool hasLine = false;     // a serial window
     bool modemLines = false;  // its strip of modem lines shows
     bool canBreak = false;    // its port is open and no break runs
     bool macroButtons = false;

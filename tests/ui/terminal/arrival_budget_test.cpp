@@ -5,9 +5,9 @@
 
 namespace {
 
-using ui::ArrivalShare;
 using std::chrono::microseconds;
 using std::chrono::milliseconds;
+using ui::ArrivalShare;
 
 struct ShareOnAClock {
     ArrivalShare share;

@@ -102,8 +102,7 @@ TEST_F(TerminalConnection, EnterInTheReceiveBoxAndEscapeEndTheWindowAndCloseTheL
         terminalShown = false;
         EchoPeer peer;
         peer.start();
-        runTerminal(res::IDC_CONNECT_TCP,
-                    [key](CDialog& t) { pressKey(t, res::IDC_RECEIVE_BOX, key); });
+        runTerminal(res::IDC_CONNECT_TCP, [key](CDialog& t) { pressKey(t, res::IDC_RECEIVE_BOX, key); });
         EXPECT_TRUE(terminalShown);
         EXPECT_FALSE(linkOpenAfterEnd) << int(key);
     }
@@ -254,11 +253,11 @@ TEST_F(TerminalConnection, ADeviceThatGoesAwayShowsAndTheLinkComesBack) {
     for (std::string line; std::getline(lines, line);) told += line.substr(24) + "\n";
     const std::string device = "TCP 127.0.0.1:5000";
     const std::vector<std::string> story = {
-        "link      " + device + ": open",  "link      TCP: the receive failed",
-        "link      " + device + ": lost",  "reconnect " + device + ": asked by the user",
+        "link      " + device + ": open", "link      TCP: the receive failed",
+        "link      " + device + ": lost", "reconnect " + device + ": asked by the user",
         "reconnect " + device + ": open", "link      " + device + ": closed",
-        "link      " + device + ": open",  "link      TCP: the device ended the connection",
-        "link      " + device + ": lost",  "reconnect " + device + ": by itself",
+        "link      " + device + ": open", "link      TCP: the device ended the connection",
+        "link      " + device + ": lost", "reconnect " + device + ": by itself",
         "reconnect " + device + ": open", "link      " + device + ": closed"};
     std::size_t at = 0;
     for (const std::string& event : story) {
@@ -316,14 +315,16 @@ TEST_F(TerminalConnection, ASerialPortThatVanishesIsOpenedAgainWhenItReappears) 
         port.pull(device);
         when([&t] { return terminal(t).lost(); },
              [&] {
-                 EXPECT_EQ(t.GetWindowText(), ui::text(res::IDS_TITLE_SERIAL) + u" ttyVX0" + ui::text(res::IDS_TITLE_LOST));
+                 EXPECT_EQ(t.GetWindowText(),
+                           ui::text(res::IDS_TITLE_SERIAL) + u" ttyVX0" + ui::text(res::IDS_TITLE_LOST));
                  port.plug(replugged);
                  when([&t] { return !terminal(t).lost(); },
                       [&] {
                           replugged.write("back on the line");
                           when([&t] { return received(t).find(u"back on the line") != std::u16string::npos; },
                                [&t] {
-                                   EXPECT_NE(received(t).find(ui::text(res::IDS_MARK_RECONNECTED)), std::u16string::npos);
+                                   EXPECT_NE(received(t).find(ui::text(res::IDS_MARK_RECONNECTED)),
+                                             std::u16string::npos);
                                    click(t, res::IDC_DISCONNECT);
                                });
                       });
@@ -351,8 +352,7 @@ TEST_F(TerminalConnection, TheSerialLineIsChosenBeforeConnectingAndChangedWhileC
     const std::u16string kSpeed = u"250000", kRefusedSpeed = u"31250";
     testing_support::refuseSpeed(31250);  // as a driver that cannot make it
 #endif
-    auto choose = [](CDialog& d, const std::u16string& speed, int bitsIndex, int stopIndex,
-                     int flowIndex) {
+    auto choose = [](CDialog& d, const std::u16string& speed, int bitsIndex, int stopIndex, int flowIndex) {
         ComboBox(d, res::IDC_SPEED_BOX).setEditText(speed);
         ComboBox(d, res::IDC_DATA_BITS_BOX).setCurrentIndex(bitsIndex);
         ComboBox(d, res::IDC_STOP_BITS_BOX).setCurrentIndex(stopIndex);
@@ -363,13 +363,12 @@ TEST_F(TerminalConnection, TheSerialLineIsChosenBeforeConnectingAndChangedWhileC
         framework::testing::openContextMenu(main, res::IDC_PORT_BOX, false);
         when([] { return !framework::testing::openMenuItems().empty(); },
              [&] {
-                 for (const auto& item : framework::testing::openMenuItems())
-                     portMenu.push_back(item.text);
+                 for (const auto& item : framework::testing::openMenuItems()) portMenu.push_back(item.text);
                  framework::testing::chooseFromOpenMenu(CVXNL48Dlg::ID_LINE_SETTINGS);
              });
         whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
-            for (int id : {res::IDC_SPEED_BOX, res::IDC_DATA_BITS_BOX, res::IDC_PARITY_BOX,
-                           res::IDC_STOP_BITS_BOX, res::IDC_FLOW_BOX})
+            for (int id : {res::IDC_SPEED_BOX, res::IDC_DATA_BITS_BOX, res::IDC_PARITY_BOX, res::IDC_STOP_BITS_BOX,
+                           res::IDC_FLOW_BOX})
                 shownFirst.push_back(ComboBox(d, id).editText());
             choose(d, kSpeed, 3, 2, 1);  // 8 data bits, 2 stop bits, RTS/CTS
         });
@@ -391,49 +390,41 @@ TEST_F(TerminalConnection, TheSerialLineIsChosenBeforeConnectingAndChangedWhileC
             framework::testing::openContextMenu(t, res::IDC_RECEIVE_BOX, true);
             when([] { return !framework::testing::openMenuItems().empty(); },
                  [&] {
-                     for (const auto& item : framework::testing::openMenuItems())
-                         terminalMenu.push_back(item.text);
+                     for (const auto& item : framework::testing::openMenuItems()) terminalMenu.push_back(item.text);
                      whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
-                         EXPECT_EQ(ComboBox(d, res::IDC_SPEED_BOX).editText(), kSpeed)
-                             << "the line in use";
+                         EXPECT_EQ(ComboBox(d, res::IDC_SPEED_BOX).editText(), kSpeed) << "the line in use";
                          choose(d, u"9600", 3, 0, 0);
                      });
                      framework::testing::chooseFromOpenMenu(terminalDialog::ID_LINE_SETTINGS);
-                     when(
-                         [&t] {
-                             return terminal(t).lineHeld() && terminal(t).lineHeld()->baud == 9600;
-                         },
-                         [&] {
-                             changed = terminal(t).lineHeld();
-                             // Not a number: the window says so and stays open for a better one.
-                             whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
-                                 ComboBox(d, res::IDC_SPEED_BOX).setEditText(u"fast");
-                                 click(d, framework::IDOK);
-                                 messagesInDialog = messages;
-                                 EXPECT_TRUE(d.IsWindowVisible());
-                                 click(d, framework::IDCANCEL);
-                             });
-                             t.command(terminalDialog::ID_LINE_SETTINGS);
-                             // 7 data bits, and a speed the port cannot make: the port refuses
-                             // each, and keeps 9600 8N1.
-                             whenShown(res::IDD_LINE_SETTINGS,
-                                       [&](CDialog& d) { choose(d, u"9600", 2, 0, 0); });
-                             t.command(terminalDialog::ID_LINE_SETTINGS);
-                             whenShown(res::IDD_LINE_SETTINGS,
-                                       [&](CDialog& d) { choose(d, kRefusedSpeed, 3, 0, 0); });
-                             t.command(terminalDialog::ID_LINE_SETTINGS);
-                             afterRefusals = terminal(t).lineHeld();
-                             keptByTheProgram = mainDialog->serialSettings;
-                             device.write("still here");
-                             when([&t] { return received(t) == u"still here"; },
-                                  [&t] { click(t, res::IDC_DISCONNECT); });
-                         });
+                     when([&t] { return terminal(t).lineHeld() && terminal(t).lineHeld()->baud == 9600; },
+                          [&] {
+                              changed = terminal(t).lineHeld();
+                              // Not a number: the window says so and stays open for a better one.
+                              whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) {
+                                  ComboBox(d, res::IDC_SPEED_BOX).setEditText(u"fast");
+                                  click(d, framework::IDOK);
+                                  messagesInDialog = messages;
+                                  EXPECT_TRUE(d.IsWindowVisible());
+                                  click(d, framework::IDCANCEL);
+                              });
+                              t.command(terminalDialog::ID_LINE_SETTINGS);
+                              // 7 data bits, and a speed the port cannot make: the port refuses
+                              // each, and keeps 9600 8N1.
+                              whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) { choose(d, u"9600", 2, 0, 0); });
+                              t.command(terminalDialog::ID_LINE_SETTINGS);
+                              whenShown(res::IDD_LINE_SETTINGS, [&](CDialog& d) { choose(d, kRefusedSpeed, 3, 0, 0); });
+                              t.command(terminalDialog::ID_LINE_SETTINGS);
+                              afterRefusals = terminal(t).lineHeld();
+                              keptByTheProgram = mainDialog->serialSettings;
+                              device.write("still here");
+                              when([&t] { return received(t) == u"still here"; },
+                                   [&t] { click(t, res::IDC_DISCONNECT); });
+                          });
                  });
         },
         beforeConnect);
     EXPECT_EQ(portMenu, std::vector<std::u16string>{u"回線設定…"});
-    EXPECT_EQ(shownFirst, (std::vector<std::u16string>{u"115200", u"8", u"なし", u"1", u"なし"}))
-        << "the default line";
+    EXPECT_EQ(shownFirst, (std::vector<std::u16string>{u"115200", u"8", u"なし", u"1", u"なし"})) << "the default line";
     ASSERT_TRUE(opened) << "messages: " << ::testing::PrintToString(messages);
     EXPECT_EQ(opened->baud, platform::parseSpeed(kSpeed));
     EXPECT_EQ(opened->stopBits, StopBits::Two);
@@ -446,8 +437,7 @@ TEST_F(TerminalConnection, TheSerialLineIsChosenBeforeConnectingAndChangedWhileC
     EXPECT_EQ(changed->stopBits, StopBits::One);
     EXPECT_EQ(changed->flow, FlowControl::None);
     EXPECT_EQ(messagesInDialog, std::vector<int>{res::IDS_BAD_SPEED});
-    EXPECT_EQ(messages,
-              (std::vector<int>{res::IDS_BAD_SPEED, res::IDS_LINE_REFUSED, res::IDS_LINE_REFUSED}));
+    EXPECT_EQ(messages, (std::vector<int>{res::IDS_BAD_SPEED, res::IDS_LINE_REFUSED, res::IDS_LINE_REFUSED}));
     ASSERT_TRUE(afterRefusals);
     EXPECT_EQ(afterRefusals->baud, 9600u);
     EXPECT_EQ(afterRefusals->dataBits, 8);
@@ -493,27 +483,29 @@ TEST_F(TerminalConnection, ALinkThatEndsBeforeItIsHandedOverShowsTheDeviceGone) 
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         acceptor.join();
         peer.reset();
-        when([&t] { return terminal(t).lost(); }, [&] {
-            acceptor = std::thread([&] {
-                if (!peer.accept()) return;
-                // The new connection ends soon, once the link's connect has completed, and
-                // before the window takes the link over.
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                peer.reset();
-            });
-            t.command(terminalDialog::ID_RECONNECT);
-            const auto asked = std::chrono::steady_clock::now();
-            when([&t, asked] {
-                     return terminal(t).receivedHistory().markers().size() >= 3 ||
-                            std::chrono::steady_clock::now() - asked > std::chrono::seconds(3);
-                 },
-                 [&] {
-                     for (const auto& m : terminal(t).receivedHistory().markers()) events.push_back(m.event);
-                     EXPECT_TRUE(terminal(t).lost());
-                     EXPECT_EQ(t.GetWindowText(), tcpTitle() + ui::text(res::IDS_TITLE_LOST));
-                     click(t, res::IDC_DISCONNECT);
+        when([&t] { return terminal(t).lost(); },
+             [&] {
+                 acceptor = std::thread([&] {
+                     if (!peer.accept()) return;
+                     // The new connection ends soon, once the link's connect has completed, and
+                     // before the window takes the link over.
+                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                     peer.reset();
                  });
-        });
+                 t.command(terminalDialog::ID_RECONNECT);
+                 const auto asked = std::chrono::steady_clock::now();
+                 when(
+                     [&t, asked] {
+                         return terminal(t).receivedHistory().markers().size() >= 3 ||
+                                std::chrono::steady_clock::now() - asked > std::chrono::seconds(3);
+                     },
+                     [&] {
+                         for (const auto& m : terminal(t).receivedHistory().markers()) events.push_back(m.event);
+                         EXPECT_TRUE(terminal(t).lost());
+                         EXPECT_EQ(t.GetWindowText(), tcpTitle() + ui::text(res::IDS_TITLE_LOST));
+                         click(t, res::IDC_DISCONNECT);
+                     });
+             });
     });
     acceptor.join();
     EXPECT_EQ(events, (std::vector<Event>{Event::LinkLost, Event::Reconnected, Event::LinkLost}));
@@ -560,22 +552,24 @@ TEST_F(TerminalConnection, ALineChosenWhileThePortIsGoneAndRefusedOnItsReturnFal
     runTerminalFromMainWindow(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         t.command(terminalDialog::ID_AUTO_RECONNECT);
         port.pull(device);
-        when([&t] { return terminal(t).lost(); }, [&] {
-            whenShown(res::IDD_LINE_SETTINGS, [](CDialog& d) {
-                framework::ComboBox(d, res::IDC_SPEED_BOX).setEditText(u"31250");
-                click(d, framework::IDOK);
-            });
-            t.command(terminalDialog::ID_LINE_SETTINGS);
-            EXPECT_EQ(mainDialog->serialSettings.baud, 31250u) << "kept for the port's return";
-            port.plug(replugged);
-            when([&t] { return !terminal(t).lost(); }, [&] {
-                held = terminal(t).lineHeld();
-                kept = mainDialog->serialSettings;
-                replugged.write("back");
-                when([&t] { return received(t).find(u"back") != std::u16string::npos; },
-                     [&t] { click(t, res::IDC_DISCONNECT); });
-            });
-        });
+        when([&t] { return terminal(t).lost(); },
+             [&] {
+                 whenShown(res::IDD_LINE_SETTINGS, [](CDialog& d) {
+                     framework::ComboBox(d, res::IDC_SPEED_BOX).setEditText(u"31250");
+                     click(d, framework::IDOK);
+                 });
+                 t.command(terminalDialog::ID_LINE_SETTINGS);
+                 EXPECT_EQ(mainDialog->serialSettings.baud, 31250u) << "kept for the port's return";
+                 port.plug(replugged);
+                 when([&t] { return !terminal(t).lost(); },
+                      [&] {
+                          held = terminal(t).lineHeld();
+                          kept = mainDialog->serialSettings;
+                          replugged.write("back");
+                          when([&t] { return received(t).find(u"back") != std::u16string::npos; },
+                               [&t] { click(t, res::IDC_DISCONNECT); });
+                      });
+             });
     });
     testing_support::acceptAllSpeeds();
     EXPECT_EQ(messages, std::vector<int>{res::IDS_LINE_REFUSED});

@@ -33,16 +33,15 @@ TEST_F(TerminalFileSend, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
     file.write(content);
     smallFile.write(small);
     std::u16string toChoose = file.path();
-    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{
-        ui::FileSender::chooseFile, [&](CDialog&) { return toChoose; }};
+    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{ui::FileSender::chooseFile,
+                                                             [&](CDialog&) { return toChoose; }};
     std::atomic<bool> slow{false}, stop{false};
     std::mutex mutex;
     std::string atDevice;
     std::thread reader([&] {
         while (!stop) {
             // Fast: whatever waits. Slow: 1152 bytes each 100 ms, as 115200 baud brings them.
-            const std::string got =
-                slow ? device.readSome(kSlowRead, 100) : device.readSome(1 << 16, 50);
+            const std::string got = slow ? device.readSome(kSlowRead, 100) : device.readSome(1 << 16, 50);
             {
                 std::lock_guard lock(mutex);
                 atDevice += got;
@@ -64,73 +63,63 @@ TEST_F(TerminalFileSend, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
         EditBox(t, res::IDC_SEND_BOX).setText(u"typed meanwhile");
         click(t, res::IDC_SEND);  // refused while the file goes out; the text stays
         EXPECT_EQ(toSend(t), u"typed meanwhile");
-        when(
-            [&] { return !terminal(t).sendingFile() && atDeviceNow().size() >= content.size(); },
-            [&] {
-                EXPECT_EQ(t.GetWindowText(), serialTitle());
-                {
-                    std::lock_guard lock(mutex);
-                    EXPECT_TRUE(atDevice == content)
-                        << "the file arrived whole (" << atDevice.size() << " bytes)";
-                    atDevice.clear();
-                }
-                slow = true;
-                toChoose = smallFile.path();
-                t.command(terminalDialog::ID_SEND_FILE);
-                when(
-                    [&] { return !terminal(t).sendingFile() && atDeviceNow().size() >= small.size(); },
-                    [&] {
-                        {
-                            std::lock_guard lock(mutex);
-                            EXPECT_TRUE(atDevice == small)
-                                << "the file arrived whole at 115200 baud (" << atDevice.size()
-                                << " bytes)";
-                            atDevice.clear();
-                        }
-                        toChoose = file.path();
-                        t.command(terminalDialog::ID_SEND_FILE);
-                        when([&] { return atDeviceNow().size() >= 8 * 1152; },
-                             [&] {
-                                 t.command(terminalDialog::ID_SEND_FILE);  // cancels
-                                 atCancel = atDeviceNow().size();
-                                 sendingAfterCancel = terminal(t).sendingFile();
-                                 pendingAfterCancel = terminal(t).sendPending();
-                                 EditBox(t, res::IDC_SEND_BOX).setText(u"\r\nafter");
-                                 click(t, res::IDC_SEND);
-                                 when([&] { return atDeviceNow().find("after") != std::string::npos; },
-                                      [&] {
-                                          // Neither a folder nor a file that is not there can be
-                                          // sent.
-                                          toChoose = missing.path();
-                                          t.command(terminalDialog::ID_SEND_FILE);
-                                          toChoose =
-                                              std::filesystem::temp_directory_path().u16string();
-                                          t.command(terminalDialog::ID_SEND_FILE);
-                                          click(t, res::IDC_DISCONNECT);
-                                      });
-                             });
-                    });
-            });
+        when([&] { return !terminal(t).sendingFile() && atDeviceNow().size() >= content.size(); },
+             [&] {
+                 EXPECT_EQ(t.GetWindowText(), serialTitle());
+                 {
+                     std::lock_guard lock(mutex);
+                     EXPECT_TRUE(atDevice == content) << "the file arrived whole (" << atDevice.size() << " bytes)";
+                     atDevice.clear();
+                 }
+                 slow = true;
+                 toChoose = smallFile.path();
+                 t.command(terminalDialog::ID_SEND_FILE);
+                 when([&] { return !terminal(t).sendingFile() && atDeviceNow().size() >= small.size(); },
+                      [&] {
+                          {
+                              std::lock_guard lock(mutex);
+                              EXPECT_TRUE(atDevice == small)
+                                  << "the file arrived whole at 115200 baud (" << atDevice.size() << " bytes)";
+                              atDevice.clear();
+                          }
+                          toChoose = file.path();
+                          t.command(terminalDialog::ID_SEND_FILE);
+                          when([&] { return atDeviceNow().size() >= 8 * 1152; },
+                               [&] {
+                                   t.command(terminalDialog::ID_SEND_FILE);  // cancels
+                                   atCancel = atDeviceNow().size();
+                                   sendingAfterCancel = terminal(t).sendingFile();
+                                   pendingAfterCancel = terminal(t).sendPending();
+                                   EditBox(t, res::IDC_SEND_BOX).setText(u"\r\nafter");
+                                   click(t, res::IDC_SEND);
+                                   when([&] { return atDeviceNow().find("after") != std::string::npos; },
+                                        [&] {
+                                            // Neither a folder nor a file that is not there can be
+                                            // sent.
+                                            toChoose = missing.path();
+                                            t.command(terminalDialog::ID_SEND_FILE);
+                                            toChoose = std::filesystem::temp_directory_path().u16string();
+                                            t.command(terminalDialog::ID_SEND_FILE);
+                                            click(t, res::IDC_DISCONNECT);
+                                        });
+                               });
+                      });
+             });
     });
     stop = true;
     reader.join();
-    EXPECT_EQ(titleWhileSending.rfind(
-                  serialTitle() + ui::text(res::IDS_TITLE_SENDING_FILE), 0),
-              0u)
+    EXPECT_EQ(titleWhileSending.rfind(serialTitle() + ui::text(res::IDS_TITLE_SENDING_FILE), 0), 0u)
         << platform::utf16ToUtf8(titleWhileSending);
     EXPECT_FALSE(sendingAfterCancel);
     EXPECT_LE(pendingAfterCancel, 1152u) << "at most the piece being written";
     const std::size_t beforeAfter = atDevice.find("\r\nafter");
     ASSERT_NE(beforeAfter, std::string::npos)
         << atDevice.size() << " bytes at the device; messages: " << ::testing::PrintToString(messages);
-    EXPECT_TRUE(atDevice.compare(0, beforeAfter, content, 0, beforeAfter) == 0)
-        << "what went out is the file's start";
-    std::printf("a cancel at %zu bytes: %zu more reached the device\n", atCancel,
-                beforeAfter - atCancel);
-    EXPECT_LT(beforeAfter - atCancel, kAfterCancel)
-        << "the cancel stopped the file within its pieces";
-    EXPECT_EQ(messages, (std::vector<int>{res::IDS_FILE_SENDING, res::IDS_FILE_OPEN_FAILED,
-                                          res::IDS_FILE_OPEN_FAILED}));
+    EXPECT_TRUE(atDevice.compare(0, beforeAfter, content, 0, beforeAfter) == 0) << "what went out is the file's start";
+    std::printf("a cancel at %zu bytes: %zu more reached the device\n", atCancel, beforeAfter - atCancel);
+    EXPECT_LT(beforeAfter - atCancel, kAfterCancel) << "the cancel stopped the file within its pieces";
+    EXPECT_EQ(messages,
+              (std::vector<int>{res::IDS_FILE_SENDING, res::IDS_FILE_OPEN_FAILED, res::IDS_FILE_OPEN_FAILED}));
 }
 
 // A file of 100 MB to a device that reads nothing: the window holds no more of it than the
@@ -138,8 +127,8 @@ TEST_F(TerminalFileSend, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
 TEST_F(TerminalFileSend, ALargeFileToADeviceThatDoesNotReadKeepsTheMemoryBounded) {
     TempFile file("vxnl48-large");
     file.makeSparse(std::uintmax_t{100} << 20);
-    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{
-        ui::FileSender::chooseFile, [&](CDialog&) { return file.path(); }};
+    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{ui::FileSender::chooseFile,
+                                                             [&](CDialog&) { return file.path(); }};
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     std::size_t mostPending = 0, pendingAfterCancel = 1;
@@ -155,33 +144,27 @@ TEST_F(TerminalFileSend, ALargeFileToADeviceThatDoesNotReadKeepsTheMemoryBounded
             mostResident = std::max(mostResident, bench::residentBytes());
         });
         const auto started = std::chrono::steady_clock::now();
-        when(
-            [started] {
-                return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(1500);
-            },
-            [&] {
-                sampling.cancel();
-                title = t.GetWindowText();
-                t.command(terminalDialog::ID_SEND_FILE);  // cancels
-                pendingAfterCancel = terminal(t).sendPending();
-                click(t, res::IDC_DISCONNECT);
-            });
+        when([started] { return std::chrono::steady_clock::now() - started > std::chrono::milliseconds(1500); },
+             [&] {
+                 sampling.cancel();
+                 title = t.GetWindowText();
+                 t.command(terminalDialog::ID_SEND_FILE);  // cancels
+                 pendingAfterCancel = terminal(t).sendPending();
+                 click(t, res::IDC_DISCONNECT);
+             });
     });
     const std::string got = peer.readFor(500);
     EXPECT_LE(mostPending, std::size_t{(256 + 64) * 1024}) << "the link's allowance and one piece";
     EXPECT_LE(pendingAfterCancel, std::size_t{64 * 1024}) << "at most the piece under way";
     // The title shows how far it got: what the connection's buffers took, a few per cent.
-    EXPECT_EQ(
-        title.rfind(tcpTitle() + ui::text(res::IDS_TITLE_SENDING_FILE) + u" ", 0),
-        0u)
+    EXPECT_EQ(title.rfind(tcpTitle() + ui::text(res::IDS_TITLE_SENDING_FILE) + u" ", 0), 0u)
         << platform::utf16ToUtf8(title);
     EXPECT_EQ(title.back(), u'%');
     EXPECT_LT(got.size(), std::size_t{100} << 20);
     EXPECT_EQ(got.find_first_not_of('\0'), std::string::npos) << "the file's bytes";
     const long long growth = mostResident - residentBefore;
-    std::printf(
-        "100 MB file to a device that does not read: %zu bytes went out, memory grew by %lld KiB\n",
-        got.size(), growth / 1024);
+    std::printf("100 MB file to a device that does not read: %zu bytes went out, memory grew by %lld KiB\n", got.size(),
+                growth / 1024);
 #ifndef _WIN32
     EXPECT_LT(growth, 16LL << 20) << "the file is never held whole";
 #endif
@@ -195,8 +178,8 @@ TEST_F(TerminalFileSend, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSo
     TempFile file("vxnl48-slow-file");
     const std::string bytes = binaryWithoutLineBreaks(512 * 1024);
     file.write(bytes);
-    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{
-        ui::FileSender::chooseFile, [&](CDialog&) { return file.path(); }};
+    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{ui::FileSender::chooseFile,
+                                                             [&](CDialog&) { return file.path(); }};
     // A piece, and what the device's side holds; on Windows also the small send buffer,
     // which the system does not count (Wine doubles it, as Linux does).
 #ifdef _WIN32
@@ -228,20 +211,25 @@ TEST_F(TerminalFileSend, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSo
             t.command(terminalDialog::ID_SEND_FILE);
             ASSERT_TRUE(terminal(t).sendingFile());
             if (cancel) {
-                when([&] { return read >= 100 * 1024; }, [&] {
-                    t.command(terminalDialog::ID_SEND_FILE);
-                    readAtCancel = read;
-                    // What still comes after the cancel, at the device's pace.
-                    const auto cancelled = std::chrono::steady_clock::now();
-                    when([cancelled] { return std::chrono::steady_clock::now() - cancelled > std::chrono::seconds(2); },
-                         [&t] { click(t, res::IDC_DISCONNECT); });
-                });
+                when([&] { return read >= 100 * 1024; },
+                     [&] {
+                         t.command(terminalDialog::ID_SEND_FILE);
+                         readAtCancel = read;
+                         // What still comes after the cancel, at the device's pace.
+                         const auto cancelled = std::chrono::steady_clock::now();
+                         when(
+                             [cancelled] {
+                                 return std::chrono::steady_clock::now() - cancelled > std::chrono::seconds(2);
+                             },
+                             [&t] { click(t, res::IDC_DISCONNECT); });
+                     });
                 return;
             }
-            when([&t] { return !terminal(t).sendingFile(); }, [&] {
-                readWhenDone = read;
-                click(t, res::IDC_DISCONNECT);
-            });
+            when([&t] { return !terminal(t).sendingFile(); },
+                 [&] {
+                     readWhenDone = read;
+                     click(t, res::IDC_DISCONNECT);
+                 });
         });
         stop = true;
         device.join();
@@ -262,8 +250,8 @@ TEST_F(TerminalFileSend, AFileOverTcpIsSentWhenTheDeviceHasItAndACancelStopsItSo
 TEST_F(TerminalFileSend, AFileThatShrinksWhileItIsSentEndsWithAMessage) {
     TempFile file("vxnl48-shrinking");
     file.write(binaryWithoutLineBreaks(20 << 20));
-    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{
-        ui::FileSender::chooseFile, [&](CDialog&) { return file.path(); }};
+    ScopedHook<decltype(ui::FileSender::chooseFile)> chooser{ui::FileSender::chooseFile,
+                                                             [&](CDialog&) { return file.path(); }};
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     std::atomic<bool> stop{false};

@@ -55,7 +55,9 @@ TEST_F(TerminalFind, FindGoesFromMatchToMatchCountsThemAndLeavesTheLastSelected)
         acceptor.join();
         peer.send("boot\r\nOK 1\r\nERR");
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        peer.send("OR x\r\nok 2\r\n\x83\x41" "A\r\nOK 3\r\n");
+        peer.send(
+            "OR x\r\nok 2\r\n\x83\x41"
+            "A\r\nOK 3\r\n");
         runSteps({
             {[&t] { return terminal(t).receivedHistory().size() == 38; },
              [&t] { pressKey(t, res::IDC_RECEIVE_BOX, Key::F, kCtrl); }},
@@ -90,7 +92,8 @@ TEST_F(TerminalFind, FindGoesFromMatchToMatchCountsThemAndLeavesTheLastSelected)
                  EditBox(t, res::IDC_FIND_TEXT).setText(u"A");
              }},
             {counted(t, u"1 / 1"), [&] { note(t), EditBox(t, res::IDC_FIND_TEXT).setText(u"WARN"); }},
-            {counted(t, ui::text(res::IDS_NOT_FOUND)), [&] { note(t), EditBox(t, res::IDC_FIND_TEXT).setText(u"ERROR"); }},
+            {counted(t, ui::text(res::IDS_NOT_FOUND)),
+             [&] { note(t), EditBox(t, res::IDC_FIND_TEXT).setText(u"ERROR"); }},
             {counted(t, u"1 / 1"), [&t] { pressKey(t, res::IDC_FIND_TEXT, Key::Escape); }},
             {[&t] { return !t.IsItemVisible(res::IDC_FIND_TEXT); },
              [&] {
@@ -140,11 +143,19 @@ TEST_F(TerminalFind, FindStopsAtEachMatchItCountsAndOnlyAtWhatTheHistoryHolds) {
         {"a run", "-----", terminalDialog::ID_ENCODING_UTF8, u"--", {u"1 / 2", u"2 / 2", u"1 / 2"}, {0, 2, 0}},
         {"one, not two", "ababa", terminalDialog::ID_ENCODING_UTF8, u"aba", {u"1 / 1", u"1 / 1"}, {0, 0}},
         {"inside characters of a long line", kanji, terminalDialog::ID_ENCODING_SHIFT_JIS, u"\u6C55", {notFound}, {}},
-        {"at characters of a long line", kanji, terminalDialog::ID_ENCODING_SHIFT_JIS, u"\u4E9C\u4E9C",
-         {u"1 / 1500", u"2 / 1500"}, {0, 2}},
+        {"at characters of a long line",
+         kanji,
+         terminalDialog::ID_ENCODING_SHIFT_JIS,
+         u"\u4E9C\u4E9C",
+         {u"1 / 1500", u"2 / 1500"},
+         {0, 2}},
         {"not in the view's encoding", "? ?", terminalDialog::ID_ENCODING_LATIN1, u"\u65E5", {notFound}, {}},
-        {"longer than 32,767", std::string(33000, '='), terminalDialog::ID_ENCODING_UTF8, std::u16string(40000, u'='),
-         {notFound}, {}},
+        {"longer than 32,767",
+         std::string(33000, '='),
+         terminalDialog::ID_ENCODING_UTF8,
+         std::u16string(40000, u'='),
+         {notFound},
+         {}},
     };
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
@@ -176,7 +187,8 @@ TEST_F(TerminalFind, FindStopsAtEachMatchItCountsAndOnlyAtWhatTheHistoryHolds) {
                                  [&t, &c, &counts, &columns, k, i] {
                                      counts[k].push_back(countShown(t));
                                      if (!c.columns.empty())
-                                         columns[k].push_back(RowView(t, res::IDC_RECEIVE_BOX).selection().first.column);
+                                         columns[k].push_back(
+                                             RowView(t, res::IDC_RECEIVE_BOX).selection().first.column);
                                      if (i + 1 == c.counts.size()) return;
                                      t.SetItemText(res::IDC_FIND_COUNT, u"");
                                      pressKey(t, 0, Key::F3);
@@ -197,7 +209,8 @@ TEST_F(TerminalFind, FindStopsAtEachMatchItCountsAndOnlyAtWhatTheHistoryHolds) {
 TEST_F(TerminalFind, TheFilterShowsOnlyMatchingRowsAllThroughAFlood) {
     std::string flood;
     for (std::size_t i = 0; flood.size() < kFloodBytes / 5; ++i)
-        flood += (i % 10 == 3 ? "line " + std::to_string(i) + " ERROR here\r\n" : "line " + std::to_string(i) + " fine\r\n");
+        flood +=
+            (i % 10 == 3 ? "line " + std::to_string(i) + " ERROR here\r\n" : "line " + std::to_string(i) + " fine\r\n");
     LoopbackPeer peer(links::kTcpPort);
     std::thread sender([&] {
         if (peer.accept()) peer.send(flood);
@@ -219,14 +232,15 @@ TEST_F(TerminalFind, TheFilterShowsOnlyMatchingRowsAllThroughAFlood) {
         when([&t, &flood] { return terminal(t).receivedHistory().size() == flood.size(); },
              [&] {
                  const auto in = std::chrono::steady_clock::now();
-                 when([&t, in] {
-                     return terminal(t).pane().rows().reach() == terminal(t).receivedHistory().size() &&
-                            std::chrono::steady_clock::now() - in > std::chrono::milliseconds(300);
-                 },
-                      [&] {
-                          sampling.cancel();
-                          click(t, res::IDC_DISCONNECT);
-                      });
+                 when(
+                     [&t, in] {
+                         return terminal(t).pane().rows().reach() == terminal(t).receivedHistory().size() &&
+                                std::chrono::steady_clock::now() - in > std::chrono::milliseconds(300);
+                     },
+                     [&] {
+                         sampling.cancel();
+                         click(t, res::IDC_DISCONNECT);
+                     });
              });
     });
     sender.join();

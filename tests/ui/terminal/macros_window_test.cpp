@@ -14,12 +14,12 @@ class TerminalMacros : public TerminalWindow {};
 TEST_F(TerminalMacros, MacrosFromAFileGoOutOnTheirKeysAndABadFileChangesNothing) {
     ScopedHook<ui::Macros> noMacros{ui::macros(), ui::Macros{}};
     TempFile good("vxnl48-macros-good"), bad("vxnl48-macros-bad"), saved("vxnl48-macros-saved");
-    good.write("# test\nF1 \"Reset\" text+break: ATZ\nF2 \"Ping\" hex: 01 02\nF3 \"Hi\" text: h\\xFFi\n"
-               "F10 \"Ten\" text: ten\nF12 \"Last\" text: last\\r\\n\n");
+    good.write(
+        "# test\nF1 \"Reset\" text+break: ATZ\nF2 \"Ping\" hex: 01 02\nF3 \"Hi\" text: h\\xFFi\n"
+        "F10 \"Ten\" text: ten\nF12 \"Last\" text: last\\r\\n\n");
     bad.write("F1 \"x\" text: ok\nF2 \"y\" txt: no\n");
     std::u16string macroPath;
-    ScopedHook<decltype(ui::chooseMacroFile)> chooser{ui::chooseMacroFile,
-                                                      [&](CDialog&, bool) { return macroPath; }};
+    ScopedHook<decltype(ui::chooseMacroFile)> chooser{ui::chooseMacroFile, [&](CDialog&, bool) { return macroPath; }};
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
     const std::string expected = std::string("ATZ\r\n\x01\x02h\xffiten") + "last\r\n";
@@ -170,8 +170,8 @@ TEST_F(TerminalMacros, ARepeatNeverPilesUpBehindASlowDevice) {
         });
     });
     const std::size_t sends = got.size() / body.size();
-    std::printf("a 10 ms repeat of 50 ms sends for %.0f ms: %zu sends, at most %zu bytes queued\n", repeatedMs,
-                sends, mostPending);
+    std::printf("a 10 ms repeat of 50 ms sends for %.0f ms: %zu sends, at most %zu bytes queued\n", repeatedMs, sends,
+                mostPending);
     EXPECT_LE(mostPending, body.size()) << "never two behind the device";
     EXPECT_LE(pendingAfterStop, body.size());
     ASSERT_EQ(got.size() % body.size(), 0u) << "each arrives whole";

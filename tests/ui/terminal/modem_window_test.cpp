@@ -25,7 +25,7 @@ struct ModemStandIn {
         Clock::time_point at;
     };
     static inline std::atomic<unsigned> lines{platform::kDtr};  // DTR on, as a port opens
-    static inline std::vector<Call> calls;                     // the window's thread only
+    static inline std::vector<Call> calls;                      // the window's thread only
     static inline bool refuse = false;                          // a port that takes no change
 
     static std::optional<unsigned> get(std::intptr_t) { return lines.load(); }
@@ -56,8 +56,8 @@ class ModemLines : public TerminalWindow {
         ModemStandIn::calls.clear();
         ModemStandIn::refuse = false;
     }
-    ScopedHook<platform::ModemCalls> modemHook{
-        platform::modemCalls, {ModemStandIn::get, ModemStandIn::set, ModemStandIn::setBreak}};
+    ScopedHook<platform::ModemCalls> modemHook{platform::modemCalls,
+                                               {ModemStandIn::get, ModemStandIn::set, ModemStandIn::setBreak}};
 };
 
 // Steps that open the receive box's menu as the user does, keep its item `id`, and choose
@@ -142,8 +142,8 @@ TEST_F(ModemLines, TheStripShowsEachInputWithinAFewTicksAndItsTogglesSetTheOutpu
                               typeText(t, res::IDC_SEND_BOX, u"AT");
                           }});
         steps->push_back({[&t] { return toSend(t) == u"AT"; }, [&t] { click(t, res::IDC_SEND); }});
-        steps->push_back({[&] { return (echoed += device.readSome(64, 0)) == "AT"; },
-                          [&t] { click(t, res::IDC_DISCONNECT); }});
+        steps->push_back(
+            {[&] { return (echoed += device.readSome(64, 0)) == "AT"; }, [&t] { click(t, res::IDC_DISCONNECT); }});
         runSteps(steps);
     });
     EXPECT_TRUE(hiddenAtFirst) << "the strip is hidden by default";
@@ -193,9 +193,7 @@ TEST_F(ModemLines, TheOutputsStayAcrossALineChangeAndRtsIsTheFlowControlsWithRts
                  whenShown(res::IDD_LINE_SETTINGS, chooseLine(1));  // RTS/CTS
                  t.command(terminalDialog::ID_LINE_SETTINGS);
              }},
-            {[&t] {
-                 return terminal(t).lineHeld() && terminal(t).lineHeld()->flow == platform::FlowControl::RtsCts;
-             },
+            {[&t] { return terminal(t).lineHeld() && terminal(t).lineHeld()->flow == platform::FlowControl::RtsCts; },
              [&] {
                  afterFlow = ModemStandIn::called();
                  rtsDisabledWithFlow = !t.IsItemEnabled(res::IDC_RTS);
@@ -272,8 +270,8 @@ TEST_F(PortWithoutModemLines, ShowsTheStripDisabled) {
 #endif
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         t.command(terminalDialog::ID_MODEM_LINES);
-        disabled = t.IsItemVisible(res::IDC_DTR) && !t.IsItemEnabled(res::IDC_DTR) &&
-                   !t.IsItemEnabled(res::IDC_RTS) && !t.IsItemEnabled(res::IDC_CTS_LAMP);
+        disabled = t.IsItemVisible(res::IDC_DTR) && !t.IsItemEnabled(res::IDC_DTR) && !t.IsItemEnabled(res::IDC_RTS) &&
+                   !t.IsItemEnabled(res::IDC_CTS_LAMP);
         lampsOff = t.GetItemText(res::IDC_CTS_LAMP) == u"○ CTS";
         t.command(terminalDialog::ID_SEND_BREAK);
         runSteps({
@@ -283,8 +281,7 @@ TEST_F(PortWithoutModemLines, ShowsTheStripDisabled) {
                  typeText(t, res::IDC_SEND_BOX, u"after");
              }},
             {[&t] { return toSend(t) == u"after"; }, [&t] { click(t, res::IDC_SEND); }},
-            {[&] { return (atDevice += device.readSome(64, 0)) == "after"; },
-             [&t] { click(t, res::IDC_DISCONNECT); }},
+            {[&] { return (atDevice += device.readSome(64, 0)) == "after"; }, [&t] { click(t, res::IDC_DISCONNECT); }},
         });
     });
     EXPECT_TRUE(disabled);

@@ -43,8 +43,7 @@ TEST_F(TerminalReceive, ALongLineWithoutBreaksIsShownInPiecesAndKeptWhole) {
                       [&] {
                           std::string shown = platform::utf16ToUtf8(received(t));
                           std::size_t longest = 0, start = 0;
-                          for (std::size_t end; (end = shown.find("\r\n", start)) != std::string::npos;
-                               start = end + 2)
+                          for (std::size_t end; (end = shown.find("\r\n", start)) != std::string::npos; start = end + 2)
                               longest = std::max(longest, end - start);
                           longest = std::max(longest, shown.size() - start);
                           EXPECT_LE(longest, 1024u);
@@ -89,20 +88,21 @@ TEST_F(TerminalReceive, AFloodOfBinaryIsKeptWholeSavedExactlyAndTheViewFollowsIt
                  click(t, res::IDC_SEND);
                  // Rows of 1024 bytes, a few more where a character goes on: every byte is in
                  // a row the view reaches, and the last row is in sight.
-                 when([&t] {
-                     return !terminal(t).saving() && terminal(t).sendPending() == 0 &&
-                            terminal(t).rowCount() >= kFloodBytes / (ui::ReceiveRows::kRowBytes + 4);
-                 },
-                      [&t, &rows] {
-                          const framework::RowView view(t, res::IDC_RECEIVE_BOX);
-                          rows = terminal(t).rowCount();
-                          EXPECT_GE(view.topRow() + static_cast<std::uint64_t>(view.rowsInSight()), rows)
-                              << "the last row in sight";
-                          click(t, res::IDC_DISCONNECT);
-                      });
+                 when(
+                     [&t] {
+                         return !terminal(t).saving() && terminal(t).sendPending() == 0 &&
+                                terminal(t).rowCount() >= kFloodBytes / (ui::ReceiveRows::kRowBytes + 4);
+                     },
+                     [&t, &rows] {
+                         const framework::RowView view(t, res::IDC_RECEIVE_BOX);
+                         rows = terminal(t).rowCount();
+                         EXPECT_GE(view.topRow() + static_cast<std::uint64_t>(view.rowsInSight()), rows)
+                             << "the last row in sight";
+                         click(t, res::IDC_DISCONNECT);
+                     });
              });
     });
-    bound.cancel();  // also when the window ended otherwise
+    bound.cancel();   // also when the window ended otherwise
     watching = true;  // a window that never showed lets the sender end
     sender.join();
     EXPECT_EQ(peer.readFor(300), "after\r\nall");
@@ -137,9 +137,10 @@ TEST_F(TerminalReceive, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheVi
                       });
              });
     });
-    EXPECT_EQ(texts, (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示", u"文字コード",
-                                                   u"", u"コピー", u"すべて選択", u"検索…", u"", u"受信データを保存…",
-                                                   u"ログ記録…", u"", u"再接続", u"自動再接続", u"", u"マクロのボタン"}));
+    EXPECT_EQ(texts,
+              (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示", u"文字コード", u"",
+                                           u"コピー", u"すべて選択", u"検索…", u"", u"受信データを保存…", u"ログ記録…",
+                                           u"", u"再接続", u"自動再接続", u"", u"マクロのボタン"}));
     peer.finish();
 }
 
@@ -148,8 +149,8 @@ TEST_F(TerminalReceive, TheWindowGrowsWithTheReceiveBoxAndNeverShrinksBelowItsTe
     peer.start();
     using Rect = CDialog::Rect;
     namespace drive = framework::testing;
-    const int ids[] = {res::IDC_RECEIVE_BOX, res::IDC_SEND_BOX, res::IDC_SEND, res::IDC_CLEAR_RECEIVED,
-                       res::IDC_DISCONNECT, res::IDC_SEND_LABEL, res::IDC_RECEIVE_LABEL};
+    const int ids[] = {res::IDC_RECEIVE_BOX, res::IDC_SEND_BOX,   res::IDC_SEND,         res::IDC_CLEAR_RECEIVED,
+                       res::IDC_DISCONNECT,  res::IDC_SEND_LABEL, res::IDC_RECEIVE_LABEL};
     std::map<int, Rect> before;
     Rect client{};
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
@@ -170,7 +171,8 @@ TEST_F(TerminalReceive, TheWindowGrowsWithTheReceiveBoxAndNeverShrinksBelowItsTe
                  const Rect grown = drive::clientRect(t);
                  for (int id : ids) {  // every control inside the window
                      const Rect r = now(id);
-                     EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= grown.width && r.y + r.height <= grown.height) << id;
+                     EXPECT_TRUE(r.x >= 0 && r.y >= 0 && r.x + r.width <= grown.width && r.y + r.height <= grown.height)
+                         << id;
                  }
                  drive::resizeWindow(t, client.width - 100, client.height - 100);  // smaller than the template
                  when([&t, &client] { return drive::clientRect(t).width <= client.width; },
@@ -273,7 +275,8 @@ TEST_F(TerminalReceive, HexAndTimeStampViewsShowTheHistoryExactly) {
                  // Wider, 16 bytes a row.
                  const CDialog::Rect client = framework::testing::clientRect(t);
                  framework::testing::resizeWindow(t, client.width + 400, client.height);
-                 EXPECT_EQ(platform::utf16ToUtf8(received(t)), "00000000  6F 6E 65 0D 0A 00 01 74  77 6F 0D 0A              one....two..");
+                 EXPECT_EQ(platform::utf16ToUtf8(received(t)),
+                           "00000000  6F 6E 65 0D 0A 00 01 74  77 6F 0D 0A              one....two..");
                  t.command(terminalDialog::ID_ENCODING_UTF8);
                  t.command(terminalDialog::ID_VIEW_TIMES);
                  const std::string shown = platform::utf16ToUtf8(received(t));
@@ -385,12 +388,16 @@ TEST_F(TerminalReceive, TheKeyboardReachesTheFirstLineAndTheViewSaysMoreArrived)
                                         [&] {
                                             copied = framework::testing::clipboardText();
                                             pressKey(t, res::IDC_RECEIVE_BOX, Key::End, kCtrl);
-                                            when([&t] { return framework::RowView(t, res::IDC_RECEIVE_BOX).followsEnd(); },
-                                                 [&] {
-                                                     followsAfterEnd = true;
-                                                     noteAfterEnd = framework::RowView(t, res::IDC_RECEIVE_BOX).showsArrivalNote();
-                                                     click(t, res::IDC_DISCONNECT);
-                                                 });
+                                            when(
+                                                [&t] {
+                                                    return framework::RowView(t, res::IDC_RECEIVE_BOX).followsEnd();
+                                                },
+                                                [&] {
+                                                    followsAfterEnd = true;
+                                                    noteAfterEnd =
+                                                        framework::RowView(t, res::IDC_RECEIVE_BOX).showsArrivalNote();
+                                                    click(t, res::IDC_DISCONNECT);
+                                                });
                                         });
                                });
                       });
@@ -410,8 +417,8 @@ TEST_F(TerminalReceive, TheKeyboardReachesTheFirstLineAndTheViewSaysMoreArrived)
 // The mouse in the view: a double-click takes a word, a drag takes what it passes over,
 // Shift+click reaches from where the selection started; each copies as shown.
 TEST_F(TerminalReceive, TheMouseSelectsAWordADragAndAShiftClickAndEachCopiesAsShown) {
-    using framework::testing::Mouse;
     using framework::RowPoint;
+    using framework::testing::Mouse;
     namespace drive = framework::testing;
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
@@ -421,7 +428,8 @@ TEST_F(TerminalReceive, TheMouseSelectsAWordADragAndAShiftClickAndEachCopiesAsSh
     auto at = [](CDialog& t, Mouse action, int row, int column, bool after = false, unsigned modifiers = 0) {
         const framework::RowView view(t, res::IDC_RECEIVE_BOX);
         const int w = view.characterWidth();
-        drive::mouse(t, res::IDC_RECEIVE_BOX, action, framework::RowView::kLeftMargin + column * w + (after ? 3 * w / 4 : w / 4),
+        drive::mouse(t, res::IDC_RECEIVE_BOX, action,
+                     framework::RowView::kLeftMargin + column * w + (after ? 3 * w / 4 : w / 4),
                      row * view.rowHeight() + view.rowHeight() / 2, modifiers);
     };
     auto copy = [&copies](CDialog& t) {
@@ -457,8 +465,8 @@ TEST_F(TerminalReceive, TheMouseSelectsAWordADragAndAShiftClickAndEachCopiesAsSh
                  });
              });
     });
-    EXPECT_EQ(copies, (std::vector<std::u16string>{u"beta_gamma", u"alpha beta_gamma delta\r\nsecond",
-                                                   u"cond line\r\nthird"}));
+    EXPECT_EQ(copies,
+              (std::vector<std::u16string>{u"beta_gamma", u"alpha beta_gamma delta\r\nsecond", u"cond line\r\nthird"}));
     EXPECT_TRUE(messages.empty());
 }
 
@@ -498,14 +506,18 @@ TEST_F(TerminalReceive, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
                                             std::string wide;
                                             for (int i = 0; i < 99; ++i) wide += "\xE3\x81\x82";
                                             peer.send(wide);
-                                            when([&t] { return terminal(t).receivedHistory().size() == 297 &&
-                                                               terminal(t).rowCount() == 1; },
-                                                 [&t] {
-                                                     pressKey(t, res::IDC_RECEIVE_BOX, Key::A, kCtrl);
-                                                     pressKey(t, res::IDC_RECEIVE_BOX, Key::C, kCtrl);
-                                                     when([] { return framework::testing::clipboardText().size() == 99; },
-                                                          [&t] { click(t, res::IDC_DISCONNECT); });
-                                                 });
+                                            when(
+                                                [&t] {
+                                                    return terminal(t).receivedHistory().size() == 297 &&
+                                                           terminal(t).rowCount() == 1;
+                                                },
+                                                [&t] {
+                                                    pressKey(t, res::IDC_RECEIVE_BOX, Key::A, kCtrl);
+                                                    pressKey(t, res::IDC_RECEIVE_BOX, Key::C, kCtrl);
+                                                    when(
+                                                        [] { return framework::testing::clipboardText().size() == 99; },
+                                                        [&t] { click(t, res::IDC_DISCONNECT); });
+                                                });
                                         });
                                });
                       });
@@ -541,7 +553,9 @@ TEST_F(TerminalReceive, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreA
         });
         peer.send(lines);
         runSteps(std::vector<Step>{
-            {[&, note] { return pane.history().size() == lines.size() && pane.rows().count() == kLines && note().empty(); },
+            {[&, note] {
+                 return pane.history().size() == lines.size() && pane.rows().count() == kLines && note().empty();
+             },
              [&, note] {
                  seen.clear();
                  t.command(terminalDialog::ID_VIEW_TIMES);
@@ -597,7 +611,8 @@ TEST_F(TerminalReceive, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreA
     // Every row selected, each its stamp and x, joined with CR LF (the last row selected
     // up to its start).
     std::size_t breaks = 0;
-    for (std::size_t at = copied.find(u"x\r\n"); at != std::u16string::npos; at = copied.find(u"x\r\n", at + 3)) ++breaks;
+    for (std::size_t at = copied.find(u"x\r\n"); at != std::u16string::npos; at = copied.find(u"x\r\n", at + 3))
+        ++breaks;
     EXPECT_EQ(breaks, kCopied);
     EXPECT_TRUE(copied.ends_with(u"x\r\n"));
     EXPECT_TRUE(copyEnded);

@@ -41,9 +41,9 @@ ReceiveHistory shortLines(std::vector<std::uint64_t>* arrivals = nullptr) {
     bytes += "\r\nend";
     const std::map<std::size_t, std::vector<std::string>> sends = {
         {1, {"AT\r\n"}}, {12, {"x"}}, {16, {"\x93\xfa\r"}}, {20, {"one", "two\n\n"}}, {60, {std::string(20, 'y')}}};
-    const std::map<std::size_t, ReceiveHistory::Event> moments = {
-        {5, ReceiveHistory::Event::LinkLost}, {8, ReceiveHistory::Event::Reconnected},
-        {30, ReceiveHistory::Event::LinkLost}};
+    const std::map<std::size_t, ReceiveHistory::Event> moments = {{5, ReceiveHistory::Event::LinkLost},
+                                                                  {8, ReceiveHistory::Event::Reconnected},
+                                                                  {30, ReceiveHistory::Event::LinkLost}};
     ReceiveHistory h;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         const history::Millis t = kStart + static_cast<history::Millis>(i) * 10;
@@ -284,14 +284,18 @@ TEST(ReceiveRows, EachByteShowsWhereItsPointSays) {
                 continue;  // not shown as itself, or not a character of its own
             const ReceiveRows::Point p = rows.pointOf(h, o);
             const std::u16string row = rows.text(h, p.row, 1).at(0);
-            ASSERT_EQ(row.substr(p.column, expected.size()), expected) << "offset " << o << " in " << platform::utf16ToUtf8(row);
+            ASSERT_EQ(row.substr(p.column, expected.size()), expected)
+                << "offset " << o << " in " << platform::utf16ToUtf8(row);
             ++checked;
         }
         EXPECT_GT(checked, 20);
     }
     // 日本 in Shift_JIS: 0x96 0x7B holds "{" as its second byte, 0x83 0x41 an "A".
     ReceiveHistory sjis;
-    sjis.append("\x93\xfa\x96\x7b{\x83\x41" "A", kStart);
+    sjis.append(
+        "\x93\xfa\x96\x7b{\x83\x41"
+        "A",
+        kStart);
     const history::AcceptMatch starts = ui::characterStarts(sjis, TextEncoding::ShiftJis);
     std::vector<bool> at;
     for (std::uint64_t o = 0; o < sjis.size(); ++o) at.push_back(starts(o));
@@ -304,8 +308,8 @@ TEST(ReceiveRows, EachByteShowsWhereItsPointSays) {
     for (int i = 0; i < 20000; ++i) kanji += "\x88\x9F";
     line.append("x" + kanji, kStart);
     const history::AcceptMatch plain = ui::characterStarts(line, TextEncoding::ShiftJis);
-    const history::AcceptMatch helped =
-        ui::doubleByteStarts(line, platform::ByteForm::ShiftJis, [](std::uint64_t o) { return 1 + (o - 1) / 2048 * 2048; });
+    const history::AcceptMatch helped = ui::doubleByteStarts(line, platform::ByteForm::ShiftJis,
+                                                             [](std::uint64_t o) { return 1 + (o - 1) / 2048 * 2048; });
     for (const auto* starts : {&plain, &helped})
         for (std::uint64_t o : {std::uint64_t(30001), std::uint64_t(9), std::uint64_t(30000), std::uint64_t(40000),
                                 std::uint64_t(2), std::uint64_t(39999)})

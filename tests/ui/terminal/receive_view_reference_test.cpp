@@ -32,8 +32,8 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr history::Millis kStart = 1'765'000'000'000;
-constexpr std::size_t kChunk = 7;           // the stream arrives 7 bytes at a time (cutting characters and CR LF)
-constexpr history::Millis kChunkMs = 10;    // 10 ms apart
+constexpr std::size_t kChunk = 7;         // the stream arrives 7 bytes at a time (cutting characters and CR LF)
+constexpr history::Millis kChunkMs = 10;  // 10 ms apart
 
 fs::path folder() { return fs::path(__FILE__).parent_path() / "reference"; }
 
@@ -61,13 +61,15 @@ std::string repeated(const std::string& piece, std::size_t times) {
 }
 
 // The streams: long lines of characters of several bytes (rows cut at 1024 bytes, each at
-// a character start), with time stamps, and read in an encoding they are not; every kind of line break, also cut between two
-// arrivals; zero bytes and controls; the local echo and the link's moments; hex rows a
-// send shifts; a character whose last byte has not come.
+// a character start), with time stamps, and read in an encoding they are not; every kind of line break, also cut
+// between two arrivals; zero bytes and controls; the local echo and the link's moments; hex rows a send shifts; a
+// character whose last byte has not come.
 std::vector<Stream> makeStreams() {
     std::vector<Stream> s;
     s.push_back({"utf8-long-line", repeated("\xE3\x81\x82", 1000) + "\r\nend", {}, {}});  // 3000 bytes of あ
-    s.push_back({"shift_jis-long-line", repeated("\x88\x9F", 1500) + "\r\n" + repeated("a\x88\x9F", 700) + "\n", {},
+    s.push_back({"shift_jis-long-line",
+                 repeated("\x88\x9F", 1500) + "\r\n" + repeated("a\x88\x9F", 700) + "\n",
+                 {},
                  {TextEncoding::ShiftJis}});  // 亜, then a亜
     s.push_back({"euc-jp-long-line", repeated("\xB0\xA1", 1500) + "\r\n", {}, {TextEncoding::EucJp}});
     s.push_back({"stamped-long-line", std::string(2500, 'x') + "\r\nnext\r\n", {}, kDoubleByte});
@@ -143,8 +145,10 @@ void arrive(const Stream& s, std::size_t c, ReceiveHistory& h) {
         if (e.offset < from || e.offset > to || (e.offset == to && !last)) continue;
         h.append(s.bytes.substr(at, e.offset - at), t);
         at = e.offset;
-        if (e.what == "sent") h.markSent(e.sent, t);
-        else h.mark(e.what == "lost" ? ReceiveHistory::Event::LinkLost : ReceiveHistory::Event::Reconnected, t);
+        if (e.what == "sent")
+            h.markSent(e.sent, t);
+        else
+            h.mark(e.what == "lost" ? ReceiveHistory::Event::LinkLost : ReceiveHistory::Event::Reconnected, t);
     }
     h.append(s.bytes.substr(at, to - at), t);
 }
@@ -228,8 +232,10 @@ std::map<std::string, std::string> readRows(const std::string& name) {
     std::istringstream in(readFile(folder() / (name + ".rows")));
     std::string view;
     for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("### ")) view = line.substr(4);
-        else out[view] += line + "\n";
+        if (line.starts_with("### "))
+            view = line.substr(4);
+        else
+            out[view] += line + "\n";
     }
     return out;
 }
@@ -251,7 +257,8 @@ TEST(ReceiveViewReference, EachStreamShowsItsRowsInEveryViewAndASaveWritesThem) 
                 ReceiveRows shown(v.settings, v.hexBytes);
                 shown.update(h);
                 bool complete = true;
-                rows += std::string("### ") + v.name + "\n" + withStampsWritten(rowsText(h, shown, complete), chunksOf(s));
+                rows +=
+                    std::string("### ") + v.name + "\n" + withStampsWritten(rowsText(h, shown, complete), chunksOf(s));
             }
             writeFile(folder() / (s.name + ".rows"), rows);
         }

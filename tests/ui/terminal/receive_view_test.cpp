@@ -99,8 +99,8 @@ TEST(ReceiveView, TheLocalEchoShowsWhatWasSentWhereItWentOut) {
     auto stamp = [](history::Millis t) { return platform::utf16ToUtf8(ui::timeStamp(kStart + t)); };
     EXPECT_EQ(seen(ReceiveViewKind::Text, false, false), "abcOK\r\n");
     EXPECT_EQ(seen(ReceiveViewKind::Text, false, true), "abcAT\r\nOK\r\nx");
-    EXPECT_EQ(seen(ReceiveViewKind::Text, true, true), stamp(0) + "abc\r\n" + stamp(10) + "送信> AT\r\n" + stamp(20) +
-                                                            "OK\r\n" + stamp(30) + "送信> x\r\n");
+    EXPECT_EQ(seen(ReceiveViewKind::Text, true, true),
+              stamp(0) + "abc\r\n" + stamp(10) + "送信> AT\r\n" + stamp(20) + "OK\r\n" + stamp(30) + "送信> x\r\n");
     EXPECT_EQ(seen(ReceiveViewKind::Hex, false, true),
               "00000000  61 62 63                                          abc\r\n"
               "送信>     41 54 0D 0A                                       AT..\r\n"
@@ -126,7 +126,8 @@ TEST(ReceiveView, ASaveAsShownHoldsExactlyTheViewsText) {
     for (const ReceiveViewKind kind : {ReceiveViewKind::Text, ReceiveViewKind::Hex})
         for (const bool timeStamps : {false, true}) {
             const std::size_t hexBytes = timeStamps ? 8 : 16;
-            SCOPED_TRACE(std::string(kind == ReceiveViewKind::Hex ? "hex" : "text") + (timeStamps ? ", time stamps" : ""));
+            SCOPED_TRACE(std::string(kind == ReceiveViewKind::Hex ? "hex" : "text") +
+                         (timeStamps ? ", time stamps" : ""));
             ReceiveViewSettings view;
             view.kind = kind;
             view.timeStamps = timeStamps;

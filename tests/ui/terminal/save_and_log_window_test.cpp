@@ -73,26 +73,28 @@ TEST_F(TerminalSaveAndLog, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing)
     const std::filesystem::path fifo = std::filesystem::temp_directory_path() / ("vxnl48-fifo" + own);
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    cases.push_back({"a log into a FIFO that nothing reads", fifo.u16string(), terminalDialog::ID_LOG,
-                     res::IDS_FILE_OPEN_FAILED});
+    cases.push_back(
+        {"a log into a FIFO that nothing reads", fifo.u16string(), terminalDialog::ID_LOG, res::IDS_FILE_OPEN_FAILED});
     cases.push_back({"a save into a FIFO that nothing reads", fifo.u16string(), terminalDialog::ID_SAVE,
                      res::IDS_FILE_OPEN_FAILED});
     const int fifoReader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);  // read, but never drained
-    cases.push_back({"a log into a FIFO with a reader", fifo.u16string(), terminalDialog::ID_LOG,
-                     res::IDS_FILE_OPEN_FAILED});
+    cases.push_back(
+        {"a log into a FIFO with a reader", fifo.u16string(), terminalDialog::ID_LOG, res::IDS_FILE_OPEN_FAILED});
     // Symbolic links that lead back to themselves name no file.
     const std::filesystem::path loop = std::filesystem::temp_directory_path() / ("vxnl48-loop" + own);
     std::filesystem::remove(loop);
     std::filesystem::create_symlink(loop.filename(), loop);
-    cases.push_back({"a save into a link to itself", loop.u16string(), terminalDialog::ID_SAVE, res::IDS_FILE_OPEN_FAILED});
-    cases.push_back({"a log into a link to itself", loop.u16string(), terminalDialog::ID_LOG, res::IDS_FILE_OPEN_FAILED});
+    cases.push_back(
+        {"a save into a link to itself", loop.u16string(), terminalDialog::ID_SAVE, res::IDS_FILE_OPEN_FAILED});
+    cases.push_back(
+        {"a log into a link to itself", loop.u16string(), terminalDialog::ID_LOG, res::IDS_FILE_OPEN_FAILED});
     // A save that fills the disk leaves the file it was to replace as it was.
     const std::string oldContents(1000, 'o');
     std::ofstream(small / "saved.bin", std::ios::binary) << oldContents;
-    cases.push_back({"a save to a full disk", (small / "saved.bin").u16string(), terminalDialog::ID_SAVE,
-                     res::IDS_SAVE_FAILED});
-    cases.push_back({"a log to a full disk", (small / "log.log").u16string(), terminalDialog::ID_LOG,
-                     res::IDS_LOG_FAILED});
+    cases.push_back(
+        {"a save to a full disk", (small / "saved.bin").u16string(), terminalDialog::ID_SAVE, res::IDS_SAVE_FAILED});
+    cases.push_back(
+        {"a log to a full disk", (small / "log.log").u16string(), terminalDialog::ID_LOG, res::IDS_LOG_FAILED});
     cases.push_back({"a log on a read-only disk", (readOnly / "log.log").u16string(), terminalDialog::ID_LOG,
                      res::IDS_FILE_OPEN_FAILED});
 #endif
@@ -111,19 +113,20 @@ TEST_F(TerminalSaveAndLog, FilesThatCannotBeWrittenGiveOneMessageAndLoseNothing)
                  [&] {
                      t.command(c.command);
                      sender = std::thread([&] { peer.send(stream.substr(300'000)); });
-                     when([&] {
-                              return !messages.empty() && !terminal(t).saving() &&
-                                     terminal(t).receivedHistory().size() == stream.size();
-                          },
-                          [&] {
-                              EXPECT_FALSE(terminal(t).logging());
-                              EXPECT_EQ(t.GetWindowText(), tcpTitle());
-                              EXPECT_TRUE(historyBytes(t) == stream) << "nothing received is lost";
-                              EditBox(t, res::IDC_SEND_BOX).setText(u"still");
-                              click(t, res::IDC_SEND);
-                              when([&t] { return terminal(t).sendPending() == 0; },
-                                   [&t] { click(t, res::IDC_DISCONNECT); });
-                          });
+                     when(
+                         [&] {
+                             return !messages.empty() && !terminal(t).saving() &&
+                                    terminal(t).receivedHistory().size() == stream.size();
+                         },
+                         [&] {
+                             EXPECT_FALSE(terminal(t).logging());
+                             EXPECT_EQ(t.GetWindowText(), tcpTitle());
+                             EXPECT_TRUE(historyBytes(t) == stream) << "nothing received is lost";
+                             EditBox(t, res::IDC_SEND_BOX).setText(u"still");
+                             click(t, res::IDC_SEND);
+                             when([&t] { return terminal(t).sendPending() == 0; },
+                                  [&t] { click(t, res::IDC_DISCONNECT); });
+                         });
                  });
         });
         sender.join();
@@ -174,7 +177,7 @@ TEST_F(TerminalSaveAndLog, ASaveReplacesTheFileItIsSavedOverOnlyWhenComplete) {
     cases.push_back({"a save over a symbolic link that completes", link, false});
 #endif
     cases.push_back({"a save over a file that completes", old, false});  // last: old.bin changes
-    [[maybe_unused]] bool targetSaved = false;  // the link's target holds a save
+    [[maybe_unused]] bool targetSaved = false;                           // the link's target holds a save
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         messages.clear();
@@ -291,31 +294,32 @@ TEST_F(TerminalSaveAndLog, ASaveAndALogIntoOneFileAreRefused) {
         if (peer.accept()) peer.send(flood);
     });
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
-        when([&] { return terminal(t).receivedHistory().size() == flood.size(); }, [&] {
-            chosenPath = logFile.u16string();
-            t.command(terminalDialog::ID_LOG);
-            ASSERT_TRUE(terminal(t).logging());
-            for (const auto& path : sameAsLog) {
-                SCOPED_TRACE(path.string());
-                messages.clear();
-                chosenPath = path.u16string();
-                t.command(terminalDialog::ID_SAVE);
-                EXPECT_FALSE(terminal(t).saving());
-                EXPECT_EQ(messages, std::vector<int>{res::IDS_FILE_IN_USE});
-            }
-            t.command(terminalDialog::ID_LOG);  // stops it
-            // A save runs (the hex view as shown takes long): no log into its file.
-            t.command(terminalDialog::ID_VIEW_HEX);
-            chosenType = 1;
-            chosenPath = other.u16string();
-            t.command(terminalDialog::ID_SAVE);
-            ASSERT_TRUE(terminal(t).saving());
-            messages.clear();
-            t.command(terminalDialog::ID_LOG);
-            EXPECT_FALSE(terminal(t).logging());
-            EXPECT_EQ(messages, std::vector<int>{res::IDS_FILE_IN_USE});
-            click(t, res::IDC_DISCONNECT);
-        });
+        when([&] { return terminal(t).receivedHistory().size() == flood.size(); },
+             [&] {
+                 chosenPath = logFile.u16string();
+                 t.command(terminalDialog::ID_LOG);
+                 ASSERT_TRUE(terminal(t).logging());
+                 for (const auto& path : sameAsLog) {
+                     SCOPED_TRACE(path.string());
+                     messages.clear();
+                     chosenPath = path.u16string();
+                     t.command(terminalDialog::ID_SAVE);
+                     EXPECT_FALSE(terminal(t).saving());
+                     EXPECT_EQ(messages, std::vector<int>{res::IDS_FILE_IN_USE});
+                 }
+                 t.command(terminalDialog::ID_LOG);  // stops it
+                 // A save runs (the hex view as shown takes long): no log into its file.
+                 t.command(terminalDialog::ID_VIEW_HEX);
+                 chosenType = 1;
+                 chosenPath = other.u16string();
+                 t.command(terminalDialog::ID_SAVE);
+                 ASSERT_TRUE(terminal(t).saving());
+                 messages.clear();
+                 t.command(terminalDialog::ID_LOG);
+                 EXPECT_FALSE(terminal(t).logging());
+                 EXPECT_EQ(messages, std::vector<int>{res::IDS_FILE_IN_USE});
+                 click(t, res::IDC_DISCONNECT);
+             });
     });
     sender.join();
     ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(60)));

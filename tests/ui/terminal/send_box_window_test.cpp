@@ -49,8 +49,7 @@ TEST_F(TerminalSendBox, TheLocalEchoShowsWhatWasSentAndASaveKeepsItOnlyAsSuch) {
         framework::testing::openContextMenu(t, res::IDC_SEND_BOX, false);
         when([] { return !framework::testing::openMenuItems().empty(); },
              [&] {
-                 for (const auto& item : framework::testing::openMenuItems())
-                     sendMenu.push_back(item.text);
+                 for (const auto& item : framework::testing::openMenuItems()) sendMenu.push_back(item.text);
                  framework::testing::chooseFromOpenMenu(terminalDialog::ID_LOCAL_ECHO);
                  when([&t] { return terminal(t).view().localEcho; },
                       [&] {
@@ -142,16 +141,17 @@ TEST_F(TerminalSendBox, SendOptionsPutExactlyTheExpectedBytesOnTheWire) {
             std::u16string inTheBox;
             for (char16_t ch : c.typed) inTheBox += ch == u'\n' ? std::u16string(u"\r\n") : std::u16string(1, ch);
             const auto typedAt = std::chrono::steady_clock::now();
-            when([&t, &c, inTheBox, typedAt] {
-                     return c.click ? toSend(t) == inTheBox
-                                    : std::chrono::steady_clock::now() - typedAt > std::chrono::milliseconds(300) &&
-                                          toSend(t).empty();
-                 },
-                 [&] {
-                     if (c.click) click(t, res::IDC_SEND);
-                     left = toSend(t);
-                     when([&t] { return terminal(t).sendPending() == 0; }, [&t] { click(t, res::IDC_DISCONNECT); });
-                 });
+            when(
+                [&t, &c, inTheBox, typedAt] {
+                    return c.click ? toSend(t) == inTheBox
+                                   : std::chrono::steady_clock::now() - typedAt > std::chrono::milliseconds(300) &&
+                                         toSend(t).empty();
+                },
+                [&] {
+                    if (c.click) click(t, res::IDC_SEND);
+                    left = toSend(t);
+                    when([&t] { return terminal(t).sendPending() == 0; }, [&t] { click(t, res::IDC_DISCONNECT); });
+                });
         });
         EXPECT_EQ(peer.readFor(300), c.wire);
         if (c.wire.empty()) {
@@ -180,17 +180,14 @@ TEST_F(TerminalSendBox, TheSendHistoryBringsBackEarlierSendsByKeyAndFromTheMenu)
         }
         EXPECT_EQ(peer.readFor(300), "AT+FIRSTAT+SECOND\r\nAT+THIRD");
         EditBox(t, res::IDC_SEND_BOX).setText(u"half typed");
-        auto key = [&t](Key k) {
-            return [&t, k] { pressKey(t, res::IDC_SEND_BOX, k, framework::kCtrl); };
-        };
+        auto key = [&t](Key k) { return [&t, k] { pressKey(t, res::IDC_SEND_BOX, k, framework::kCtrl); }; };
         auto shows = [&t](std::u16string text) { return [&t, text] { return toSend(t) == text; }; };
         runSteps({
             {[] { return true; }, key(Key::Up)},
             {shows(second), key(Key::Up)},
             {shows(first), key(Key::Down)},
             {shows(second), key(Key::Down)},
-            {shows(u"half typed"),
-             [&t] { framework::testing::openContextMenu(t, res::IDC_SEND_BOX, false); }},
+            {shows(u"half typed"), [&t] { framework::testing::openContextMenu(t, res::IDC_SEND_BOX, false); }},
             {[] { return !framework::testing::openMenuItems().empty(); },
              [&] {
                  for (const auto& item : framework::testing::openMenuItems())

@@ -11,7 +11,8 @@ TEST(SendHistory, KeepsTheLastHundredSendsOnceEachAndTheWalkComesBackToWhatWasTy
     ui::SendHistoryWalk walk(history);
     EXPECT_EQ(walk.older(u"typed"), nullptr) << "nothing sent yet";
     for (const char16_t* text : {u"a", u"", u"b", u"b", u"c"}) history.remember(text);
-    EXPECT_EQ(history.sends(), (std::deque<std::u16string>{u"a", u"b", u"c"})) << "no empty send, no repeat of the newest";
+    EXPECT_EQ(history.sends(), (std::deque<std::u16string>{u"a", u"b", u"c"}))
+        << "no empty send, no repeat of the newest";
     EXPECT_EQ(walk.newer(), nullptr) << "not walking";
     std::vector<std::u16string> seen;
     for (const std::u16string* s; (s = walk.older(u"typed"));) seen.push_back(*s);

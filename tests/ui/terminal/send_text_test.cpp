@@ -29,7 +29,8 @@ TEST(SendText, HexSpellsBytesOrNothing) {
         {u"hello", std::nullopt},
         {u"48 ６５", std::nullopt},  // full-width digits are not hex
     };
-    for (const auto& [text, bytes] : cases) EXPECT_EQ(bytesFromHex(text), bytes) << std::string(text.begin(), text.end());
+    for (const auto& [text, bytes] : cases)
+        EXPECT_EQ(bytesFromHex(text), bytes) << std::string(text.begin(), text.end());
 }
 
 // The whole rule, from the box's text and the send options to the bytes on the wire.

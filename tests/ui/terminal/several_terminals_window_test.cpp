@@ -59,9 +59,10 @@ class SeveralTerminals : public TerminalWindow {
     // steps run (the last of them ends the window).
     void runMain(CVXNL48Dlg& dlg, std::vector<Step> steps) {
         whenShown(res::IDD_PASSWORD, [](CDialog& p) { click(p, framework::IDOK); });
-        steps.insert(steps.begin(), Step{[&dlg] { return dlg.IsWindowVisible() && !dlg.searchRunning() &&
-                                                         dlg.deviceList().count() == 2; },
-                                         [] {}});
+        steps.insert(
+            steps.begin(),
+            Step{[&dlg] { return dlg.IsWindowVisible() && !dlg.searchRunning() && dlg.deviceList().count() == 2; },
+                 [] {}});
         runSteps(std::move(steps));
         const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
         dlg.DoModal();
@@ -113,117 +114,117 @@ TEST_F(SeveralTerminals, TwoDevicesAndAPortStreamAtOnceEachInItsOwnWindowAndEndW
     {
         CVXNL48Dlg dlg;
         const std::u16string serialName = platform::utf8ToUtf16(device.portName());
-        runMain(
-            dlg,
-            {
-                {[] { return true; },
-                 [&] {
-                     // Each connect opens a window and returns at once; the main window stays usable.
-                     connectTcp(dlg, 0);
-                     connectTcp(dlg, 1);
-                     click(dlg, res::IDC_CONNECT_SERIAL);
-                     ASSERT_EQ(dlg.terminals().windows().size(), 3u);
-                     t1 = windowOf(dlg, u"127.0.0.1"), t2 = windowOf(dlg, u"127.0.0.2"), t3 = windowOf(dlg, serialName);
-                     ASSERT_TRUE(t1 && t2 && t3);
-                     for (terminalDialog* t : {t1, t2, t3}) EXPECT_TRUE(t->IsWindowVisible());
-                     EXPECT_TRUE(t3->linkOpen());
-                     EXPECT_FALSE(dlg.IsWaitingOnDialog());
-                     EXPECT_TRUE(dlg.IsItemEnabled(res::IDC_RESCAN) && dlg.IsItemEnabled(res::IDC_CONNECT_TCP));
-                     acceptFirst.join();
-                     acceptSecond.join();
-                 }},
-                {[&] { return t3->IsWindowVisible() && t1->linkOpen() && t2->linkOpen(); },
-                 [&] {
-                     // The TCP windows connect on threads of their own.
-                     EXPECT_EQ(t1->GetWindowText(), tcpTitle());
-                     EXPECT_EQ(t2->GetWindowText(), ui::text(res::IDS_TITLE_TCP) + u" 127.0.0.2");
-                     EXPECT_EQ(t3->GetWindowText(), serialTitle());
-                     // 並べて表示 by its key: the main window to the left edge when a terminal
-                     // fits beside it, and the terminals tiled over the rest.
-                     const CDialog::Rect area = dlg.workArea(), main = dlg.GetWindowRect(),
-                                         smallest = t1->smallestWindowSize();
-                     CDialog::Rect rest = area;
-                     if (area.width - main.width >= smallest.width)
-                         rest = {area.x + main.width, area.y, area.width - main.width, area.height};
-                     tiled = ui::tiledPlaces(3, rest, smallest);
-                     pressKey(dlg, res::IDC_DEVICE_LIST, Key::T, framework::kCtrl);
-                 }},
-                {[&] {
-                     return t1->GetWindowRect() == tiled[0] && t2->GetWindowRect() == tiled[1] &&
-                            t3->GetWindowRect() == tiled[2];
-                 },
-                 [&] {
-                     // The first device again: its window comes forward, no other opens.
-                     connectTcp(dlg, 0);
-                     EXPECT_EQ(dlg.terminals().windows().size(), 3u);
-                 }},
-                {[&] { return framework::testing::isActive(*t1); },
-                 [&] {
-                     // All three stream while the main window searches again.
-                     net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01), reply({127, 0, 0, 2}, 0x02)};
-                     senders.emplace_back([&] { first.send(toFirst); });
-                     senders.emplace_back([&] { second.send(toSecond); });
-                     senders.emplace_back([&] { device.write(toPort); });
-                     whenShown(res::IDD_PASSWORD, [&](CDialog& p) {
-                         ++prompts;
-                         // The prompt holds the main window alone.
-                         EXPECT_TRUE(framework::testing::isHeldByModal(dlg));
-                         for (terminalDialog* t : {t1, t2, t3}) EXPECT_FALSE(framework::testing::isHeldByModal(*t));
-                         // Meanwhile the terminals take input: each sends to its own device.
-                         send(t1, u"to the first\r\n");
-                         send(t2, u"to the second\r\n");
-                         send(t3, u"to the port\r\n");
-                         click(p, framework::IDOK);
-                     });
-                     click(dlg, res::IDC_RESCAN);
-                 }},
-                {[&] {
-                     return prompts == 1 && !dlg.searchRunning() && t1->receivedHistory().size() == size &&
-                            t2->receivedHistory().size() == size && t3->receivedHistory().size() == toPort.size();
-                 },
-                 [&] {
-                     rescanned = dlg.deviceList().count() == 2;
-                     EXPECT_TRUE(historyBytes(*t1) == toFirst) << "the first device's bytes, exactly";
-                     EXPECT_TRUE(historyBytes(*t2) == toSecond) << "the second device's bytes, exactly";
-                     EXPECT_TRUE(historyBytes(*t3) == toPort) << "the port's bytes, exactly";
-                     EXPECT_EQ(first.readFor(300), "to the first\r\n");
-                     EXPECT_EQ(second.readFor(300), "to the second\r\n");
-                     EXPECT_EQ(device.readFor(300), "to the port\r\n");
-                     // One window ends; the others go on.
-                     click(*t2, res::IDC_DISCONNECT);
-                 }},
-                {[&] { return dlg.terminals().windows().size() == 2; },
-                 [&] {
-                     EXPECT_EQ(windowOf(dlg, u"127.0.0.2"), nullptr);
-                     for (auto& s : senders) s.join();
-                     senders.clear();
-                     // The second device in a new window.
-                     second.close();
-                     std::thread reaccept([&] { second.accept(); });
-                     connectTcp(dlg, 1);
-                     reaccept.join();
-                     t2 = windowOf(dlg, u"127.0.0.2");
-                     ASSERT_NE(t2, nullptr);
-                     atLogStart = t1->receivedHistory().size();
-                     t1->command(terminalDialog::ID_LOG);
-                     EXPECT_TRUE(t1->logging());
-                     senders.emplace_back([&] { first.send(more); });
-                     senders.emplace_back([&] { second.send(more); });
-                     senders.emplace_back([&] { device.write(portMore); });
-                 }},
-                {[&] {
-                     return t1->receivedHistory().size() > atLogStart + more.size() / 4 &&
-                            t2->receivedHistory().size() > more.size() / 4 &&
-                            t3->receivedHistory().size() == toPort.size() + portMore.size();
-                 },
-                 [&] {
-                     EXPECT_TRUE(historyBytes(*t3).substr(toPort.size()) == portMore);
-                     // The program ends while both devices still stream, the first into a
-                     // log.
-                     atEnd = t1->receivedHistory().size();
-                     click(dlg, framework::IDCANCEL);
-                 }},
-            });
+        runMain(dlg,
+                {
+                    {[] { return true; },
+                     [&] {
+                         // Each connect opens a window and returns at once; the main window stays usable.
+                         connectTcp(dlg, 0);
+                         connectTcp(dlg, 1);
+                         click(dlg, res::IDC_CONNECT_SERIAL);
+                         ASSERT_EQ(dlg.terminals().windows().size(), 3u);
+                         t1 = windowOf(dlg, u"127.0.0.1"), t2 = windowOf(dlg, u"127.0.0.2"),
+                         t3 = windowOf(dlg, serialName);
+                         ASSERT_TRUE(t1 && t2 && t3);
+                         for (terminalDialog* t : {t1, t2, t3}) EXPECT_TRUE(t->IsWindowVisible());
+                         EXPECT_TRUE(t3->linkOpen());
+                         EXPECT_FALSE(dlg.IsWaitingOnDialog());
+                         EXPECT_TRUE(dlg.IsItemEnabled(res::IDC_RESCAN) && dlg.IsItemEnabled(res::IDC_CONNECT_TCP));
+                         acceptFirst.join();
+                         acceptSecond.join();
+                     }},
+                    {[&] { return t3->IsWindowVisible() && t1->linkOpen() && t2->linkOpen(); },
+                     [&] {
+                         // The TCP windows connect on threads of their own.
+                         EXPECT_EQ(t1->GetWindowText(), tcpTitle());
+                         EXPECT_EQ(t2->GetWindowText(), ui::text(res::IDS_TITLE_TCP) + u" 127.0.0.2");
+                         EXPECT_EQ(t3->GetWindowText(), serialTitle());
+                         // 並べて表示 by its key: the main window to the left edge when a terminal
+                         // fits beside it, and the terminals tiled over the rest.
+                         const CDialog::Rect area = dlg.workArea(), main = dlg.GetWindowRect(),
+                                             smallest = t1->smallestWindowSize();
+                         CDialog::Rect rest = area;
+                         if (area.width - main.width >= smallest.width)
+                             rest = {area.x + main.width, area.y, area.width - main.width, area.height};
+                         tiled = ui::tiledPlaces(3, rest, smallest);
+                         pressKey(dlg, res::IDC_DEVICE_LIST, Key::T, framework::kCtrl);
+                     }},
+                    {[&] {
+                         return t1->GetWindowRect() == tiled[0] && t2->GetWindowRect() == tiled[1] &&
+                                t3->GetWindowRect() == tiled[2];
+                     },
+                     [&] {
+                         // The first device again: its window comes forward, no other opens.
+                         connectTcp(dlg, 0);
+                         EXPECT_EQ(dlg.terminals().windows().size(), 3u);
+                     }},
+                    {[&] { return framework::testing::isActive(*t1); },
+                     [&] {
+                         // All three stream while the main window searches again.
+                         net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01), reply({127, 0, 0, 2}, 0x02)};
+                         senders.emplace_back([&] { first.send(toFirst); });
+                         senders.emplace_back([&] { second.send(toSecond); });
+                         senders.emplace_back([&] { device.write(toPort); });
+                         whenShown(res::IDD_PASSWORD, [&](CDialog& p) {
+                             ++prompts;
+                             // The prompt holds the main window alone.
+                             EXPECT_TRUE(framework::testing::isHeldByModal(dlg));
+                             for (terminalDialog* t : {t1, t2, t3}) EXPECT_FALSE(framework::testing::isHeldByModal(*t));
+                             // Meanwhile the terminals take input: each sends to its own device.
+                             send(t1, u"to the first\r\n");
+                             send(t2, u"to the second\r\n");
+                             send(t3, u"to the port\r\n");
+                             click(p, framework::IDOK);
+                         });
+                         click(dlg, res::IDC_RESCAN);
+                     }},
+                    {[&] {
+                         return prompts == 1 && !dlg.searchRunning() && t1->receivedHistory().size() == size &&
+                                t2->receivedHistory().size() == size && t3->receivedHistory().size() == toPort.size();
+                     },
+                     [&] {
+                         rescanned = dlg.deviceList().count() == 2;
+                         EXPECT_TRUE(historyBytes(*t1) == toFirst) << "the first device's bytes, exactly";
+                         EXPECT_TRUE(historyBytes(*t2) == toSecond) << "the second device's bytes, exactly";
+                         EXPECT_TRUE(historyBytes(*t3) == toPort) << "the port's bytes, exactly";
+                         EXPECT_EQ(first.readFor(300), "to the first\r\n");
+                         EXPECT_EQ(second.readFor(300), "to the second\r\n");
+                         EXPECT_EQ(device.readFor(300), "to the port\r\n");
+                         // One window ends; the others go on.
+                         click(*t2, res::IDC_DISCONNECT);
+                     }},
+                    {[&] { return dlg.terminals().windows().size() == 2; },
+                     [&] {
+                         EXPECT_EQ(windowOf(dlg, u"127.0.0.2"), nullptr);
+                         for (auto& s : senders) s.join();
+                         senders.clear();
+                         // The second device in a new window.
+                         second.close();
+                         std::thread reaccept([&] { second.accept(); });
+                         connectTcp(dlg, 1);
+                         reaccept.join();
+                         t2 = windowOf(dlg, u"127.0.0.2");
+                         ASSERT_NE(t2, nullptr);
+                         atLogStart = t1->receivedHistory().size();
+                         t1->command(terminalDialog::ID_LOG);
+                         EXPECT_TRUE(t1->logging());
+                         senders.emplace_back([&] { first.send(more); });
+                         senders.emplace_back([&] { second.send(more); });
+                         senders.emplace_back([&] { device.write(portMore); });
+                     }},
+                    {[&] {
+                         return t1->receivedHistory().size() > atLogStart + more.size() / 4 &&
+                                t2->receivedHistory().size() > more.size() / 4 &&
+                                t3->receivedHistory().size() == toPort.size() + portMore.size();
+                     },
+                     [&] {
+                         EXPECT_TRUE(historyBytes(*t3).substr(toPort.size()) == portMore);
+                         // The program ends while both devices still stream, the first into a
+                         // log.
+                         atEnd = t1->receivedHistory().size();
+                         click(dlg, framework::IDCANCEL);
+                     }},
+                });
         EXPECT_TRUE(rescanned);
         EXPECT_TRUE(dlg.terminals().windows().empty()) << "every window ended with the main window";
         EXPECT_FALSE(dlg.IsWindowVisible());
@@ -306,8 +307,8 @@ TEST_F(SeveralTerminals, ATerminalsMessagesAreItsOwnWhicheverWindowIsInFront) {
                      {[&] { return t2->lost(); },
                       [&] {
                           t1->BringToFront();
-                          send(t2, u"after the reset");                // by the window's button
-                          t2->PostMessage(WM_TERM_SEND_FAILED);     // as the link's thread tells it
+                          send(t2, u"after the reset");          // by the window's button
+                          t2->PostMessage(WM_TERM_SEND_FAILED);  // as the link's thread tells it
                       }},
                      {[&] { return shown.size() == 2; }, [&] { click(dlg, framework::IDCANCEL); }},
                  });
@@ -401,7 +402,8 @@ TEST_F(SeveralTerminals, EndingTheProgramAsksWhileAFileGoesOutOrASaveRunsAndWait
     // A disk that takes nothing until the test lets it.
     std::atomic<bool> diskFree{false};
     ScopedHook<std::function<void()>> slowDisk{ui::HistorySave::beforePiece, [&] {
-                                                   while (!diskFree) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                                                   while (!diskFree)
+                                                       std::this_thread::sleep_for(std::chrono::milliseconds(1));
                                                }};
     TempFile saved("vxnl48-several-save");
     chosenPath = saved.path();
@@ -432,8 +434,7 @@ TEST_F(SeveralTerminals, EndingTheProgramAsksWhileAFileGoesOutOrASaveRunsAndWait
                               tcp = dlg.terminals().windows()[0], serial = dlg.terminals().windows()[1];
                               acceptor.join();
                           }},
-                         {[&] { return !tcp->receivedHistory().empty(); },
-                          [&] { tcp->command(c.command); }},
+                         {[&] { return !tcp->receivedHistory().empty(); }, [&] { tcp->command(c.command); }},
                          {[&] { return (tcp->*c.working)(); },
                           [&] {
                               // The serial window's line settings wait for an answer: the

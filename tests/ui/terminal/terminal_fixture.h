@@ -51,11 +51,11 @@ using framework::testing::pressKey;
 using framework::testing::typeText;
 using framework::testing::when;
 using framework::testing::whenShown;
+using testing_support::CapturedMessages;
 using testing_support::EchoPeer;
 using testing_support::LoopbackPeer;
 using testing_support::PtyDevice;
 using testing_support::reply;
-using testing_support::CapturedMessages;
 using testing_support::ScopedHook;
 using testing_support::ScriptedNetwork;
 
@@ -130,39 +130,34 @@ class TerminalWindow : public ::testing::Test {
     // first row, presses the connect button, and hands the terminal window to
     // `inTerminal`. Returns after the main window has ended.
     // `beforeConnect`, when given, acts in the main window first and then calls `connect`.
-    void runTerminalFromMainWindow(
-        int connectButton, std::function<void(CDialog&)> inTerminal,
-        std::function<void(CVXNL48Dlg&, std::function<void()> connect)> beforeConnect = {}) {
+    void runTerminalFromMainWindow(int connectButton, std::function<void(CDialog&)> inTerminal,
+                                   std::function<void(CVXNL48Dlg&, std::function<void()> connect)> beforeConnect = {}) {
         net.datagrams[{127, 0, 0, 1}] = {reply({127, 0, 0, 1}, 0x01)};
         CVXNL48Dlg dlg;
         whenShown(res::IDD_PASSWORD, [](CDialog& p) { click(p, framework::IDOK); });
         bool sequenceDone = false;
         framework::testing::Watch terminalWatch, connectedWatch;
-        when(
-            [&] {
-                return dlg.IsWindowVisible() && !dlg.searchRunning() &&
-                       dlg.deviceList().count() > 0;
-            },
-            [&] {
-                sequenceDone = true;
-                dlg.deviceList().setSelected(0, true);
-                auto connect = [&] {
-                    terminalWatch = whenShown(res::IDD_TERMINAL, [&](CDialog& t) {
-                        terminalShown = true;
-                        // A TCP window connects on a thread: the test goes on once it has.
-                        connectedWatch = when([&] { return terminalEnded || !terminal(t).connecting(); },
-                                              [&] {
-                                                  if (!terminalEnded) inTerminal(t);
-                                              });
-                    });
-                    click(dlg, connectButton);  // returns when the terminal has ended
-                    dlg.EndDialog(framework::IDCANCEL);
-                };
-                if (beforeConnect)
-                    beforeConnect(dlg, connect);
-                else
-                    connect();
-            });
+        when([&] { return dlg.IsWindowVisible() && !dlg.searchRunning() && dlg.deviceList().count() > 0; },
+             [&] {
+                 sequenceDone = true;
+                 dlg.deviceList().setSelected(0, true);
+                 auto connect = [&] {
+                     terminalWatch = whenShown(res::IDD_TERMINAL, [&](CDialog& t) {
+                         terminalShown = true;
+                         // A TCP window connects on a thread: the test goes on once it has.
+                         connectedWatch = when([&] { return terminalEnded || !terminal(t).connecting(); },
+                                               [&] {
+                                                   if (!terminalEnded) inTerminal(t);
+                                               });
+                     });
+                     click(dlg, connectButton);  // returns when the terminal has ended
+                     dlg.EndDialog(framework::IDCANCEL);
+                 };
+                 if (beforeConnect)
+                     beforeConnect(dlg, connect);
+                 else
+                     connect();
+             });
         const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
         dlg.DoModal();
         terminalWatch.cancel();  // a terminal that never showed leaves its watch behind
@@ -190,8 +185,9 @@ class TerminalWindow : public ::testing::Test {
         CVXNL48Dlg::serialPortNames, [this] { return std::vector<std::string>{device.portName()}; }};
     // The port shows with a name of its own, and opens by its name.
     ScopedHook<std::function<std::map<std::string, std::string>()>> descriptionsHook{
-        CVXNL48Dlg::serialPortDescriptions,
-        [this] { return std::map<std::string, std::string>{{device.portName(), "Test Adapter"}}; }};
+        CVXNL48Dlg::serialPortDescriptions, [this] {
+            return std::map<std::string, std::string>{{device.portName(), "Test Adapter"}};
+        }};
     ScopedHook<std::string> deviceDirHook{CVXNL48Dlg::serialDeviceDir, device.directory()};
     // The terminal as the main window runs it, and whether its link was still open once
     // it had ended.
@@ -209,8 +205,7 @@ class TerminalWindow : public ::testing::Test {
     std::u16string chosenPath;
     int chosenType = 0;
     ScopedHook<decltype(ui::SaveAndLog::chooseFile)> fileHook{
-        ui::SaveAndLog::chooseFile,
-        [this](CDialog&, int, const std::vector<framework::FileType>&, int& type) {
+        ui::SaveAndLog::chooseFile, [this](CDialog&, int, const std::vector<framework::FileType>&, int& type) {
             type = chosenType;
             return chosenPath;
         }};
@@ -220,8 +215,7 @@ class TerminalWindow : public ::testing::Test {
 class TempFile {
   public:
     explicit TempFile(const std::string& name)
-        : path_(std::filesystem::temp_directory_path() /
-                (name + "-" + std::to_string(std::random_device()()))) {}
+        : path_(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(std::random_device()()))) {}
     ~TempFile() {
         std::error_code ignored;
         std::filesystem::remove(path_, ignored);
@@ -269,8 +263,8 @@ inline std::size_t lineCount(const std::u16string& text) {
 inline std::int64_t stampTime(const std::string& stamp) {
     std::tm t{};
     int ms = 0;
-    if (std::sscanf(stamp.c_str(), "[%d-%d-%d %d:%d:%d.%d]", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour,
-                    &t.tm_min, &t.tm_sec, &ms) != 7)
+    if (std::sscanf(stamp.c_str(), "[%d-%d-%d %d:%d:%d.%d]", &t.tm_year, &t.tm_mon, &t.tm_mday, &t.tm_hour, &t.tm_min,
+                    &t.tm_sec, &ms) != 7)
         return -1;
     t.tm_year -= 1900, t.tm_mon -= 1, t.tm_isdst = -1;
     return std::int64_t(std::mktime(&t)) * 1000 + ms;
@@ -313,6 +307,5 @@ class TempDir {
 inline void writeFile(const std::filesystem::path& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
 }
-
 
 }  // namespace terminal_tests

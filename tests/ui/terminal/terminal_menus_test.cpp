@@ -21,8 +21,7 @@ struct Expect {
     int text = 0;  // when not 0, the item's text
 };
 
-void expectItems(const std::vector<framework::MenuItem>& items, const std::vector<Expect>& expected,
-                 const char* name) {
+void expectItems(const std::vector<framework::MenuItem>& items, const std::vector<Expect>& expected, const char* name) {
     for (const Expect& e : expected) {
         const framework::MenuItem* item = find(items, e.id);
         ASSERT_EQ(item != nullptr, e.present) << name << ", item " << e.id;
@@ -85,14 +84,16 @@ TEST(TerminalMenus, TheSendMenuFollowsTheOptionsAndTheFileSend) {
         SendMenuState state;
         std::vector<Expect> expected;
     } cases[] = {
-        {"as it opens", {.canSendFile = true},
+        {"as it opens",
+         {.canSendFile = true},
          {{ID_LINE_CRLF, true, true, true},
           {ID_LINE_CR, true, false, true},
           {ID_ENTER_SENDS, true, false, true},
           {ID_HEX_SEND, true, false, true},
           {ID_LOCAL_ECHO, true, false, true},
           {ID_SEND_FILE, true, false, true, res::IDS_SEND_FILE}}},
-        {"the device away: no file can start", {.canSendFile = false},
+        {"the device away: no file can start",
+         {.canSendFile = false},
          {{ID_SEND_FILE, true, false, false, res::IDS_SEND_FILE}}},
         {"CR, hex, Enter sends, echo, a file going out to a device away: it can be cancelled",
          {.options = crHex, .localEcho = true, .sendingFile = true, .canSendFile = false},
