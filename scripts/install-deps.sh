@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev libgl-dev
     libgtest-dev
     clang libclang-rt-14-dev   # libFuzzer and the sanitizer runtimes
+    clang-format-14             # the sources' form, checked by the tests
     iproute2 util-linux         # network namespaces for every test that opens a socket
     locales                     # localedef, for the tests in odd character sets
     xvfb xauth

@@ -8,6 +8,9 @@ cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/build.sh
 
+echo "== the sources' form (.clang-format)"
+bash scripts/format.sh --check
+
 echo "== tests"
 (cd build && ctest --output-on-failure -j2 --timeout 600)
 
