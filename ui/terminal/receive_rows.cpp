@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 
+#include "history/byte_scan.h"
 #include "platform/local_time.h"
 #include "platform/locale_codec.h"
 #include "res/strings.h"
@@ -274,7 +275,28 @@ bool ReceiveRows::shows(const Marker& marker) const {
 }
 
 ReceiveRows::Step ReceiveRows::next(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const {
-    return settings_.kind == ReceiveViewKind::Hex ? nextHex(h, pos, out) : nextText(h, pos, out);
+    if (settings_.kind == ReceiveViewKind::Hex) return nextHex(h, pos, out);
+    if (!out && plainRow(h, pos)) return Step::Complete;
+    return nextText(h, pos, out);
+}
+
+bool ReceiveRows::plainRow(const history::ReceiveHistory& h, RowStart& pos) const {
+    if (pos.inMarker != 0) return false;
+    const auto& markers = h.markers();
+    std::uint32_t marker = pos.marker;
+    while (marker < markers.size() && !shows(markers[marker])) ++marker;
+    const std::uint64_t limit = marker < markers.size() ? std::min(markers[marker].offset, h.size()) : h.size();
+    if (pos.offset >= limit) return false;
+    auto [span, n] = h.spanAt(pos.offset);
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - pos.offset));
+    // As nextText reads a row: the LF of a CR LF first, then up to a full row and the line
+    // break right after it.
+    const std::size_t from = pos.skipLf && span[0] == '\n' ? 1 : 0;
+    const std::size_t look = std::min(n - from, kRowBytes + 1);
+    const std::size_t i = from + history::findCrOrLf(span + from, look);
+    if (i == from + look) return false;  // a full row, or one that goes on past the block
+    pos = {pos.offset + i + 1, marker, 0, span[i] == '\r'};
+    return true;
 }
 
 ReceiveRows::Point ReceiveRows::pointOf(const history::ReceiveHistory& h, std::uint64_t offset) const {
@@ -391,8 +413,7 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
             auto [span, n] = h.spanAt(o);
             n = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - o));
             const std::size_t stop = std::min(n, kRowBytes - std::min(rowBytes, kRowBytes));
-            std::size_t i = 0;
-            while (i < stop && span[i] != '\r' && span[i] != '\n') ++i;
+            const std::size_t i = history::findCrOrLf(span, stop);
             // A line break ends the row, also right after a full row.
             const bool lineBreak = i < n && (span[i] == '\r' || span[i] == '\n');
             if (!stamped) {

@@ -113,6 +113,10 @@ class ReceiveRows {
         std::size_t column;
     };
     bool shows(const history::ReceiveHistory::Marker& marker) const;
+    // A text row of received bytes that a line break ends within one block of the history,
+    // with no moment the view shows before it, found at the speed of the scan (what
+    // counting and walking rows mostly meet): false when the row needs nextText.
+    bool plainRow(const history::ReceiveHistory& h, RowStart& pos) const;
     Step nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,
                   std::vector<Segment>* segments = nullptr) const;
     Step nextHex(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,

@@ -115,6 +115,50 @@ TEST(ReceiveRows, AreTheSameRowsInEveryViewHoweverTheyAreFound) {
     }
 }
 
+// Rows counted without their text (the scan's way, block by block) start where the rows
+// walked with their text start: over block ends, with CR LF cut by them, lines of every
+// length up to past a full row, characters of several bytes, sends and the link's moments.
+TEST(ReceiveRows, RowsCountedWithoutTheirTextStartWhereTheWalkedRowsStart) {
+    std::mt19937 random(5);
+    const std::string pieces[] = {"a", "bc", "\r", "\n", "\r\n", "\xe6\x97\xa5", "\x93\xfa", std::string(1, '\0')};
+    ReceiveHistory h;
+    history::Millis t = kStart;
+    while (h.size() < 3 * ReceiveHistory::kBlockSize + 777) {
+        std::string chunk;
+        const int kind = static_cast<int>(random() % 100);
+        if (kind < 3) {
+            chunk = std::string(ui::ReceiveRows::kRowBytes - 2 + random() % 5, 'L');  // about a full row
+        } else if (kind < 4) {
+            h.markSent("sent\r\n", t);
+        } else if (kind < 5) {
+            h.mark(kind % 2 ? ReceiveHistory::Event::LinkLost : ReceiveHistory::Event::Reconnected, t);
+        } else {
+            for (int i = static_cast<int>(random() % 40); i >= 0; --i) chunk += pieces[random() % 8];
+        }
+        if (!chunk.empty()) h.append(chunk, t += 3);
+    }
+    for (const ReceiveViewSettings& view : everyView()) {
+        if (view.kind != ReceiveViewKind::Text) continue;
+        SCOPED_TRACE(std::to_string(int(view.encoding)) + " stamps " + std::to_string(view.timeStamps) + " echo " +
+                     std::to_string(view.localEcho) + " markers " + std::to_string(view.markers));
+        ReceiveRows rows(view);
+        rows.update(h);
+        ui::RowStart counted, walked;
+        std::uint64_t n = 0;
+        for (;; ++n) {
+            std::u16string text;
+            const auto a = rows.next(h, counted, nullptr), b = rows.next(h, walked, &text);
+            ASSERT_EQ(a, b) << "row " << n;
+            ASSERT_EQ(counted, walked) << "row " << n << " at " << walked.offset;
+            if (a != ReceiveRows::Step::Complete) {
+                n += a == ReceiveRows::Step::Unfinished;  // the last row, not yet ended
+                break;
+            }
+        }
+        EXPECT_EQ(n, rows.count());
+    }
+}
+
 TEST(ReceiveRows, ALongLineGoesOnInRowsThatStartOnCharacters) {
     struct Case {
         const char* name;
