@@ -116,6 +116,20 @@ std::string historyOf(const terminalDialog& window) {
     return h.bytes(0, h.size());
 }
 
+// Whether the window's history is `want`, compared block by block (no copy of it is made,
+// so that the memory measured is the window's).
+bool historyIs(const terminalDialog& window, const std::string& want) {
+    const auto& h = window.receivedHistory();
+    if (h.size() != want.size()) return false;
+    bool same = true;
+    std::size_t at = 0;
+    h.forEachSpan(0, h.size(), [&](const std::uint8_t* p, std::size_t n) {
+        same = same && std::memcmp(p, want.data() + at, n) == 0;
+        at += n;
+    });
+    return same;
+}
+
 // Streams what the simulator sends in `mode` over TCP into a terminal window, watching the
 // window's event loop every 5 ms until the window's history holds all of `expected` (two
 // minutes at most), and checks the history byte for byte.
@@ -151,25 +165,35 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     const std::size_t bytes = static_cast<std::size_t>(seconds * rate);
     pid_t sim = spawn({devsim, "--udp-port", "5098", "--tcp",
                        "stream:" + std::to_string(bytes) + ":" + std::to_string(static_cast<long>(rate))});
+    // What is expected is made first, and memory is measured from the window connected and
+    // shown: the figures are the window's, not the benchmark's.
+    const std::string want = expectedStream(bytes);
+    const std::u16string tail = lastRow(want);
     const long before = rssKb();
-    long filled = 0, cleared = 0;
+    long fresh = 0, filled = 0, cleared = 0;
+    std::uint64_t atFresh = 0;  // bytes the window had when first measured
     bool exact = false;
     double elapsed = 0;
     bench::withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& terminal) {
         auto& window = static_cast<terminalDialog&>(terminal);
-        const std::string want = expectedStream(bytes);
-        const std::u16string tail = lastRow(want);
         const auto start = Clock::now();
         auto watch = std::make_shared<drive::Watch>();
-        *watch = drive::every(50, [=, &window, &filled, &cleared, &exact, &elapsed] {
+        *watch = drive::every(50, [=, &window, &want, &tail, &fresh, &atFresh, &filled, &cleared, &exact, &elapsed] {
+            if (fresh == 0) {
+                fresh = rssKb();
+                atFresh = window.receivedHistory().size();
+            }
             if (window.receivedHistory().size() < want.size()) return;
             // The view shows the end of the history a little after the window has it.
             const std::u16string shown = window.textInSight();
             if (!shown.ends_with(tail)) return;
             watch->cancel();
             elapsed = secondsSince(start);
-            exact = historyOf(window) == want;
             filled = rssKb();
+            exact = historyIs(window, want);
+            std::printf("the window from shown to full: %.1f MB more for %.1f MB received = %.2f bytes per byte\n",
+                        (filled - fresh) / 1024.0, (want.size() - atFresh) / 1e6,
+                        (filled - fresh) * 1024.0 / static_cast<double>(want.size() - atFresh));
             drive::click(window, res::IDC_CLEAR_RECEIVED);  // clear the receive box
             QTimer::singleShot(500, [&window, &cleared] {
                 cleared = rssKb();
@@ -180,8 +204,9 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
     stop(sim);
     std::printf(
         "sustained TCP stream: %.1f MB in %.1f s (%.2f MB/s offered), history exact: %s; "
-        "memory %ld MB before, %ld MB with the history full, %ld MB after clearing it\n",
-        bytes / 1e6, elapsed, rate / 1e6, exact ? "yes" : "NO", before / 1024, filled / 1024, cleared / 1024);
+        "memory %ld MB before, %ld MB with the window shown, %ld MB with the history full, %ld MB after clearing it\n",
+        bytes / 1e6, elapsed, rate / 1e6, exact ? "yes" : "NO", before / 1024, fresh / 1024, filled / 1024,
+        cleared / 1024);
 
     // The serial side: a pseudo-terminal device writing lines as fast as the port takes them.
     testing_support::PtyDevice device;
