@@ -43,6 +43,7 @@
 #include "history/history_find.h"
 #include "link/tcp_link.h"
 #include "link_fixtures.h"
+#include "platform/tcp_socket.h"
 #include "platform/utf.h"
 #include "ui/main_dialog.h"
 #include "terminal_driver.h"
@@ -65,41 +66,48 @@ constexpr const char* kSystem = "Linux (Qt)";
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
 
 // The stream: `size` bytes of one kind, made piece by piece, the same every time.
+// The stream a kind names, made piece by piece far faster than any reader takes it (the
+// window's figures must not be the generator's): 64-byte numbered lines, the same lines
+// without their breaks, or random bytes.
 class Stream {
   public:
-    Stream(std::string kind, std::size_t size) : kind_(std::move(kind)), size_(size) {}
+    Stream(const std::string& kind, std::size_t size)
+        : binary_(kind == "binary"), unbroken_(kind == "unbroken"), size_(size) {}
     std::size_t size() const { return size_; }
     // The next piece (at most `most` bytes); empty at the end.
     std::string next(std::size_t most) {
-        std::string out;
-        while (out.size() < most && made_ < size_) {
-            if (kind_ == "binary") {
+        const std::size_t n = std::min(most, size_ - made_);
+        std::string out(n, '\0');
+        char* p = out.data();
+        if (binary_) {
+            for (std::size_t i = 0; i < n; ++i) {
                 state_ ^= state_ << 13, state_ ^= state_ >> 7, state_ ^= state_ << 17;
-                out.push_back(static_cast<char>(state_ >> 24));
-            } else {
-                if (line_.empty()) {
-                    char text[80];
-                    std::snprintf(text, sizeof text, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n",
-                                  lines_++);
-                    line_ = text;
-                    if (kind_ == "unbroken") line_.back() = ' ';
-                }
-                const std::size_t n = std::min({line_.size(), most - out.size(), size_ - made_});
-                out.append(line_, 0, n);
-                line_.erase(0, n);
-                made_ += n;
-                continue;
+                p[i] = static_cast<char>(state_ >> 24);
             }
-            ++made_;
+        } else {
+            for (std::size_t i = 0; i < n;) {
+                if (at_ == lineSize_) nextLine();
+                const std::size_t k = std::min(lineSize_ - at_, n - i);
+                std::memcpy(p + i, line_ + at_, k);
+                i += k, at_ += k;
+            }
         }
+        made_ += n;
         return out;
     }
 
   private:
-    std::string kind_;
+    void nextLine() {
+        lineSize_ = static_cast<std::size_t>(std::snprintf(
+            line_, sizeof line_, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", lines_++));
+        if (unbroken_) line_[lineSize_ - 1] = ' ';
+        at_ = 0;
+    }
+    bool binary_, unbroken_;
     std::size_t size_;
     std::size_t made_ = 0, lines_ = 0;
-    std::string line_;
+    char line_[80] = {};
+    std::size_t lineSize_ = 0, at_ = 0;
     std::uint64_t state_ = 88172645463325252ULL;
 };
 
@@ -182,6 +190,37 @@ class LinkOwner : public links::LinkWindow {
     std::condition_variable changed_;
     bool waiting_ = false, ended_ = false;
 };
+
+// How fast a plain reader (a socket read into one buffer, nothing else) takes the stream
+// from the same sender: what this machine's loopback and the sender allow, the bound of
+// every figure here.
+double plainReaderRate(const std::string& kind, std::size_t bytes, bool paced) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread sender([&] {
+        if (!peer.accept()) return;
+        Stream stream(kind, bytes);
+        const auto started = Clock::now();
+        std::size_t sent = 0;
+        for (std::string piece; !(piece = stream.next(paced ? 10'000 : 1 << 20)).empty();) {
+            if (!peer.send(piece)) break;
+            sent += piece.size();
+            if (paced) std::this_thread::sleep_until(started + std::chrono::microseconds(sent));
+        }
+    });
+    platform::SocketHandle socket = platform::kNoSocket;
+    double rate = 0;
+    if (platform::tcpConnect({127, 0, 0, 1}, links::kTcpPort, 3000, socket) == platform::kTcpConnected) {
+        std::vector<std::uint8_t> buffer(1 << 16);
+        const auto started = Clock::now();
+        std::size_t got = 0;
+        for (long n; got < bytes && (n = platform::tcpReceive(socket, buffer.data(), buffer.size())) > 0;)
+            got += static_cast<std::size_t>(n);
+        rate = got / 1e6 / (msSince(started) / 1000);
+        platform::tcpClose(socket);
+    }
+    sender.join();
+    return rate;
+}
 
 int linkAlone(std::size_t bytes) {
     LoopbackPeer peer(links::kTcpPort);
@@ -331,6 +370,7 @@ int main(int argc, char** argv) {
     if (kind == "attacks") return bench::attacks::run(kSystem, argc > 2 ? std::atof(argv[2]) : 50);
     const std::string streamKind = paced ? "lines" : kind;
     const std::uint64_t expectedHash = hashOfStream(streamKind, bytes);
+    const double plainRate = plainReaderRate(streamKind, bytes, paced);
     const std::filesystem::path savePath = std::filesystem::temp_directory_path() / ("vxnl48-bench-" + kind + ".bin");
     ui::SaveAndLog::chooseFile = [&](framework::CDialog&, int, const std::vector<framework::FileType>&, int& type) {
         type = 0;  // the bytes as received
@@ -476,8 +516,11 @@ int main(int argc, char** argv) {
                        : kind == "unbroken" ? "text without line breaks"
                        : kind == "binary"   ? "random binary"
                                             : "64-byte lines at 1 MB/s";
-    std::printf("%s, %.0f MB of %s into the terminal window: %.1f MB/s, history exact: %s\n", kSystem, bytes / 1e6,
-                what, bytes / 1e6 / seconds, historyExact ? "yes" : "NO");
+    std::printf(
+        "%s, %.0f MB of %s into the terminal window: %.1f MB/s (%.2f of a plain reader's %.1f MB/s), "
+        "history exact: %s\n",
+        kSystem, bytes / 1e6, what, bytes / 1e6 / seconds, bytes / 1e6 / seconds / plainRate, plainRate,
+        historyExact ? "yes" : "NO");
     std::printf(
         "  event loop, ticks every 5 ms: longest pause %.1f ms (%.2f s into the stream), %d pauses over "
         "16 ms in %.1f s\n",
