@@ -191,21 +191,28 @@ class LinkOwner : public links::LinkWindow {
     bool waiting_ = false, ended_ = false;
 };
 
+// Sends the stream of `kind` to the peer, in pieces of 1 MiB, or at 1 MB/s when `paced`;
+// `started`, when given, learns when the sending began.
+void sendStream(LoopbackPeer& peer, const std::string& kind, std::size_t bytes, bool paced,
+                Clock::time_point* started = nullptr) {
+    Stream stream(kind, bytes);
+    const auto start = Clock::now();
+    if (started) *started = start;
+    std::size_t sent = 0;
+    for (std::string piece; !(piece = stream.next(paced ? 10'000 : 1 << 20)).empty();) {
+        if (!peer.send(piece)) break;
+        sent += piece.size();
+        if (paced) std::this_thread::sleep_until(start + std::chrono::microseconds(sent));
+    }
+}
+
 // How fast a plain reader (a socket read into one buffer, nothing else) takes the stream
 // from the same sender: what this machine's loopback and the sender allow, the bound of
 // every figure here.
 double plainReaderRate(const std::string& kind, std::size_t bytes, bool paced) {
     LoopbackPeer peer(links::kTcpPort);
     std::thread sender([&] {
-        if (!peer.accept()) return;
-        Stream stream(kind, bytes);
-        const auto started = Clock::now();
-        std::size_t sent = 0;
-        for (std::string piece; !(piece = stream.next(paced ? 10'000 : 1 << 20)).empty();) {
-            if (!peer.send(piece)) break;
-            sent += piece.size();
-            if (paced) std::this_thread::sleep_until(started + std::chrono::microseconds(sent));
-        }
+        if (peer.accept()) sendStream(peer, kind, bytes, paced);
     });
     platform::SocketHandle socket = platform::kNoSocket;
     double rate = 0;
@@ -383,15 +390,7 @@ int main(int argc, char** argv) {
     std::thread sender([&] {
         if (!peer.accept()) return;
         while (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Stream stream(streamKind, bytes);
-        started = Clock::now();
-        std::size_t sent = 0;
-        for (std::string piece; !(piece = stream.next(paced ? 10'000 : 1 << 20)).empty();) {
-            if (!peer.send(piece)) break;
-            sent += piece.size();
-            if (paced)  // 1 MB/s
-                std::this_thread::sleep_until(started + std::chrono::microseconds(sent));
-        }
+        sendStream(peer, streamKind, bytes, paced, &started);
     });
 
     double seconds = 0, sendMs = 0, hexMs = 0, textMs = 0, clearMs = 0, saveMs = 0, saveStartMs = 0;

@@ -110,12 +110,6 @@ struct StreamFigures {
     bool exact = false;
 };
 
-// What the window has received, byte for byte.
-std::string historyOf(const terminalDialog& window) {
-    const auto& h = window.receivedHistory();
-    return h.bytes(0, h.size());
-}
-
 // Whether the window's history is `want`, compared block by block (no copy of it is made,
 // so that the memory measured is the window's).
 bool historyIs(const terminalDialog& window, const std::string& want) {
@@ -148,7 +142,7 @@ StreamFigures streamIntoWindow(const std::string& devsim, const std::string& mod
             *tick = now;
             if (window.receivedHistory().size() < expected.size() && secondsSince(start) < 120) return;
             f.seconds = secondsSince(start);
-            f.exact = historyOf(window) == expected;
+            f.exact = historyIs(window, expected);
             watch->cancel();
             drive::clickLater(window, res::IDC_DISCONNECT);
         });
@@ -238,7 +232,7 @@ int loadRun(const std::string& devsim, int seconds, double rate) {
             if (!shown.ends_with(serialTail) && secondsSince(start) < 120) return;
             watch->cancel();
             serialSeconds = secondsSince(start);
-            serialExact = historyOf(window) == stream;
+            serialExact = historyIs(window, stream);
             drive::clickLater(window, res::IDC_DISCONNECT);
         });
     });

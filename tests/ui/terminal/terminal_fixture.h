@@ -105,25 +105,10 @@ class TerminalWindow : public ::testing::Test {
             tcp ? ui::LinkTarget{ui::TcpTarget{u"127.0.0.1", CVXNL48Dlg::tcpPort}}
                 : ui::LinkTarget{ui::SerialTarget{CVXNL48Dlg::serialPortNames().at(0), CVXNL48Dlg::serialDeviceDir,
                                                   &line, &lineThatWorked}};
-        framework::testing::Watch terminalWatch, connectedWatch;
-        terminalWatch = whenShown(res::IDD_TERMINAL, [&](CDialog& t) {
-            terminalShown = true;
-            connectedWatch = when([&] { return terminalEnded || !terminal(t).connecting(); },
-                                  [&] {
-                                      if (!terminalEnded) inTerminal(t);
-                                  });
-        });
-        {
-            const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
-            terminalEnded = false;
-            terminalDialog terminal(nullptr, target);
-            terminal.linkMode = tcp ? 0 : 1;
-            terminal.DoModal();
-            terminalEnded = true;
-            linkOpenAfterEnd = terminal.linkOpen();
-        }
-        terminalWatch.cancel();  // a terminal that never showed leaves its watch behind
-        connectedWatch.cancel();
+        TerminalWatches watches;
+        handOverOnceConnected(watches, inTerminal);
+        const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
+        runTerminalWindow(nullptr, tcp ? 0 : 1, target);
     }
 
     // The whole way a user goes: opens the main window, confirms the prompt, selects the
@@ -136,20 +121,13 @@ class TerminalWindow : public ::testing::Test {
         CVXNL48Dlg dlg;
         whenShown(res::IDD_PASSWORD, [](CDialog& p) { click(p, framework::IDOK); });
         bool sequenceDone = false;
-        framework::testing::Watch terminalWatch, connectedWatch;
+        TerminalWatches watches;
         when([&] { return dlg.IsWindowVisible() && !dlg.searchRunning() && dlg.deviceList().count() > 0; },
              [&] {
                  sequenceDone = true;
                  dlg.deviceList().setSelected(0, true);
                  auto connect = [&] {
-                     terminalWatch = whenShown(res::IDD_TERMINAL, [&](CDialog& t) {
-                         terminalShown = true;
-                         // A TCP window connects on a thread: the test goes on once it has.
-                         connectedWatch = when([&] { return terminalEnded || !terminal(t).connecting(); },
-                                               [&] {
-                                                   if (!terminalEnded) inTerminal(t);
-                                               });
-                     });
+                     handOverOnceConnected(watches, inTerminal);
                      click(dlg, connectButton);  // returns when the terminal has ended
                      dlg.EndDialog(framework::IDCANCEL);
                  };
@@ -160,9 +138,38 @@ class TerminalWindow : public ::testing::Test {
              });
         const framework::testing::ModalWatchdog watchdog([] { ADD_FAILURE() << "timed out"; });
         dlg.DoModal();
-        terminalWatch.cancel();  // a terminal that never showed leaves its watch behind
-        connectedWatch.cancel();
         EXPECT_TRUE(sequenceDone);
+    }
+
+    // The watches of a terminal to come; a terminal that never showed leaves them behind,
+    // and they end here.
+    struct TerminalWatches {
+        framework::testing::Watch shown, connected;
+        ~TerminalWatches() {
+            shown.cancel();
+            connected.cancel();
+        }
+    };
+    // Hands the next terminal window to `inTerminal` once it shows and has connected (a TCP
+    // window connects on a thread: the test goes on once it has).
+    void handOverOnceConnected(TerminalWatches& watches, const std::function<void(CDialog&)>& inTerminal) {
+        watches.shown = whenShown(res::IDD_TERMINAL, [this, &watches, &inTerminal](CDialog& t) {
+            terminalShown = true;
+            watches.connected = when([this, &t] { return terminalEnded || !terminal(t).connecting(); },
+                                     [this, &t, &inTerminal] {
+                                         if (!terminalEnded) inTerminal(t);
+                                     });
+        });
+    }
+    // A terminal on `target`, as the main window runs it, and whether its link was still
+    // open once it had ended.
+    void runTerminalWindow(CDialog* parent, int mode, const ui::LinkTarget& target) {
+        terminalEnded = false;
+        terminalDialog terminal(parent, target);
+        terminal.linkMode = mode;
+        terminal.DoModal();
+        terminalEnded = true;
+        linkOpenAfterEnd = terminal.linkOpen();
     }
 
     // The titles of the windows to the device on loopback and to the port.
@@ -193,12 +200,7 @@ class TerminalWindow : public ::testing::Test {
     // it had ended.
     ScopedHook<std::function<void(CVXNL48Dlg&, int, const ui::LinkTarget&)>> terminalHook{
         CVXNL48Dlg::runTerminal, [this](CVXNL48Dlg& window, int mode, const ui::LinkTarget& target) {
-            terminalEnded = false;
-            terminalDialog terminal(&window, target);
-            terminal.linkMode = mode;
-            terminal.DoModal();
-            terminalEnded = true;
-            linkOpenAfterEnd = terminal.linkOpen();
+            runTerminalWindow(&window, mode, target);
         }};
     CapturedMessages captured{messages};
     // The save dialog's answer.
