@@ -30,27 +30,13 @@ void decodeUtf8Piece(std::string& pending, const std::uint8_t* data, std::size_t
     out.reserve(out.size() + size);
     std::size_t i = 0;
     while (i < size) {
-        const std::uint8_t lead = data[i];
-        if (lead < 0x80) {
-            out.push_back(lead);
-            ++i;
-            continue;
-        }
-        const int extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-        char32_t cp = extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
-        bool ok = extra > 0;
-        int k = 1;
-        for (; ok && k <= extra && i + k < size; ++k) {
-            if ((data[i + k] & 0xC0) != 0x80) ok = false;
-            cp = (cp << 6) | (data[i + k] & 0x3F);
-        }
-        if (ok && k <= extra) {  // the piece ends inside the character
+        char32_t cp = data[i];
+        const int n = cp < 0x80 ? 1 : utf8Character(data + i, size - i, cp);
+        if (n < 0) {  // the piece ends inside the character
             pending.assign(reinterpret_cast<const char*>(data + i), size - i);
             return;
         }
-        static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-        if (ok && (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
-        if (!ok) {
+        if (n == 0) {
             out.push_back(u'\uFFFD');
             ++i;
             continue;
@@ -62,8 +48,27 @@ void decodeUtf8Piece(std::string& pending, const std::uint8_t* data, std::size_t
         } else {
             out.push_back(static_cast<char16_t>(cp));
         }
-        i += 1 + static_cast<std::size_t>(extra);
+        i += static_cast<std::size_t>(n);
     }
+}
+
+int utf8Character(const std::uint8_t* data, std::size_t size, char32_t& cp) {
+    const std::uint8_t lead = data[0];
+    if (lead < 0x80) {
+        cp = lead;
+        return 1;
+    }
+    const int extra = (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
+    if (extra < 0) return 0;
+    cp = extra == 1 ? (lead & 0x1F) : extra == 2 ? (lead & 0x0F) : (lead & 0x07);
+    for (int k = 1; k <= extra; ++k) {
+        if (static_cast<std::size_t>(k) >= size) return -1;
+        if ((data[k] & 0xC0) != 0x80) return 0;
+        cp = (cp << 6) | (data[k] & 0x3F);
+    }
+    static constexpr char32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+    if (cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+    return 1 + extra;
 }
 
 std::string utf16ToUtf8(std::u16string_view text) {

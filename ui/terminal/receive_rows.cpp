@@ -8,6 +8,7 @@
 #include "history/byte_scan.h"
 #include "platform/local_time.h"
 #include "platform/locale_codec.h"
+#include "platform/utf.h"
 #include "res/strings.h"
 #include "ui/text.h"
 
@@ -135,6 +136,23 @@ std::uint64_t characterStartFrom(const history::ReceiveHistory& h, platform::Byt
     return std::min(o, limit);
 }
 
+// Whether a character of UTF-8 begins at `o` as the view decodes it: a continuation byte
+// does too, unless it belongs to the whole character of a lead byte before it (one that
+// stands alone shows as U+FFFD of its own, and can be found).
+bool utf8CharacterStart(const history::ReceiveHistory& h, std::uint64_t o) {
+    if ((h.at(o) & 0xC0) != 0x80) return true;
+    for (std::uint64_t k = 1; k <= 3 && k <= o; ++k) {
+        if ((h.at(o - k) & 0xC0) == 0x80) continue;
+        std::uint8_t bytes[4];
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(4, h.size() - (o - k)));
+        for (std::size_t i = 0; i < n; ++i) bytes[i] = h.at(o - k + i);
+        char32_t cp;
+        const int length = platform::utf8Character(bytes, n, cp);
+        return !(length < 0 || static_cast<std::uint64_t>(length) > k);
+    }
+    return true;
+}
+
 }  // namespace
 
 history::AcceptMatch characterStarts(const history::ReceiveHistory& h, platform::TextEncoding encoding) {
@@ -143,7 +161,7 @@ history::AcceptMatch characterStarts(const history::ReceiveHistory& h, platform:
         case platform::ByteForm::Single:
             return {};
         case platform::ByteForm::Utf8:
-            return [&h](std::uint64_t o) { return (h.at(o) & 0xC0) != 0x80; };
+            return [&h](std::uint64_t o) { return utf8CharacterStart(h, o); };
         default:
             return doubleByteStarts(h, form, {});
     }

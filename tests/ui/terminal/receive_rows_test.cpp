@@ -362,4 +362,39 @@ TEST(ReceiveRows, EachByteShowsWhereItsPointSays) {
     EXPECT_EQ(history::countMatches(line, {"\x88\x9F", true}, line.size(), plain), 20000u);
 }
 
+// In UTF-8, a continuation byte that no character takes shows as U+FFFD of its own: a find
+// may start there (random bytes were not found from their first), never inside a character.
+TEST(ReceiveRows, AStrayContinuationByteIsACharacterOfItsOwn) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<bool> starts;
+    } cases[] = {
+        {"stray first", "\xB0\x15", {true, true}},
+        {"after a whole character", "\xC3\xA9\xB0", {true, false, true}},
+        {"a lead cut short", "\xE3\x81\x41", {true, true, true}},
+        {"whole", "\xE3\x81\x82", {true, false, false}},
+        {"too long a form", "\xC0\x80", {true, true}},
+        {"four bytes", "\xF0\x9F\x98\x80", {true, false, false, false}},
+        {"a run", "\x80\x80\x80\x80\x80", {true, true, true, true, true}},
+        {"still coming", "\xE3\x81", {true, false}},
+    };
+    for (const Case& c : cases) {
+        ReceiveHistory h;
+        h.append(c.bytes, kStart);
+        const history::AcceptMatch starts = ui::characterStarts(h, TextEncoding::Utf8);
+        std::vector<bool> at;
+        for (std::uint64_t o = 0; o < h.size(); ++o) at.push_back(starts(o));
+        EXPECT_EQ(at, c.starts) << c.what;
+    }
+    ReceiveHistory random;
+    random.append("\xB0\x15\xDE\xFBu\tiy", kStart);
+    ReceiveRows rows;
+    rows.update(random);
+    EXPECT_EQ(rows.text(random, 0, 1).at(0).substr(0, 2), u"\uFFFD\x15");
+    EXPECT_EQ(history::countMatches(random, {"\xB0\x15\xDE", true}, random.size(),
+                                    ui::characterStarts(random, TextEncoding::Utf8)),
+              1u);
+}
+
 }  // namespace
