@@ -80,9 +80,11 @@ class Stream {
         std::string out(n, '\0');
         char* p = out.data();
         if (binary_) {
-            for (std::size_t i = 0; i < n; ++i) {
+            // Eight bytes of each step of the generator, so that it makes them at memory speed
+            // (the stream is the same for every size of piece that is a multiple of eight).
+            for (std::size_t i = 0; i < n; i += 8) {
                 state_ ^= state_ << 13, state_ ^= state_ >> 7, state_ ^= state_ << 17;
-                p[i] = static_cast<char>(state_ >> 24);
+                std::memcpy(p + i, &state_, std::min<std::size_t>(8, n - i));
             }
         } else {
             for (std::size_t i = 0; i < n;) {
@@ -98,10 +100,19 @@ class Stream {
 
   private:
     void nextLine() {
-        lineSize_ = static_cast<std::size_t>(std::snprintf(
-            line_, sizeof line_, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", lines_++));
-        if (unbroken_) line_[lineSize_ - 1] = ' ';
         at_ = 0;
+        // The line's number counts up in place, digit by digit, until it needs a digit more.
+        if (lines_++ > 0)
+            for (int i = 7; i >= 0; --i) {
+                if (line_[i] != '9') {
+                    ++line_[i];
+                    return;
+                }
+                line_[i] = '0';
+            }
+        lineSize_ = static_cast<std::size_t>(std::snprintf(
+            line_, sizeof line_, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n", lines_ - 1));
+        if (unbroken_) line_[lineSize_ - 1] = ' ';
     }
     bool binary_, unbroken_;
     std::size_t size_;

@@ -1,6 +1,7 @@
 #include "row_view_widget.h"
 
 #include <QClipboard>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -26,6 +27,11 @@ RowViewWidget::RowViewWidget(QWidget* parent) : QAbstractScrollArea(parent) {
     font_ = QFont(QStringLiteral("IPAGothic"), font().pointSize());  // Japanese, of one width
     font_.setStyleHint(QFont::Monospace);
     font_.setFixedPitch(true);
+    // A character the font lacks is drawn as the font's own box for a missing glyph, not
+    // looked for in the system's other fonts: random bytes would otherwise ask for a fallback
+    // font character by character while they are drawn and measured. Only where the font is
+    // there, since without it the stand-in has no Japanese of its own.
+    if (QFontInfo(font_).family() == font_.family()) font_.setStyleStrategy(QFont::NoFontMerging);
     viewport()->setFont(font_);
     lineHeight_ = std::max(1, QFontMetrics(font_).lineSpacing());
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
