@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "byte_scan.h"
+
 namespace history {
 
 namespace {
@@ -28,10 +30,11 @@ void ReceiveHistory::append(const std::uint8_t* data, std::size_t size, Millis a
         if (startsLine(0)) {
             first = 0;
         } else {
-            for (std::size_t i = 1; i < size; ++i) {
-                const std::uint8_t b = data[i - 1];
-                if ((b == '\n' || b == '\r') && startsLine(i)) {
-                    first = i;
+            // A break before the chunk's last byte may begin a line within it.
+            for (std::size_t j = 0; j < size - 1; ++j) {
+                j += findCrOrLf(data + j, size - 1 - j);
+                if (j < size - 1 && startsLine(j + 1)) {
+                    first = j + 1;
                     break;
                 }
             }

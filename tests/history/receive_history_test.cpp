@@ -66,7 +66,10 @@ TEST(ReceiveHistory, LineStartsKeepTheirArrivalTimeToTheMillisecond) {
     std::vector<Millis> arrival;
     double now = kStart;
     for (int read = 0; read < 400'000; ++read, now += 0.26) {
-        const std::string bytes = read % 13 == 12 ? "a\r\n" : read % 17 == 0 ? "\rbc" : "xyz";
+        const std::string bytes = read % 13 == 12  ? "a\r\n"
+                                  : read % 17 == 0 ? "\rbc"
+                                  : read % 19 == 5 ? "q\r\nr"
+                                                   : "xyz";
         h.append(bytes, Millis(now));
         arrival.insert(arrival.end(), bytes.size(), Millis(now));
     }
