@@ -18,7 +18,7 @@
 //   cancelSending  drops what is queued and not yet handed to the connection or port
 //             (the serial link also what its port still holds)
 //   heldBySystem  what the connection still holds, not yet taken by the device
-//   take      the oldest received chunk, exactly as the link read it
+//   take      the oldest received chunk (or several), exactly as the link read it
 //   endSending  after the last send, once nothing is pending: ends the sending side.
 //             True when the device then ends its side by itself (TCP's half-close: the
 //             receive thread ends when it does); false when the link has no such end
@@ -29,6 +29,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "receive_handoff.h"
 #include "send_queue.h"
@@ -80,6 +81,10 @@ class Link {
     // Appends the oldest received chunk to `out` (and its arrival time, milliseconds since
     // 1970 UTC, to `arrived` when given); false when none waits.
     bool take(std::string& out, std::int64_t* arrived = nullptr) { return handoff_.take(out, arrived); }
+    // The oldest received chunks, several under one lock; see ReceiveHandoff::take.
+    std::size_t take(std::vector<ReceiveHandoff::Chunk>& into, std::size_t mostBytes) {
+        return handoff_.take(into, mostBytes);
+    }
     virtual bool endSending() = 0;
     virtual void close() = 0;
     virtual bool isOpen() const = 0;

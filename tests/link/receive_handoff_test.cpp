@@ -72,3 +72,39 @@ TEST(ReceiveHandoff, ABacklogWaitEndsWhenTheWindowCatchesUpOrTheWriterIsStopped)
     stopped.join();
     EXPECT_FALSE(result);
 }
+
+// Several chunks under one lock: at most the bytes asked (one chunk at least), oldest
+// first, each whole with its time, while the ring wraps round and grows under a writer.
+TEST(ReceiveHandoff, SeveralChunksAreTakenAtOnceWholeAndInOrder) {
+    ReceiveHandoff h;
+    std::vector<ReceiveHandoff::Chunk> into;
+    for (int i = 0; i < 10; ++i) put(h, std::string(100, char('a' + i)), [] {});
+    struct Case {
+        std::size_t mostBytes, expected;
+        char first;
+    } cases[] = {{250, 2, 'a'}, {0, 1, 'c'}, {100, 1, 'd'}, {1 << 20, 6, 'e'}, {1 << 20, 0, 0}};
+    for (const Case& c : cases) {
+        const std::size_t n = h.take(into, c.mostBytes);
+        ASSERT_EQ(n, c.expected) << c.mostBytes;
+        for (std::size_t i = 0; i < n; ++i) {
+            EXPECT_EQ(into[i].bytes, std::string(100, char(c.first + i)));
+            EXPECT_GT(into[i].arrived, 0);
+        }
+    }
+
+    std::string expected;
+    for (int i = 0; i < 20000; ++i) expected += std::to_string(i) + (i % 7 == 0 ? std::string(1, '\0') : ";");
+    std::thread writer([&] {
+        for (int i = 0; i < 20000; ++i) put(h, std::to_string(i) + (i % 7 == 0 ? std::string(1, '\0') : ";"), [] {});
+    });
+    std::string all;
+    for (int takes = 0; all.size() < expected.size(); ++takes) {
+        const std::size_t n = h.take(into, takes % 3 == 0 ? 0 : 64);
+        for (std::size_t i = 0; i < n; ++i) all += into[i].bytes;
+        if (n == 0) std::this_thread::yield();
+        if (takes % 5 == 0) h.take(all);  // one at a time between
+    }
+    writer.join();
+    EXPECT_EQ(all, expected);
+    EXPECT_EQ(h.take(into, 1 << 20), 0u);
+}

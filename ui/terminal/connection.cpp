@@ -232,11 +232,8 @@ void Connection::takeArrivals() {
     // windows last.
     const auto budget = std::min(longestTake, ArrivalBudget::left());
     bool took = false, more = false;
-    std::string chunk;
-    std::int64_t arrived = 0;
-    while (link_->take(chunk, &arrived)) {
-        events_.received(chunk, arrived);
-        chunk.clear();
+    for (std::size_t n; (n = link_->take(taken_, kTakeBytes)) > 0;) {
+        for (std::size_t i = 0; i < n; ++i) events_.received(taken_[i].bytes, taken_[i].arrived);
         took = true;
         if (std::chrono::steady_clock::now() - start > budget) {
             more = true;  // the rest in a later turn

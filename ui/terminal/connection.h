@@ -71,6 +71,8 @@ class Connection {
     // come only when no message waits).
     static constexpr std::chrono::milliseconds kStreamGap{50};
     static constexpr int kStreamTakeMs = 1;
+    // The bytes of chunks taken from the link under one lock, at most (a few of its reads).
+    static constexpr std::size_t kTakeBytes = 64 * 1024;
     // How long the thread that opened a new TCP link waits before handing it over (tests
     // play a busy PC with it).
     static inline std::chrono::milliseconds handOverDelay{0};
@@ -150,6 +152,7 @@ class Connection {
     State state_ = State::Closed;
     Cause cause_ = Cause::ByItself;  // of the reconnection under way
     bool autoReconnect_ = false;
+    std::vector<links::ReceiveHandoff::Chunk> taken_;  // the chunks of the last take, their buffers kept
     links::SendQueue::Pacing pacing_;
     std::chrono::steady_clock::time_point lastTake_{};  // when arrivals were last taken
 };
