@@ -230,6 +230,8 @@ bool ReceiveRows::update(const history::ReceiveHistory& h, Clock::time_point dea
         }
     }
     for (std::uint64_t n = 1;; ++n) {
+        const std::uint64_t before = complete_;
+        countPlainRows(h);
         RowStart p = tail_;
         const Step step = next(h, p, nullptr);
         if (step != Step::Complete) {
@@ -239,12 +241,42 @@ bool ReceiveRows::update(const history::ReceiveHistory& h, Clock::time_point dea
         }
         tail_ = p;
         if (++complete_ % rowsPerMark_ == 0) marks_.push_back(tail_);
-        if (n % 256 == 0 && Clock::now() >= deadline) {  // the clock is asked every few rows
+        // The clock is asked every few rows, or after a block's rows.
+        if ((n % 256 == 0 || complete_ - before > 1) && Clock::now() >= deadline) {
             unfinished_ = false;
             reach_ = tail_.offset;
             return false;
         }
     }
+}
+
+void ReceiveRows::countPlainRows(const history::ReceiveHistory& h) {
+    if (settings_.kind != ReceiveViewKind::Text || tail_.inMarker != 0) return;
+    const auto& markers = h.markers();
+    std::uint32_t marker = tail_.marker;
+    while (marker < markers.size() && !shows(markers[marker])) ++marker;
+    const std::uint64_t limit = marker < markers.size() ? std::min(markers[marker].offset, h.size()) : h.size();
+    if (tail_.offset >= limit) return;
+    auto [span, n] = h.spanAt(tail_.offset);
+    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - tail_.offset));
+    const std::uint64_t base = tail_.offset;
+    std::size_t start = 0;  // of the row under way, in the span
+    bool skipLf = tail_.skipLf;
+    // Each break as plainRow takes it: the LF of a CR LF, or the end of a row (a longer one
+    // than kRowBytes is full before its break: nextText's).
+    history::forEachCrOrLf(span, n, [&](std::size_t i) {
+        if (skipLf && i == start && span[i] == '\n') {
+            start = i + 1;
+            skipLf = false;
+            return true;
+        }
+        if (i - start > kRowBytes) return false;
+        start = i + 1;
+        skipLf = span[i] == '\r';
+        if (++complete_ % rowsPerMark_ == 0) marks_.push_back({base + start, marker, 0, skipLf});
+        return true;
+    });
+    if (start > 0) tail_ = {base + start, marker, 0, skipLf};
 }
 
 RowStart ReceiveRows::startOf(const history::ReceiveHistory& h, std::uint64_t row) const {

@@ -117,6 +117,9 @@ class ReceiveRows {
     // with no moment the view shows before it, found at the speed of the scan (what
     // counting and walking rows mostly meet): false when the row needs nextText.
     bool plainRow(const history::ReceiveHistory& h, RowStart& pos) const;
+    // The rows plainRow would find one by one from tail_ on to the end of its block, all
+    // counted in one pass over the block's bytes.
+    void countPlainRows(const history::ReceiveHistory& h);
     Step nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,
                   std::vector<Segment>* segments = nullptr) const;
     Step nextHex(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,

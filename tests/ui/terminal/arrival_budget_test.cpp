@@ -34,39 +34,50 @@ TEST(ArrivalBudget, AWindowAloneKeepsItsPaceHoweverLongItWorks) {
     }
 }
 
-TEST(ArrivalBudget, SeveralWindowsShareTenOfEachSixteenMillisecondsUntilOneIsAloneAgain) {
+// The share less `ms` of work, never below nothing.
+microseconds shareLess(int ms) { return std::max(microseconds(0), ArrivalShare::kShare - milliseconds(ms)); }
+
+TEST(ArrivalBudget, SeveralWindowsShareAPartOfAnySixteenMillisecondsUntilOneIsAloneAgain) {
+    static_assert(ArrivalShare::kShare > milliseconds(6) && ArrivalShare::kShare < milliseconds(10));
     ShareOnAClock s;
     s.work(&s.a, 3);
     EXPECT_EQ(s.left(), ArrivalShare::kFrame);  // none other has come yet
     s.work(&s.b, 2);
-    EXPECT_EQ(s.left(), milliseconds(5));  // 10 less the 3 and the 2 of this frame
-    s.work(&s.a, 4);
-    EXPECT_EQ(s.left(), milliseconds(1));
-    s.work(&s.b, 3);
+    EXPECT_EQ(s.left(), shareLess(5));  // the 3 and the 2 of the last 16 ms
+    s.work(&s.a, 1);
+    EXPECT_EQ(s.left(), shareLess(6));
+    s.work(&s.b, 4);
     EXPECT_EQ(s.left(), microseconds(0));  // spent over its share: nothing, never negative
 
-    // The frame after one with several windows is shared too, from a whole share.
-    s.nextFrame();
+    // The share comes back as the work falls out of the last 16 ms, part by part.
+    s.now += ArrivalShare::kFrame - milliseconds(10) + milliseconds(2);  // 2 ms of a's first 3 have gone
+    EXPECT_EQ(s.left(), shareLess(8));
+    s.now += milliseconds(2);
+    EXPECT_EQ(s.left(), shareLess(6));
+    s.now += milliseconds(10);  // nothing in the last 16 ms, two windows in the last 32: shared
     EXPECT_EQ(s.left(), ArrivalShare::kShare);
     s.work(&s.a, 6);
-    EXPECT_EQ(s.left(), milliseconds(4));
+    EXPECT_EQ(s.left(), shareLess(6));
 
-    // A frame with one window alone, and the next is its own again.
-    s.nextFrame();
+    // One window alone for two frames, and the pace is its own again.
+    s.now += 2 * ArrivalShare::kFrame;
+    s.work(&s.a, 1);
     EXPECT_EQ(s.left(), ArrivalShare::kFrame);
 }
 
-TEST(ArrivalBudget, AFrameBeginsAtTheFirstAskAfterTheLastOneEnded) {
+// However the work falls about a frame's edge, no 16 ms hold more than the share of it.
+TEST(ArrivalBudget, NoSixteenMillisecondsHoldMoreThanTheShare) {
     ShareOnAClock s;
     s.work(&s.a, 1);
     s.work(&s.b, 1);
-    EXPECT_EQ(s.left(), milliseconds(8));
-    // Just short of a frame since it began: the same frame.
-    s.now += ArrivalShare::kFrame - milliseconds(3);
-    EXPECT_EQ(s.left(), milliseconds(8));
-    // A frame after it began: a new one, still shared (the one before had two).
-    s.now += milliseconds(1);
-    EXPECT_EQ(s.left(), ArrivalShare::kShare);
+    s.now += milliseconds(13);  // late in the first 16 ms since the work began
+    int worked = 0;
+    for (int i = 0; i < 40; ++i) {  // each window works while any share is left
+        if (s.left() == microseconds(0)) break;
+        s.work(i % 2 ? &s.a : &s.b, 1);
+        ++worked;
+    }
+    EXPECT_EQ(milliseconds(worked), ArrivalShare::kShare) << "a run of work as long as the share, and no more";
 }
 
 }  // namespace

@@ -530,20 +530,21 @@ TEST_F(TerminalReceive, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
 }
 
 // Work the rows or a copy wait on is said in the view's top right corner, with how far it
-// has come, and the note goes once it is done: the rows of a new view counted over 2
+// has come, and the note goes once it is done: the rows of a new view counted over 12
 // million short lines, then a filter looking through them, every one a match, then a copy
 // of 50,000 of them, which reaches the clipboard whole; a clear ends a copy unmade.
 TEST_F(TerminalReceive, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreAndTheNoteGoes) {
     ScopedHook<std::chrono::milliseconds> atOnce{ui::ReceivePane::progressAfter, std::chrono::milliseconds(0)};
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
-    constexpr std::uint64_t kLines = 2'000'000, kCopied = 50'000;
+    constexpr std::uint64_t kLines = 12'000'000, kCopied = 50'000;
     std::string lines;
     for (std::uint64_t i = 0; i < kLines; ++i) lines += "x\n";
     std::vector<std::u16string> seen, counting, filtering, copying;
     std::u16string noteAtEnd = u"?", copied;
     bool copyEnded = false;
     framework::testing::Watch sampling;
+    std::thread sender;  // more than the connection holds: sent beside the window
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         acceptor.join();
         const ui::ReceivePane& pane = terminal(t).pane();
@@ -551,7 +552,7 @@ TEST_F(TerminalReceive, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreA
         sampling = framework::testing::every(2, [&seen, note] {
             if (seen.empty() || seen.back() != note()) seen.push_back(note());
         });
-        peer.send(lines);
+        sender = std::thread([&] { peer.send(lines); });
         runSteps(std::vector<Step>{
             {[&, note] {
                  return pane.history().size() == lines.size() && pane.rows().count() == kLines && note().empty();
@@ -589,6 +590,7 @@ TEST_F(TerminalReceive, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreA
              }},
         });
     });
+    if (sender.joinable()) sender.join();
     // Each note says what the rows wait on and how far it is, in whole percent that only grow.
     auto check = [](const std::vector<std::u16string>& notes, int textId) {
         int last = -1, shown = 0;

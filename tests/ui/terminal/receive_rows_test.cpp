@@ -256,8 +256,8 @@ TEST(ReceiveRows, RowsTakenInSlicesAreTheRowsTakenAtOnce) {
         }
         EXPECT_EQ(sliced.reach(), h.size());
         ASSERT_EQ(sliced.count(), once.count());
-        if (kind == ReceiveViewKind::Text) {
-            EXPECT_GT(slices, 10);
+        if (kind == ReceiveViewKind::Text) {  // a slice past its time ends with its block
+            EXPECT_GE(slices, static_cast<int>(h.size() / ReceiveHistory::kBlockSize));
         }
         for (std::uint64_t row : {std::uint64_t(0), once.count() / 3, once.count() - 1})
             EXPECT_EQ(sliced.text(h, row, 3), once.text(h, row, 3)) << row;
@@ -306,6 +306,43 @@ TEST(ReceiveRows, TheRowOfAByteAndHexRowsOfAnyWidth) {
     EXPECT_EQ(many.count(), 16384u);
     EXPECT_LT(many.memoryUsed(), lines.size() / 50);
     EXPECT_EQ(many.text(lines, 16383, 5), std::vector<std::u16string>{platform::utf8ToUtf16(line)});
+}
+
+// Rows counted a block at a time are the rows walked one by one: CR LF split between two
+// blocks, a CR last in a block, rows of exactly the longest length and one byte more,
+// breaks in runs, and sends among them.
+TEST(ReceiveRows, RowsCountedABlockAtATimeAreTheRowsWalkedOneByOne) {
+    const std::size_t block = ReceiveHistory::kBlockSize, longest = ReceiveRows::kRowBytes;
+    ReceiveHistory h;
+    std::string bytes;
+    auto add = [&](const std::string& piece) {
+        bytes += piece;
+        h.append(piece, kStart);
+    };
+    add(std::string(block - 1, 'a').replace(10, 2, "\r\n") + "\r");  // CR last in the block
+    add("\n" + std::string(longest, 'b') + "\n" + std::string(longest + 1, 'c') + "\r\n\n\r\r");
+    std::uint64_t state = 7;
+    while (h.size() < 3 * block - 3) {  // short lines of every break, to just before a block's end
+        state = state * 6364136223846793005ULL + 1442695040888963407ULL;
+        const std::size_t length = (state >> 33) % 90;
+        const char* breaks[] = {"\n", "\r\n", "\r", "\n\n"};
+        add(std::string(length, 'd') + breaks[(state >> 20) % 4]);
+        if ((state >> 40) % 50 == 0) h.markSent("sent\r\n", kStart);
+    }
+    add("x\r");
+    add("\nyz");  // CR LF across the third block's end, a row unfinished
+    for (bool echo : {false, true}) {
+        ReceiveViewSettings view{ReceiveViewKind::Text, TextEncoding::Utf8, false};
+        view.localEcho = echo;
+        ReceiveRows rows(view);
+        rows.update(h);
+        std::vector<ui::RowStart> starts{ui::RowStart{}};
+        ui::RowStart pos;
+        for (std::u16string row; rows.next(h, pos, &row) == ReceiveRows::Step::Complete; row.clear())
+            starts.push_back(pos);
+        ASSERT_EQ(rows.count(), starts.size()) << "the rows and the unfinished last, echo " << echo;
+        for (std::uint64_t r = 0; r < starts.size(); r += 61) EXPECT_EQ(rows.startOf(h, r), starts[r]) << r;
+    }
 }
 
 // Where a byte shows (what a find selects and marks): in every view the row and column
