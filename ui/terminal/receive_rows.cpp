@@ -262,20 +262,35 @@ void ReceiveRows::countPlainRows(const history::ReceiveHistory& h) {
     const std::uint64_t base = tail_.offset;
     std::size_t start = 0;  // of the row under way, in the span
     bool skipLf = tail_.skipLf;
-    // Each break as plainRow takes it: the LF of a CR LF, or the end of a row (a longer one
-    // than kRowBytes is full before its break: nextText's).
+    auto counted = [&] {
+        if (++complete_ % rowsPerMark_ == 0) marks_.push_back({base + start, marker, 0, skipLf});
+    };
+    // A row longer than kRowBytes is full there, and goes on at the next character start
+    // (never past a line break or the limit), as nextText cuts it.
+    auto fullRows = [&](std::size_t upTo) {
+        while (upTo > start + kRowBytes) {  // (a cut may pass the span by a character's bytes)
+            start = static_cast<std::size_t>(
+                characterStartFrom(h, form_, base + start, base + start + kRowBytes, limit) - base);
+            skipLf = false;
+            counted();
+        }
+    };
+    // Each break as plainRow takes it: the LF of a CR LF, or the end of a row.
     history::forEachCrOrLf(span, n, [&](std::size_t i) {
         if (skipLf && i == start && span[i] == '\n') {
             start = i + 1;
             skipLf = false;
             return true;
         }
-        if (i - start > kRowBytes) return false;
+        fullRows(i);
         start = i + 1;
         skipLf = span[i] == '\r';
-        if (++complete_ % rowsPerMark_ == 0) marks_.push_back({base + start, marker, 0, skipLf});
+        counted();
         return true;
     });
+    // Full rows after the last break, each with a byte after it in the span (the row that
+    // reaches the span's end is nextText's).
+    fullRows(n);
     if (start > 0) tail_ = {base + start, marker, 0, skipLf};
 }
 

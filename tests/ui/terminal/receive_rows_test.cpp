@@ -309,8 +309,8 @@ TEST(ReceiveRows, TheRowOfAByteAndHexRowsOfAnyWidth) {
 }
 
 // Rows counted a block at a time are the rows walked one by one: CR LF split between two
-// blocks, a CR last in a block, rows of exactly the longest length and one byte more,
-// breaks in runs, and sends among them.
+// blocks, a CR last in a block, rows of exactly the longest length and one byte more, long
+// lines cut at characters of several bytes, breaks in runs, and sends among them.
 TEST(ReceiveRows, RowsCountedABlockAtATimeAreTheRowsWalkedOneByOne) {
     const std::size_t block = ReceiveHistory::kBlockSize, longest = ReceiveRows::kRowBytes;
     ReceiveHistory h;
@@ -321,6 +321,9 @@ TEST(ReceiveRows, RowsCountedABlockAtATimeAreTheRowsWalkedOneByOne) {
     };
     add(std::string(block - 1, 'a').replace(10, 2, "\r\n") + "\r");  // CR last in the block
     add("\n" + std::string(longest, 'b') + "\n" + std::string(longest + 1, 'c') + "\r\n\n\r\r");
+    std::string kanji;  // long lines of characters of two and three bytes, cut into rows
+    for (int i = 0; i < 1500; ++i) kanji += "\xe6\x97\xa5\x88\x9f";
+    add(kanji + "\n" + "a" + kanji + "\r\n" + std::string(3 * longest + 5, 'e'));
     std::uint64_t state = 7;
     while (h.size() < 3 * block - 3) {  // short lines of every break, to just before a block's end
         state = state * 6364136223846793005ULL + 1442695040888963407ULL;
@@ -331,8 +334,8 @@ TEST(ReceiveRows, RowsCountedABlockAtATimeAreTheRowsWalkedOneByOne) {
     }
     add("x\r");
     add("\nyz");  // CR LF across the third block's end, a row unfinished
-    for (bool echo : {false, true}) {
-        ReceiveViewSettings view{ReceiveViewKind::Text, TextEncoding::Utf8, false};
+    auto sameRows = [](const ReceiveHistory& h, TextEncoding encoding, bool echo) {
+        ReceiveViewSettings view{ReceiveViewKind::Text, encoding, false};
         view.localEcho = echo;
         ReceiveRows rows(view);
         rows.update(h);
@@ -340,8 +343,20 @@ TEST(ReceiveRows, RowsCountedABlockAtATimeAreTheRowsWalkedOneByOne) {
         ui::RowStart pos;
         for (std::u16string row; rows.next(h, pos, &row) == ReceiveRows::Step::Complete; row.clear())
             starts.push_back(pos);
-        ASSERT_EQ(rows.count(), starts.size()) << "the rows and the unfinished last, echo " << echo;
+        ASSERT_EQ(rows.count(), starts.size())
+            << "the rows and the unfinished last, echo " << echo << " in " << int(encoding);
         for (std::uint64_t r = 0; r < starts.size(); r += 61) EXPECT_EQ(rows.startOf(h, r), starts[r]) << r;
+    };
+    for (auto [encoding, echo] : {std::pair{TextEncoding::Utf8, false}, std::pair{TextEncoding::Utf8, true},
+                                  std::pair{TextEncoding::ShiftJis, true}, std::pair{TextEncoding::Latin1, false}})
+        sameRows(h, encoding, echo);
+    // A row's end inside a character whose last bytes are in the next block.
+    std::string wide;
+    for (int i = 0; i < 1000; ++i) wide += "\xe6\x97\xa5";
+    for (std::size_t shift : {0, 1, 2}) {
+        ReceiveHistory cut;
+        cut.append(std::string(block - longest - 2 - shift, 'a') + "\n" + wide, kStart);
+        sameRows(cut, TextEncoding::Utf8, false);
     }
 }
 
@@ -426,7 +441,7 @@ TEST(ReceiveRows, AStrayContinuationByteIsACharacterOfItsOwn) {
     }
     ReceiveHistory random;
     random.append("\xB0\x15\xDE\xFBu\tiy", kStart);
-    ReceiveRows rows;
+    ReceiveRows rows(ReceiveViewSettings{ReceiveViewKind::Text, TextEncoding::Utf8, false});
     rows.update(random);
     EXPECT_EQ(rows.text(random, 0, 1).at(0).substr(0, 2), u"\uFFFD\x15");
     EXPECT_EQ(history::countMatches(random, {"\xB0\x15\xDE", true}, random.size(),
