@@ -34,12 +34,13 @@ struct State {
     bool dragging = false;
     std::function<void()> copy, resized;
     std::u16string note;
-    std::u16string progress;              // the progress note, drawn while not empty
-    std::uint64_t seen = 0;               // the rows there were when the view last followed the end
-    SCROLLINFO vertical{}, horizontal{};  // as the bars were last set
-    bool barsDue = false;                 // set, to be drawn when kBarsTimer comes
-    int widest = 0;                       // pixels: the widest row shown since the rows were all anew
-    std::uint64_t counted = 0;            // the rows there were at the last change
+    std::u16string progress;                          // the progress note, drawn while not empty
+    std::uint64_t seen = 0;                           // the rows there were when the view last followed the end
+    SCROLLINFO vertical{}, horizontal{};              // as the bars are to be
+    bool verticalDue = false, horizontalDue = false;  // not yet given to the bar, which kBarsTimer does
+    UINT barsTimerMs = 0;                             // kBarsTimer's delay while it is set, 0 when not set
+    int widest = 0;                                   // pixels: the widest row shown since the rows were all anew
+    std::uint64_t counted = 0;                        // the rows there were at the last change
 
     std::uint64_t count() const { return source ? source->rowCount() : 0; }
     bool showsNote() const { return !follow && count() > seen && !note.empty(); }
@@ -94,14 +95,38 @@ int cellsOf(const std::u16string& text) {
     return cells;
 }
 
-// Sets a scroll bar when what it shows changed (without drawing it); whether it changed.
-bool setBar(HWND h, int bar, SCROLLINFO info, SCROLLINFO& was) {
+// Keeps what a scroll bar is to show, to be given to it when kBarsTimer comes; whether it
+// changed.
+bool setBar(SCROLLINFO info, SCROLLINFO& was, bool& due) {
     if (was.cbSize && was.nMin == info.nMin && was.nMax == info.nMax && was.nPage == info.nPage &&
         was.nPos == info.nPos)
         return false;
-    ::SetScrollInfo(h, bar, &info, FALSE);
     was = info;
+    due = true;
     return true;
+}
+
+// Sets kBarsTimer to come within `ms`, unless it comes sooner already.
+void barsWithin(State& s, UINT ms) {
+    if (s.barsTimerMs != 0 && s.barsTimerMs <= ms) return;
+    s.barsTimerMs = std::max<UINT>(ms, USER_TIMER_MINIMUM);
+    ::SetTimer(s.hwnd, kBarsTimer, s.barsTimerMs, nullptr);
+}
+
+// kBarsTimer: one bar is given what it is to show, and drawn (under Wine drawing a bar
+// costs some 5 ms: one a turn of the event loop keeps each turn short); the other, if due
+// too, on the next turn.
+void drawDueBar(State& s) {
+    ::KillTimer(s.hwnd, kBarsTimer);
+    s.barsTimerMs = 0;
+    if (s.verticalDue) {
+        s.verticalDue = false;
+        ::SetScrollInfo(s.hwnd, SB_VERT, &s.vertical, TRUE);
+    } else if (s.horizontalDue) {
+        s.horizontalDue = false;
+        ::SetScrollInfo(s.hwnd, SB_HORZ, &s.horizontal, TRUE);
+    }
+    if (s.verticalDue || s.horizontalDue) barsWithin(s, 0);
 }
 
 void updateBars(State& s, bool arriving = false) {
@@ -115,7 +140,7 @@ void updateBars(State& s, bool arriving = false) {
     v.nMax = static_cast<int>((last + sight) / s.barScale) - 1;
     v.nPage = static_cast<UINT>(std::max<std::uint64_t>(1, sight / s.barScale));
     v.nPos = static_cast<int>(s.top / s.barScale);
-    bool redraw = setBar(s.hwnd, SB_VERT, v, s.vertical);
+    bool changed = setBar(v, s.vertical, s.verticalDue);
     // As wide as the widest row shown since the rows were last all anew, reckoned in the
     // face's cells (measuring the text itself is slow under Wine, and this runs with every
     // showing). Kept, not found from the rows in sight alone: the bar takes a row, and a
@@ -131,17 +156,11 @@ void updateBars(State& s, bool arriving = false) {
     h.nPage = static_cast<UINT>(s.width());
     s.xOffset = std::clamp(s.xOffset, 0, std::max(0, widest + 4 - s.width()));
     h.nPos = s.xOffset;
-    redraw = setBar(s.hwnd, SB_HORZ, h, s.horizontal) || redraw;
-    // The bars are drawn with the window's next paint, not here; as rows arrive, at most
-    // every kBarsDelayMs (under Wine drawing the bars costs some 10 ms, and rows may be
-    // added fifty times a second).
-    if (!redraw) return;
-    if (!arriving) {
-        ::RedrawWindow(s.hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
-    } else if (!s.barsDue) {
-        s.barsDue = true;
-        ::SetTimer(s.hwnd, kBarsTimer, kBarsDelayMs, nullptr);
-    }
+    changed = setBar(h, s.horizontal, s.horizontalDue) || changed;
+    // The bars are given what they show on a later turn, not here: at once after what the
+    // user did, at most every kBarsDelayMs as rows arrive (they may be added fifty times a
+    // second).
+    if (changed) barsWithin(s, arriving ? kBarsDelayMs : 0);
 }
 
 // The rows or the view's size changed (`arriving`: rows were added; `anew`: all of them).
@@ -367,7 +386,11 @@ void onScroll(State& s, int bar, int request) {
     SCROLLINFO si{};
     si.cbSize = sizeof si;
     si.fMask = SIF_ALL;
-    ::GetScrollInfo(s.hwnd, bar, &si);
+    ::GetScrollInfo(s.hwnd, bar, &si);  // where the thumb is dragged to
+    // The range as it is to be (the bar may not have been given it yet).
+    const SCROLLINFO& range = bar == SB_HORZ ? s.horizontal : s.vertical;
+    si.nMax = range.nMax;
+    si.nPage = range.nPage;
     if (bar == SB_HORZ) {
         int x = s.xOffset;
         switch (request) {
@@ -466,9 +489,7 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
             return 0;
         case WM_TIMER:
             if (wp != kBarsTimer) break;
-            ::KillTimer(h, kBarsTimer);
-            s->barsDue = false;
-            ::RedrawWindow(h, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE);
+            drawDueBar(*s);
             return 0;
         case WM_SIZE:
             changed(*s);
