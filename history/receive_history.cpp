@@ -46,8 +46,7 @@ void ReceiveHistory::append(const std::uint8_t* data, std::size_t size, Millis a
 
     while (size > 0) {
         const std::size_t inBlock = size_ % kBlockSize;
-        if (inBlock == 0 && size_ / kBlockSize == blocks_.size())
-            blocks_.push_back(std::shared_ptr<std::uint8_t[]>(new std::uint8_t[kBlockSize]));
+        if (inBlock == 0 && size_ / kBlockSize == blocks_.size()) blocks_.push_back(blockSource_.take());
         const std::size_t n = std::min(size, kBlockSize - inBlock);
         std::memcpy(blocks_[size_ / kBlockSize].get() + inBlock, data, n);
         data += n, size -= n, size_ += n;
@@ -74,7 +73,7 @@ bool ReceiveHistory::addMark(std::uint64_t offset, Millis time, std::uint64_t sh
 
 void ReceiveHistory::putMarkByte(std::uint8_t b) {
     if (markBytes_ % kMarkBlockSize == 0 && markBytes_ / kMarkBlockSize == markBlocks_.size())
-        markBlocks_.push_back(std::shared_ptr<std::uint8_t[]>(new std::uint8_t[kMarkBlockSize]));
+        markBlocks_.push_back(markBlockSource_.take());
     markBlocks_[markBytes_ / kMarkBlockSize][markBytes_ % kMarkBlockSize] = b;
     ++markBytes_;
 }
@@ -93,7 +92,19 @@ std::size_t ReceiveHistory::decodeMark(std::size_t pos, std::uint64_t& offset, M
     return pos;
 }
 
-void ReceiveHistory::clear() { *this = ReceiveHistory(); }
+void ReceiveHistory::clear() {
+    dropBlocks();
+    *this = ReceiveHistory();
+}
+
+void ReceiveHistory::dropBlocks() {
+    constexpr std::size_t kDroppedHere = 64;  // blocks (4 MiB), given back at once
+    if (blocks_.size() <= kDroppedHere) return;
+    struct Blocks {
+        std::vector<std::shared_ptr<std::uint8_t[]>> bytes, marks;
+    };
+    dropElsewhere(std::make_shared<Blocks>(Blocks{std::move(blocks_), std::move(markBlocks_)}));
+}
 
 std::string ReceiveHistory::bytes(std::uint64_t from, std::uint64_t to) const {
     std::string out;

@@ -32,6 +32,8 @@
 #include <utility>
 #include <vector>
 
+#include "block_memory.h"
+
 namespace history {
 
 using Millis = std::int64_t;  // milliseconds since 1970-01-01 00:00 UTC
@@ -40,6 +42,13 @@ class ReceiveHistory {
   public:
     static constexpr std::size_t kBlockSize = 64 * 1024;
     static constexpr std::size_t kMarkBlockSize = 4 * 1024;
+
+    ReceiveHistory() = default;
+    ReceiveHistory(const ReceiveHistory&) = default;
+    ReceiveHistory& operator=(const ReceiveHistory&) = default;
+    ReceiveHistory(ReceiveHistory&&) = default;
+    ReceiveHistory& operator=(ReceiveHistory&&) = default;
+    ~ReceiveHistory() { dropBlocks(); }
 
     void append(const std::uint8_t* data, std::size_t size, Millis arrived);
     void append(std::string_view bytes, Millis arrived) {
@@ -123,10 +132,14 @@ class ReceiveHistory {
     // Adds a mark unless the marks would then use more than 1/share of the bytes held.
     bool addMark(std::uint64_t offset, Millis time, std::uint64_t share);
     void putMarkByte(std::uint8_t b);
+    // Lets go of the blocks (leaving the history to be emptied): on another thread when
+    // they are many.
+    void dropBlocks();
     std::uint8_t markByte(std::size_t pos) const { return markBlocks_[pos / kMarkBlockSize][pos % kMarkBlockSize]; }
     // Decodes the mark at byte `pos` given the previous mark; returns the next position.
     std::size_t decodeMark(std::size_t pos, std::uint64_t& offset, Millis& time) const;
 
+    BlockSource blockSource_{kBlockSize, 16}, markBlockSource_{kMarkBlockSize, 16};
     std::vector<std::shared_ptr<std::uint8_t[]>> blocks_;
     std::uint64_t size_ = 0;
     std::vector<std::shared_ptr<std::uint8_t[]>> markBlocks_;
