@@ -18,10 +18,8 @@ namespace {
 
 constexpr int kShowIntervalMs = 20;
 constexpr int kLongestShowIntervalMs = 250;
-constexpr auto kFilterSlice = std::chrono::milliseconds(8);  // the filter's time at a go
-constexpr std::uint64_t kFilterPiece = 64u << 10;            // bytes looked at between clocks
+constexpr std::uint64_t kFilterPiece = 64u << 10;  // bytes looked at between clocks
 constexpr std::size_t kMostMarksInSight = 1000;
-constexpr auto kRowsSlice = std::chrono::milliseconds(8);  // rows counted at a go, at most
 
 history::Millis nowMs() {
     using namespace std::chrono;
@@ -168,8 +166,8 @@ void ReceivePane::showPending() {
     const auto start = std::chrono::steady_clock::now();
     // Rows are counted for a slice of time at most; the rest on the next turns, so that
     // the window never waits on a flood of short lines or a whole history in a new view.
-    const bool all = rows_.update(
-        history_, start + std::min<std::chrono::steady_clock::duration>(kRowsSlice, ArrivalBudget::left()));
+    const bool all =
+        rows_.update(history_, start + std::min<std::chrono::steady_clock::duration>(workSlice, ArrivalBudget::left()));
     if (filter_) filterMore();
     box().rowsChanged();
     if (pendingTop_ && (all || *pendingTop_ < rows_.reach())) {  // a new view, at the same byte
@@ -303,7 +301,7 @@ void ReceivePane::filterMore() {
     RowStart pos{}, after{};  // the row of the last match, and the one after it (when `known`)
     std::uint64_t row = 0;
     bool walking = false, known = false;
-    while (f.scanned < end && std::chrono::steady_clock::now() - start < kFilterSlice) {
+    while (f.scanned < end && std::chrono::steady_clock::now() - start < workSlice) {
         const std::uint64_t to = std::min(end, f.scanned + kFilterPiece);
         for (std::uint64_t m : history::matchesIn(history_, f.pattern, f.scanned, to, accept)) {
             // The match's row: walked to from the row before when near (each row's end
@@ -410,7 +408,7 @@ void ReceivePane::copyMore() {
     if (!copying_) return;
     Copying& c = *copying_;
     const auto start = std::chrono::steady_clock::now();
-    const auto slice = std::min<std::chrono::steady_clock::duration>(kRowsSlice, ArrivalBudget::left());
+    const auto slice = std::min<std::chrono::steady_clock::duration>(workSlice, ArrivalBudget::left());
     bool fits = true;
     std::u16string piece;
     do {

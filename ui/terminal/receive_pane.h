@@ -39,6 +39,9 @@ class ReceivePane : public framework::RowSource {
     static inline std::size_t longestCopy = 64u << 20;  // tests make it smaller
     // How long the rows may wait on counting or a filter before the view says how far it is.
     static inline std::chrono::milliseconds progressAfter{500};  // tests make it shorter
+    // The longest rows are counted, a filter looks or a copy is made at a go, between turns
+    // of the event loop.
+    static inline std::chrono::milliseconds workSlice{8};  // tests make it shorter
 
     explicit ReceivePane(framework::CDialog& window) : window_(window) {}
 

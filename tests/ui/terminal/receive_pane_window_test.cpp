@@ -530,14 +530,16 @@ TEST_F(TerminalReceive, ASelectionTooLargeForACopySaysSoAndCopiesNothing) {
 }
 
 // Work the rows or a copy wait on is said in the view's top right corner, with how far it
-// has come, and the note goes once it is done: the rows of a new view counted over 12
+// has come, and the note goes once it is done: the rows of a new view counted over 2
 // million short lines, then a filter looking through them, every one a match, then a copy
-// of 400,000 of them, which reaches the clipboard whole; a clear ends a copy unmade.
+// of 50,000 of them, which reaches the clipboard whole; a clear ends a copy unmade.
 TEST_F(TerminalReceive, CountingFilteringAndCopyingALongHistorySayHowFarTheyAreAndTheNoteGoes) {
     ScopedHook<std::chrono::milliseconds> atOnce{ui::ReceivePane::progressAfter, std::chrono::milliseconds(0)};
+    // Work in several slices however fast the machine.
+    ScopedHook<std::chrono::milliseconds> shortSlices{ui::ReceivePane::workSlice, std::chrono::milliseconds(1)};
     LoopbackPeer peer(links::kTcpPort);
     std::thread acceptor([&] { peer.accept(); });
-    constexpr std::uint64_t kLines = 12'000'000, kCopied = 400'000;
+    constexpr std::uint64_t kLines = 2'000'000, kCopied = 50'000;
     std::string lines;
     for (std::uint64_t i = 0; i < kLines; ++i) lines += "x\n";
     std::vector<std::u16string> seen, counting, filtering, copying;
