@@ -135,7 +135,18 @@ std::u16string ComboBox::text(int index) const {
 std::u16string EditBox::text() const { return windowText(window_->control(id_)); }
 
 void EditBox::setText(std::u16string_view text) {
-    if (HWND box = window_->control(id_)) ::SetWindowTextW(box, wide(std::u16string(text)));
+    HWND box = window_->control(id_);
+    if (!box) return;
+    const std::u16string t(text);
+    if (!(::GetWindowLongW(box, GWL_STYLE) & ES_MULTILINE)) {
+        ::SetWindowTextW(box, wide(t));
+        return;
+    }
+    // All of it replaced at once: a box of several lines then sets its scroll bar once,
+    // where WM_SETTEXT sets it twice (under Wine some 4 ms each). The caret is left at
+    // the end.
+    send(box, EM_SETSEL, 0, -1);
+    send(box, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(wide(t)));
 }
 
 void EditBox::append(std::u16string_view text) {
