@@ -1,5 +1,7 @@
 #include "block_memory.h"
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -24,6 +26,9 @@ std::shared_ptr<std::uint8_t[]> BlockSource::take() {
 
 namespace {
 
+constexpr std::size_t kBlocksAtATime = 64;                       // of 64 KiB, 4 MiB
+constexpr auto kBetweenGroups = std::chrono::microseconds(500);  // for the other threads
+
 // One thread, started with the first drop, that ends with the program.
 class Dropper {
   public:
@@ -36,7 +41,7 @@ class Dropper {
         if (thread_.joinable()) thread_.join();
     }
 
-    void drop(std::shared_ptr<void> garbage) {
+    void drop(std::vector<std::shared_ptr<std::uint8_t[]>> blocks) {
         {
             std::lock_guard lock(mutex_);
             if (!thread_.joinable()) {
@@ -46,7 +51,7 @@ class Dropper {
                     return;  // no thread: dropped here after all
                 }
             }
-            queue_.push_back(std::move(garbage));
+            queue_.push_back(std::move(blocks));
         }
         wake_.notify_one();
     }
@@ -57,26 +62,29 @@ class Dropper {
         for (;;) {
             wake_.wait(lock, [this] { return ending_ || !queue_.empty(); });
             if (queue_.empty()) return;
-            std::shared_ptr<void> garbage = std::move(queue_.front());
+            std::vector<std::shared_ptr<std::uint8_t[]>> blocks = std::move(queue_.front());
             queue_.pop_front();
             lock.unlock();
-            garbage.reset();
+            while (!blocks.empty()) {
+                blocks.resize(blocks.size() - std::min(blocks.size(), kBlocksAtATime));
+                std::this_thread::sleep_for(kBetweenGroups);
+            }
             lock.lock();
         }
     }
 
     std::mutex mutex_;
     std::condition_variable wake_;
-    std::deque<std::shared_ptr<void>> queue_;
+    std::deque<std::vector<std::shared_ptr<std::uint8_t[]>>> queue_;
     bool ending_ = false;
     std::thread thread_;
 };
 
 }  // namespace
 
-void dropElsewhere(std::shared_ptr<void> garbage) {
+void dropElsewhere(std::vector<std::shared_ptr<std::uint8_t[]>> blocks) {
     static Dropper dropper;
-    dropper.drop(std::move(garbage));
+    dropper.drop(std::move(blocks));
 }
 
 }  // namespace history

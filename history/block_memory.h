@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace history {
 
@@ -22,8 +23,10 @@ class BlockSource {
     std::size_t next_;                      // its next block's offset
 };
 
-// Drops `garbage` on a thread of its own, later: giving the pages of a long history back
-// to the system takes time (about 0.15 s a GiB), which the window's thread must not spend.
-void dropElsewhere(std::shared_ptr<void> garbage);
+// Lets go of `blocks` on a thread of its own, later, a few MiB at a time: giving the pages
+// of a long history back to the system takes time (about 0.1 s a GiB), which the window's
+// thread must not spend, and while pages go back the system makes every thread of the
+// process that maps or unmaps memory (a thread ending, say) wait.
+void dropElsewhere(std::vector<std::shared_ptr<std::uint8_t[]>> blocks);
 
 }  // namespace history

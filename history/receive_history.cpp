@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "byte_scan.h"
 
@@ -100,10 +101,11 @@ void ReceiveHistory::clear() {
 void ReceiveHistory::dropBlocks() {
     constexpr std::size_t kDroppedHere = 64;  // blocks (4 MiB), given back at once
     if (blocks_.size() <= kDroppedHere) return;
-    struct Blocks {
-        std::vector<std::shared_ptr<std::uint8_t[]>> bytes, marks;
-    };
-    dropElsewhere(std::make_shared<Blocks>(Blocks{std::move(blocks_), std::move(markBlocks_)}));
+    blocks_.insert(blocks_.end(), std::make_move_iterator(markBlocks_.begin()),
+                   std::make_move_iterator(markBlocks_.end()));
+    markBlocks_.clear();
+    dropElsewhere(std::move(blocks_));
+    blocks_.clear();
 }
 
 std::string ReceiveHistory::bytes(std::uint64_t from, std::uint64_t to) const {
