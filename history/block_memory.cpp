@@ -26,7 +26,7 @@ std::shared_ptr<std::uint8_t[]> BlockSource::take() {
 
 namespace {
 
-constexpr std::size_t kBlocksAtATime = 64;                       // of 64 KiB, 4 MiB
+constexpr std::size_t kBlocksAtATime = 64;                     // of 64 KiB, 4 MiB
 constexpr auto kBetweenGroups = std::chrono::milliseconds(2);  // for the other threads
 
 // One thread, started with the first drop, that ends with the program.
