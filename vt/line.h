@@ -1,0 +1,77 @@
+// One line of output as a terminal leaves it, for a view that reads the escape sequences
+// line by line over a whole history: the characters between two line breaks are drawn on
+// a row without a right edge, where CR goes back to its start (what follows overwrites),
+// BS and the cursor moves (CUF, CUB, CHA) go left and right, HT goes to the next stop of
+// eight, EL and ECH erase, ICH and DCH insert and delete (a shell's line editing), and SGR
+// sets the pen. Every other sequence and control is read and dropped, never drawn.
+//
+// The pen carries from one line to the next, as a terminal's does: a line starts with the
+// pen the line before it ended with, and so does the reader's state, so that a sequence
+// cut by a line's end (a row cut for length) goes on in the next.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "parser.h"
+#include "pen.h"
+
+namespace vt {
+
+class Line {
+  public:
+    // A run of the text drawn with one pen: [start, start + length) in text(), in UTF-16.
+    struct Run {
+        std::size_t start, length;
+        Pen pen;
+        bool operator==(const Run&) const = default;
+    };
+    // What a line starts with: the pen and the reader's state the line before left.
+    struct Carry {
+        Pen pen;
+        Parser parser;
+    };
+
+    Line() = default;
+    explicit Line(const Carry& carry) : pen_(carry.pen), parser_(carry.parser) {}
+
+    void feed(char32_t c) { parser_.feed(c, *this); }
+    void feed(std::u32string_view text) {
+        for (char32_t c : text) parser_.feed(c, *this);
+    }
+    // What the next line starts with.
+    Carry carry() const { return {pen_, parser_}; }
+
+    // The line as drawn: its text (cells the cursor passed over but nothing was drawn in
+    // are spaces) and the runs of its pens, in order, covering the text.
+    std::u16string text() const;
+    std::vector<Run> runs() const;
+    // Cells: the columns the line takes.
+    std::size_t columns() const { return cells_.size(); }
+
+    // The reader's actions (see parser.h).
+    void print(char32_t c);
+    void execute(char32_t c);
+    void csi(const Sequence& s);
+    void esc(const Sequence&) {}
+    void osc(const std::u32string&) {}
+
+  private:
+    struct Cell {
+        char32_t ch = U' ';
+        char32_t mark = 0;  // a combining mark drawn with it (further ones are dropped)
+        Pen pen;
+        std::uint8_t width = 1;  // 2 for a wide character, 0 for the cell it also covers
+    };
+    void reach(std::size_t column);  // the line has cells up to `column` (spaces)
+    void clearWide(std::size_t column);  // a wide character partly covered goes whole
+    void blank(std::size_t from, std::size_t to);
+
+    std::vector<Cell> cells_;
+    std::size_t cursor_ = 0;
+    Pen pen_;
+    Parser parser_;
+};
+
+}  // namespace vt
