@@ -64,7 +64,7 @@ class Line {
         Pen pen;
         std::uint8_t width = 1;  // 2 for a wide character, 0 for the cell it also covers
     };
-    void reach(std::size_t column);  // the line has cells up to `column` (spaces)
+    void reach(std::size_t column);      // the line has cells up to `column` (spaces)
     void clearWide(std::size_t column);  // a wide character partly covered goes whole
     void blank(std::size_t from, std::size_t to);
 

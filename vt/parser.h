@@ -18,11 +18,11 @@ namespace vt {
 struct Sequence {
     static constexpr std::size_t kMostParams = 16;
     char32_t final = 0;
-    char32_t privateMarker = 0;      // '<', '=', '>' or '?' before the parameters, or 0
-    std::array<char32_t, 2> intermediates{};  // 0x20-0x2F, in order; 0 where none
-    std::size_t count = 0;                    // parameters given (an empty one counts)
+    char32_t privateMarker = 0;                       // '<', '=', '>' or '?' before the parameters, or 0
+    std::array<char32_t, 2> intermediates{};          // 0x20-0x2F, in order; 0 where none
+    std::size_t count = 0;                            // parameters given (an empty one counts)
     std::array<std::uint16_t, kMostParams> params{};  // 0 where empty
-    std::uint32_t colonAfter = 0;  // bit i: parameter i is followed by ':' (a sub-parameter)
+    std::uint32_t colonAfter = 0;                     // bit i: parameter i is followed by ':' (a sub-parameter)
 
     // Parameter i, or `otherwise` when it is missing or 0.
     unsigned param(std::size_t i, unsigned otherwise = 0) const {
@@ -72,8 +72,10 @@ class Parser {
         if (seq_.count == 0) seq_.count = 1;
         if (c == ';' || c == ':') {
             if (c == ':' && seq_.count - 1 < 32) seq_.colonAfter |= 1u << (seq_.count - 1);
-            if (seq_.count < Sequence::kMostParams) ++seq_.count;
-            else overflow_ = true;
+            if (seq_.count < Sequence::kMostParams)
+                ++seq_.count;
+            else
+                overflow_ = true;
             return;
         }
         if (overflow_) return;
@@ -148,7 +150,10 @@ void Parser::feed(char32_t c, Actions& a) {
                 string_.clear();
                 escInString_ = false;
                 return;
-            case 0x90: case 0x98: case 0x9e: case 0x9f:  // DCS, SOS, PM, APC
+            case 0x90:
+            case 0x98:
+            case 0x9e:
+            case 0x9f:  // DCS, SOS, PM, APC
                 state_ = State::IgnoredString;
                 escInString_ = false;
                 return;

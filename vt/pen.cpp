@@ -44,10 +44,18 @@ void applySgr(Pen& pen, const Sequence& s) {
             while (s.subFollows(i) && i + 1 < s.count) ++i;
         };
         switch (p) {
-            case 0: pen = Pen{}; break;
-            case 1: pen.attributes |= kBold; break;
-            case 2: pen.attributes |= kFaint; break;
-            case 3: pen.attributes |= kItalic; break;
+            case 0:
+                pen = Pen{};
+                break;
+            case 1:
+                pen.attributes |= kBold;
+                break;
+            case 2:
+                pen.attributes |= kFaint;
+                break;
+            case 3:
+                pen.attributes |= kItalic;
+                break;
             case 4:  // 4:0 none, 4:1-4:5 the kinds of underline
                 if (s.subFollows(i) && i + 1 < s.count && s.params[i + 1] == 0)
                     pen.attributes &= ~kUnderline;
@@ -55,28 +63,67 @@ void applySgr(Pen& pen, const Sequence& s) {
                     pen.attributes |= kUnderline;
                 skipSubs();
                 break;
-            case 5: case 6: pen.attributes |= kBlink; break;
-            case 7: pen.attributes |= kInverse; break;
-            case 8: pen.attributes |= kHidden; break;
-            case 9: pen.attributes |= kStrike; break;
-            case 21: pen.attributes |= kUnderline; break;  // doubly underlined
-            case 22: pen.attributes &= ~(kBold | kFaint); break;
-            case 23: pen.attributes &= ~kItalic; break;
-            case 24: pen.attributes &= ~kUnderline; break;
-            case 25: pen.attributes &= ~kBlink; break;
-            case 27: pen.attributes &= ~kInverse; break;
-            case 28: pen.attributes &= ~kHidden; break;
-            case 29: pen.attributes &= ~kStrike; break;
-            case 38: i = extendedColor(s, i, &pen.foreground); break;
-            case 39: pen.foreground = Color{}; break;
-            case 48: i = extendedColor(s, i, &pen.background); break;
-            case 49: pen.background = Color{}; break;
-            case 58: i = extendedColor(s, i, nullptr); break;  // the underline's colour: not drawn
+            case 5:
+            case 6:
+                pen.attributes |= kBlink;
+                break;
+            case 7:
+                pen.attributes |= kInverse;
+                break;
+            case 8:
+                pen.attributes |= kHidden;
+                break;
+            case 9:
+                pen.attributes |= kStrike;
+                break;
+            case 21:
+                pen.attributes |= kUnderline;
+                break;  // doubly underlined
+            case 22:
+                pen.attributes &= ~(kBold | kFaint);
+                break;
+            case 23:
+                pen.attributes &= ~kItalic;
+                break;
+            case 24:
+                pen.attributes &= ~kUnderline;
+                break;
+            case 25:
+                pen.attributes &= ~kBlink;
+                break;
+            case 27:
+                pen.attributes &= ~kInverse;
+                break;
+            case 28:
+                pen.attributes &= ~kHidden;
+                break;
+            case 29:
+                pen.attributes &= ~kStrike;
+                break;
+            case 38:
+                i = extendedColor(s, i, &pen.foreground);
+                break;
+            case 39:
+                pen.foreground = Color{};
+                break;
+            case 48:
+                i = extendedColor(s, i, &pen.background);
+                break;
+            case 49:
+                pen.background = Color{};
+                break;
+            case 58:
+                i = extendedColor(s, i, nullptr);
+                break;  // the underline's colour: not drawn
             default:
-                if (p >= 30 && p <= 37) pen.foreground = Color::indexed(p - 30);
-                else if (p >= 40 && p <= 47) pen.background = Color::indexed(p - 40);
-                else if (p >= 90 && p <= 97) pen.foreground = Color::indexed(p - 90 + 8);
-                else if (p >= 100 && p <= 107) pen.background = Color::indexed(p - 100 + 8);
+                if (p >= 30 && p <= 37)
+                    pen.foreground = Color::indexed(p - 30);
+                else if (p >= 40 && p <= 47)
+                    pen.background = Color::indexed(p - 40);
+                else if (p >= 90 && p <= 97)
+                    pen.foreground = Color::indexed(p - 90 + 8);
+                else if (p >= 100 && p <= 107)
+                    pen.background = Color::indexed(p - 100 + 8);
                 skipSubs();
                 break;
         }

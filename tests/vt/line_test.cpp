@@ -112,7 +112,8 @@ TEST(Line, EachLineShowsWhatATerminalLeavesOnIt) {
         {"a combining mark", "e\xcc\x81!", "e\xcc\x81!"},
         {"256 colours", "\x1b[38;5;196mX", "<fg196>X</>"},
         {"24-bit colour", "\x1b[38;2;1;2;3mX", "<fg#010203>X</>"},
-        {"24-bit colour, colon form", "\x1b[38:2::1:2:3mX\x1b[48:2:4:5:6mY", "<fg#010203>X</><fg#010203,bg#040506>Y</>"},
+        {"24-bit colour, colon form", "\x1b[38:2::1:2:3mX\x1b[48:2:4:5:6mY",
+         "<fg#010203>X</><fg#010203,bg#040506>Y</>"},
         {"256 colours, colon form", "\x1b[48:5:4mX", "<bg4>X</>"},
         {"bright colours", "\x1b[91;102mX", "<fg9,bg10>X</>"},
         {"default colours", "\x1b[31;44mX\x1b[39mY\x1b[49mZ", "<fg1,bg4>X</><bg4>Y</>Z"},
@@ -121,7 +122,10 @@ TEST(Line, EachLineShowsWhatATerminalLeavesOnIt) {
         {"the underline's colour is read and not drawn", "\x1b[58;2;1;2;3;1mX", "<b>X</>"},
         {"an extended colour cut short", "\x1b[38;5mX", "X"},
         {"sequences that draw nothing", "\x1b[2J\x1b[Ha\x1b[?25lb\x1b]0;t\ac\x1b(Bd\x1b[5A", "abcd"},
-        {"controls that draw nothing", "a\x07\x0e\x0f\x1b" "7b", "ab"},
+        {"controls that draw nothing",
+         "a\x07\x0e\x0f\x1b"
+         "7b",
+         "ab"},
         {"erase with a background colour keeps its cells", "ab\r\x1b[44m\x1b[K", "<bg4>  </>"},
     };
     for (const Case& c : cases) EXPECT_EQ(drawn(c.in), c.out) << c.what;

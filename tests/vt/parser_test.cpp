@@ -90,7 +90,10 @@ TEST(Parser, ReadsEachKindOfSequenceAndDropsWhatIsNotDrawn) {
          "CSI(1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16m)"},
         {"a control inside CSI acts", "\x1b[3\r1m", "<0D>CSI(31m)"},
         {"ESC inside CSI starts anew", "\x1b[3\x1b[4m", "CSI(4m)"},
-        {"DEL inside CSI is ignored", "\x1b[3\x7f" "1m", "CSI(31m)"},
+        {"DEL inside CSI is ignored",
+         "\x1b[3\x7f"
+         "1m",
+         "CSI(31m)"},
         {"CAN drops the sequence", "\x1b[3\x18m", "<18>m"},
         {"a marker among the parameters", "\x1b[3?1mX", "X"},
         {"OSC ended by BEL", "\x1b]0;title\ax", "OSC(0;title)x"},
@@ -100,8 +103,16 @@ TEST(Parser, ReadsEachKindOfSequenceAndDropsWhatIsNotDrawn) {
         {"DCS read to its end and dropped", "\x1bPq#0;2;0;0;0#1~~@@\x1b\\z", "z"},
         {"APC, PM and SOS dropped", "\x1b_app\x1b\\a\x1b^pm\x1b\\b\x1bXsos\x1b\\c", "abc"},
         {"charset designation", "\x1b(B\x1b)0", "ESC((B)ESC()0)"},
-        {"ESC 7 and 8", "\x1b" "7x\x1b" "8", "ESC(7)xESC(8)"},
-        {"8-bit CSI and OSC", "\xc2\x9b" "1m\xc2\x9d" "0;t\xc2\x9c", "CSI(1m)OSC(0;t)"},
+        {"ESC 7 and 8",
+         "\x1b"
+         "7x\x1b"
+         "8",
+         "ESC(7)xESC(8)"},
+        {"8-bit CSI and OSC",
+         "\xc2\x9b"
+         "1m\xc2\x9d"
+         "0;t\xc2\x9c",
+         "CSI(1m)OSC(0;t)"},
         {"C1 controls", "\xc2\x85\xc2\x84", "<85><84>"},
         {"a character beyond ASCII ends an escape and is drawn", "\x1b日x", "日x"},
         {"a character beyond ASCII drops a CSI", "\x1b[3日mx", "x"},
