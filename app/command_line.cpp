@@ -26,8 +26,10 @@ void printVersion() {
     platform::printLine("FileDescription VX-NL48 通信サンプルプログラム");
 }
 
-int usage(const char* program) {
-    std::fprintf(stderr,
+// The usage: on standard output when asked for (--help, status 0), else on standard
+// error as a usage error (status 2).
+int usage(const char* program, bool asked) {
+    std::fprintf(asked ? stdout : stderr,
                  "usage: %s --search [--password-stdin]\n"
                  "       %s --tcp ADDRESS     standard input to port 5000 of ADDRESS,\n"
                  "                            what comes back to standard output\n"
@@ -38,12 +40,15 @@ int usage(const char* program) {
                  "                            DTR as the port has it, RTS off when not)\n"
                  "       %s --list-ports      the serial ports, one name a line\n"
                  "       %s --version\n"
+                 "       %s --help            this text\n"
                  "       %s --macros FILE     the window, with the macros of FILE on F1-F12\n"
                  "Any of these may follow --trace FILE (or run with VX_TRACE=FILE): a trace of\n"
                  "the links, the search, the files and the reconnections, with times, for a\n"
-                 "report (never a password or the bytes that pass; - is standard error).\n",
-                 program, program, program, program, program, program);
-    return 2;
+                 "report (never a password or the bytes that pass; - is standard error).\n"
+                 "--search finds nothing: status 1; a usage error: status 2.\n",
+                 program, program, program, program, program, program, program);
+    std::fflush(asked ? stdout : stderr);
+    return asked ? 0 : 2;
 }
 
 }  // namespace
@@ -73,11 +78,13 @@ std::optional<std::u16string> startAskedTrace(const CommandLine& command) {
 int runCommandLine(int argc, char** argv) {
     const char* program = argc > 0 ? argv[0] : "vxnl48";
     const CommandLine command = parseCommandLine(commandWords(argc, argv));
-    if (command.kind != CommandLine::Kind::Usage) {
+    if (command.kind != CommandLine::Kind::Usage && command.kind != CommandLine::Kind::Help) {
         if (const auto problem = startAskedTrace(command))
             std::fprintf(stderr, "%s\n", platform::utf16ToUtf8(*problem).c_str());
     }
     switch (command.kind) {
+        case CommandLine::Kind::Help:
+            return usage(program, true);
         case CommandLine::Kind::Version:
             printVersion();
             return 0;
@@ -103,7 +110,7 @@ int runCommandLine(int argc, char** argv) {
         case CommandLine::Kind::Usage:
             break;
     }
-    return usage(program);
+    return usage(program, false);
 }
 
 }  // namespace app

@@ -1,6 +1,7 @@
 #include "command_line_options.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "platform/utf.h"
 
@@ -46,6 +47,43 @@ bool readSerialOptions(const std::vector<std::string>& words, std::size_t from, 
     return !(c.outputs.rts && c.line.flow == platform::FlowControl::RtsCts);
 }
 
+// Whether `text` has a form of an IPv4 address (as the system reads one: one to four
+// numbers, decimal, octal with 0 or hexadecimal with 0x, the last filling what the others
+// leave). Which of them may be a device's is the link's to say.
+bool isIpv4Form(const std::string& text) {
+    std::vector<std::uint64_t> parts;
+    std::size_t i = 0;
+    for (;;) {
+        int base = 10;
+        if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+            base = 16;
+            i += 2;
+        } else if (i < text.size() && text[i] == '0') {
+            base = 8;
+        }
+        std::uint64_t value = 0;
+        std::size_t digits = 0;
+        for (; i < text.size() && text[i] != '.'; ++i, ++digits) {
+            const char c = text[i];
+            int d = c >= '0' && c <= '9'   ? c - '0'
+                    : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                    : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                           : 99;
+            if (d >= base) return false;
+            value = value * base + d;
+            if (value > 0xFFFFFFFFu) return false;
+        }
+        if (digits == 0 && base != 8) return false;
+        parts.push_back(value);
+        if (i == text.size()) break;
+        if (++i == text.size() || parts.size() == 4) return false;  // a dot last, or a fifth part
+    }
+    for (std::size_t k = 0; k + 1 < parts.size(); ++k)
+        if (parts[k] > 255) return false;
+    const std::uint64_t last = 0xFFFFFFFFu >> (8 * (parts.size() - 1));
+    return parts.back() <= last;
+}
+
 }  // namespace
 
 CommandLine parseCommandLine(const std::vector<std::string>& all) {
@@ -61,12 +99,14 @@ CommandLine parseCommandLine(const std::vector<std::string>& all) {
     const std::string first = n > 0 ? words[0] : std::string();
     if (n == 0) {
         c.kind = Kind::Window;
+    } else if (first == "--help" && n == 1) {
+        c.kind = Kind::Help;
     } else if (first == "--version" && n == 1) {
         c.kind = Kind::Version;
     } else if (first == "--search" && (n == 1 || (n == 2 && words[1] == "--password-stdin"))) {
         c.kind = Kind::Search;
         c.passwordFromStdin = n == 2;
-    } else if (first == "--tcp" && n == 2) {
+    } else if (first == "--tcp" && n == 2 && isIpv4Form(words[1])) {
         c.kind = Kind::Tcp;
         c.target = words[1];
     } else if (first == "--serial" && n >= 2) {

@@ -14,6 +14,7 @@ namespace app {
 struct CommandLine {
     enum class Kind {
         Usage,      // words that ask for nothing this program does
+        Help,       // --help
         Version,    // --version
         Search,     // --search [--password-stdin]
         Tcp,        // --tcp ADDRESS

@@ -32,6 +32,7 @@ class ConsoleSearchView final : public discovery::SearchView {
         std::fflush(stdout);
     }
     bool failed() const { return failed_; }
+    bool empty() const { return rows_.empty(); }
 
   private:
     std::u16string password_;
@@ -53,7 +54,12 @@ int runHeadlessSearch(const std::u16string& password) {
     ConsoleSearchView view(password);
     discovery::searchDevices(view, discovery::systemSearchNetwork());
     view.print();
-    return view.failed() ? 1 : 0;
+    if (view.failed()) return 1;
+    if (view.empty()) {  // as grep does when nothing matches: said, and status 1
+        platform::printLine(res::loadString(res::IDS_NO_DEVICE_FOUND), true);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace app

@@ -154,6 +154,7 @@ const StringEntry kMoreTexts[] = {
     {1113, "原因: "},
     {1114, "原因: シリアルポートではありません。"},
     {1115, "トレースのファイルに書き込めません。トレースなしで続けます。"},
+    {1116, "VX-NL48 は見つかりませんでした。"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

@@ -153,6 +153,7 @@ enum StringId : int {
     IDS_REASON_SYSTEM = 1113,
     IDS_REASON_NOT_A_PORT = 1114,
     IDS_TRACE_FAILED = 1115,
+    IDS_NO_DEVICE_FOUND = 1116,
 };
 
 struct StringEntry {

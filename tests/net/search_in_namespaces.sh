@@ -112,5 +112,14 @@ check "$(grep -c 'request from 192.0.2.1:.* answered' "$work/bc1.log")" 1 "devic
 check "$(grep -c 'request from' "$work/bc2.log")" 1 "requests at device 2 (answering by broadcast)"
 check "$(grep -c 'request from 198.51.100.1:.* answered' "$work/bc2.log")" 1 "device 2 request source"
 
+# No device answers: said on standard error, status 1, as grep does when nothing matches.
+kill $(printf '%s\n' $BACKGROUND_PIDS | tail -n 2)  # the two answering by broadcast
+sleep 0.2
+status=0
+"$vxnl48" --search > "$work/out" 2> "$work/err" || status=$?
+check "$status" 1 "exit status of a search that finds nothing"
+check "$(cat "$work/out")" "" "rows of a search that finds nothing"
+check "$(cat "$work/err")" "VX-NL48 は見つかりませんでした。" "message of a search that finds nothing"
+
 [ $fail = 0 ] && echo "search in namespaces: ok"
 exit $fail
