@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 return c.target.empty() && !c.passwordFromStdin && !c.traceFile;
             case Kind::Window:
                 return words.empty();
+            case Kind::Help:
             case Kind::Version:
             case Kind::ListPorts:
                 return words.size() == 1;
