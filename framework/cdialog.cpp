@@ -108,6 +108,12 @@ void CDialog::selectionChanged(int id) {
     if (it != selectionChanges_.end()) it->second();
 }
 
+void CDialog::rowActivated(int id, int row) {
+    const MessageOwner owner(this);
+    auto it = rowActivations_.find(id);
+    if (it != rowActivations_.end() && row >= 0) it->second(row);
+}
+
 void CDialog::textChanged(int id) {
     const MessageOwner owner(this);
     auto it = textChanges_.find(id);

@@ -294,6 +294,8 @@ class CDialog {
     // selection changes, of private messages and of timers.
     void onCommand(int id, std::function<void()> handler) { commands_[id] = std::move(handler); }
     void onSelectionChange(int id, std::function<void()> handler) { selectionChanges_[id] = std::move(handler); }
+    // Runs when a list's row is double-clicked, with the row.
+    void onRowActivate(int id, std::function<void(int row)> handler) { rowActivations_[id] = std::move(handler); }
     // Runs when an edit box's text changes (by the user or the program).
     void onTextChange(int id, std::function<void()> handler) { textChanges_[id] = std::move(handler); }
     // Runs when a drop-down list is about to open (by the mouse or the keyboard), before it
@@ -348,6 +350,7 @@ class CDialog {
     // reported and the program ends, on every toolkit (tests see it fail).
     void requireControl(int id) const;
     void selectionChanged(int id);
+    void rowActivated(int id, int row);
     void textChanged(int id);
     void dropDownOpening(int id);
     void message(int message);
@@ -365,6 +368,7 @@ class CDialog {
     std::unique_ptr<DialogWindow> window_;
     std::map<int, std::function<void()>> commands_;
     std::map<int, std::function<void()>> selectionChanges_;
+    std::map<int, std::function<void(int)>> rowActivations_;
     std::map<int, std::function<void()>> textChanges_;
     std::map<int, std::function<void()>> dropDowns_;
     std::map<int, std::function<void()>> messages_;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +71,8 @@ void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers = 0);
 // Delivered as input is: its effect may come after the call returns.
 enum class Mouse { Press, MoveHeld, Release, DoubleClick };
 void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifiers = 0);
+// A point in the middle of a list's row, in the coordinates mouse() takes.
+std::pair<int, int> rowPoint(CDialog& dialog, int id, int row);
 // Characters typed into a control with the focus; '\n' is the Return key.
 void typeText(CDialog& dialog, int id, std::u16string_view text);
 // Opens a control's pop-up menu as the user does: with the right button, or from the

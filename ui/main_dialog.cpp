@@ -90,6 +90,12 @@ CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
     onCommand(res::IDC_CONNECT_TCP, [this] { onConnectTcp(); });
     onCommand(res::IDC_CONNECT_SERIAL, [this] { onConnectSerial(); });
     onSelectionChange(res::IDC_DEVICE_LIST, [this] { onDeviceListItemChanged(); });
+    // A device's row double-clicked opens its terminal, as the TCP button does for it.
+    onRowActivate(res::IDC_DEVICE_LIST, [this](int row) {
+        framework::ListView list = deviceList();
+        for (int i = 0; i < list.count(); ++i) list.setSelected(i, i == row);
+        onConnectTcp();
+    });
     // The serial line can be set before a port is opened.
     onContextMenu(res::IDC_PORT_BOX, [this] {
         return std::vector<framework::MenuItem>{

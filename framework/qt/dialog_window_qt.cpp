@@ -120,6 +120,8 @@ QWidget* DialogWindow::makeControl(const res::ControlTemplate& c, const QString&
             t->header()->setSectionResizeMode(QHeaderView::Interactive);
             t->setUniformRowHeights(true);
             connect(t, &QTreeWidget::itemSelectionChanged, this, [this, id] { dialog_.selectionChanged(id); });
+            connect(t, &QTreeWidget::itemDoubleClicked, this,
+                    [this, id, t](QTreeWidgetItem* item) { dialog_.rowActivated(id, t->indexOfTopLevelItem(item)); });
             w = t;
             break;
         }

@@ -11,6 +11,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <cstdio>
+#include <QTreeWidget>
 #include <QTimer>
 #include <map>
 #include <set>
@@ -137,7 +139,9 @@ void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifie
         case Mouse::Release:
             QTest::mouseRelease(w, Qt::LeftButton, held, at);
             break;
-        case Mouse::DoubleClick:
+        case Mouse::DoubleClick:  // as the system delivers one: a click, then the double click
+            QTest::mousePress(w, Qt::LeftButton, held, at);
+            QTest::mouseRelease(w, Qt::LeftButton, held, at);
             QTest::mouseDClick(w, Qt::LeftButton, held, at);
             break;
         case Mouse::MoveHeld: {
@@ -146,6 +150,12 @@ void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifie
             break;
         }
     }
+}
+
+std::pair<int, int> rowPoint(CDialog& dialog, int id, int row) {
+    auto* list = dialog.window().item<QTreeWidget>(id);
+    const QPoint centre = list->visualItemRect(list->topLevelItem(row)).center();
+    return {centre.x(), centre.y()};
 }
 
 void typeText(CDialog& dialog, int id, std::u16string_view text) {

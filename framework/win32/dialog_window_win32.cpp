@@ -337,6 +337,10 @@ INT_PTR DialogWindow::handle(UINT message, WPARAM wp, LPARAM lp) {
             return TRUE;
         case WM_NOTIFY: {
             const auto* n = reinterpret_cast<const NMHDR*>(lp);
+            if (n->code == NM_DBLCLK) {
+                const auto* activate = reinterpret_cast<const NMITEMACTIVATE*>(lp);
+                dialog_.rowActivated(static_cast<int>(n->idFrom), activate->iItem);
+            }
             if (n->code == LVN_ITEMCHANGED) {
                 const auto* change = reinterpret_cast<const NMLISTVIEW*>(lp);
                 if ((change->uChanged & LVIF_STATE) && ((change->uOldState ^ change->uNewState) & LVIS_SELECTED))

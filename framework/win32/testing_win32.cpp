@@ -1,6 +1,7 @@
 // The test driver on Win32: thread timers for the watches, commands and keys as the
 // dialog manager receives them, and pictures read back from the window's pixels.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cstdio>
 #include <map>
@@ -157,6 +158,13 @@ void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifie
             post(h, WM_LBUTTONUP, shift, at);
             break;
     }
+}
+
+std::pair<int, int> rowPoint(CDialog& dialog, int id, int row) {
+    RECT r{};
+    r.left = LVIR_LABEL;
+    ::SendMessageW(target(dialog, id), LVM_GETITEMRECT, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&r));
+    return {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
 }
 
 void typeText(CDialog& dialog, int id, std::u16string_view text) {

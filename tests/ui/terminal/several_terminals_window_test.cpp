@@ -288,6 +288,37 @@ TEST_F(SeveralTerminals, AConnectThatHangsHoldsNothingAndCanBeCancelled) {
     EXPECT_EQ(messages, std::vector<int>{res::IDS_CANNOT_START_CONNECTION});
 }
 
+// A device's row double-clicked opens its terminal, the same as its row selected and the
+// TCP button; a double click on no row opens nothing.
+TEST_F(SeveralTerminals, ADoubleClickOnADevicesRowOpensItsTerminal) {
+    LoopbackPeer second(links::kTcpPort, 0, 2);
+    std::thread acceptSecond([&] { second.accept(); });
+    terminalDialog* opened = nullptr;
+    std::size_t afterEmptySpot = 99;
+    CVXNL48Dlg dlg;
+    runMain(dlg, {
+                     {[] { return true; },
+                      [&] {
+                          using framework::testing::Mouse;
+                          const auto [x, y] = framework::testing::rowPoint(dlg, res::IDC_DEVICE_LIST, 1);
+                          const int below =
+                              y + 2 * (y - framework::testing::rowPoint(dlg, res::IDC_DEVICE_LIST, 0).second);
+                          framework::testing::mouse(dlg, res::IDC_DEVICE_LIST, Mouse::DoubleClick, x, below);  // no row
+                          framework::testing::mouse(dlg, res::IDC_DEVICE_LIST, Mouse::DoubleClick, x, y);
+                      }},
+                     {[&] { return !dlg.terminals().windows().empty(); },
+                      [&] {
+                          afterEmptySpot = dlg.terminals().windows().size();
+                          acceptSecond.join();
+                          opened = windowOf(dlg, u"127.0.0.2");
+                      }},
+                     {[&] { return opened && !opened->connecting(); }, [&] { click(dlg, framework::IDCANCEL); }},
+                 });
+    if (acceptSecond.joinable()) acceptSecond.detach();  // no window came to connect: the test fails
+    EXPECT_EQ(afterEmptySpot, 1u) << "one window, for the row clicked";
+    EXPECT_NE(opened, nullptr) << "the terminal of the second device";
+}
+
 // A terminal's messages are its own: a device reset in one window while another is in
 // front shows over the window whose link failed.
 TEST_F(SeveralTerminals, ATerminalsMessagesAreItsOwnWhicheverWindowIsInFront) {
