@@ -4,26 +4,17 @@
 
 #include <string>
 
+#include "text.h"
+
 namespace {
+
+using vt_tests::decode;
+using vt_tests::utf8;
 
 // Writes what the reader gives as text: characters as they are, controls as <XX>,
 // sequences as CSI(...) and ESC(...), strings as OSC(...).
 struct Recorder {
     std::string out;
-    static std::string utf8(char32_t c) {
-        std::string s;
-        if (c < 0x80) {
-            s += static_cast<char>(c);
-        } else if (c < 0x800) {
-            s += static_cast<char>(0xC0 | (c >> 6));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            s += static_cast<char>(0xE0 | (c >> 12));
-            s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            s += static_cast<char>(0x80 | (c & 0x3F));
-        }
-        return s;
-    }
     void print(char32_t c) { out += utf8(c); }
     void execute(char32_t c) {
         char hex[8];
@@ -51,19 +42,6 @@ struct Recorder {
         out += ')';
     }
 };
-
-std::u32string decode(const std::string& utf8) {
-    std::u32string out;
-    for (std::size_t i = 0; i < utf8.size();) {
-        const unsigned char b = static_cast<unsigned char>(utf8[i]);
-        const int n = b < 0x80 ? 1 : b < 0xE0 ? 2 : b < 0xF0 ? 3 : 4;
-        char32_t c = n == 1 ? b : b & (0xFF >> (n + 1));
-        for (int k = 1; k < n; ++k) c = c << 6 | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out.push_back(c);
-        i += n;
-    }
-    return out;
-}
 
 std::string read(const std::u32string& text) {
     vt::Parser parser;
