@@ -20,7 +20,8 @@
 //
 // A history is used on one thread. snapshot() gives a read-only copy that shares the
 // blocks, costs a few pointers per 64 KiB, and can be read on another thread while the
-// history goes on growing or is cleared.
+// history goes on growing or is cleared. Any copy shares them so: only one of a history
+// and its copies may grow (they would write into the same last block).
 #pragma once
 
 #include <algorithm>
