@@ -128,6 +128,14 @@ struct MenuItem {
     bool checked = false;
     bool enabled = true;
     std::vector<MenuItem> submenu;
+    std::u16string key;  // the key that does the same ("Ctrl+C"), shown beside the text
+
+    MenuItem withKey(std::u16string k) && {
+        key = std::move(k);
+        return std::move(*this);
+    }
+    // The text as a menu shows it: the key after a tab, which both systems' menus align.
+    std::u16string shownText() const { return key.empty() ? text : text + u"\t" + key; }
 
     static MenuItem command(int id, std::u16string text, bool checked = false, bool enabled = true) {
         MenuItem m;

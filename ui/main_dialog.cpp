@@ -104,8 +104,10 @@ CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
     onCommand(ID_LINE_SETTINGS, [this] { onLineSettings(); });
     // The terminals side by side: from the list's menu or by Ctrl+T.
     onContextMenu(res::IDC_DEVICE_LIST, [this] {
-        return std::vector<framework::MenuItem>{framework::MenuItem::command(
-            ID_TILE_TERMINALS, ui::text(res::IDS_TILE_TERMINALS), false, !terminals_.windows().empty())};
+        return std::vector<framework::MenuItem>{framework::MenuItem::command(ID_TILE_TERMINALS,
+                                                                             ui::text(res::IDS_TILE_TERMINALS), false,
+                                                                             !terminals_.windows().empty())
+                                                    .withKey(u"Ctrl+T")};
     });
     onCommand(ID_TILE_TERMINALS, [this] { terminals_.tile(); });
     onKey(framework::Key::T, framework::kCtrl, [this] { return terminals_.tile(), true; });

@@ -346,7 +346,7 @@ void addItems(QMenu& menu, const std::vector<MenuItem>& items) {
         } else if (item.id == 0) {
             menu.addSeparator();
         } else {
-            QAction* a = menu.addAction(qtext(item.text));
+            QAction* a = menu.addAction(qtext(item.shownText()));
             a->setData(item.id);
             a->setEnabled(item.enabled);
             if (item.checked) {

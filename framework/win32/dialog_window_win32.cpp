@@ -144,7 +144,7 @@ LRESULT CALLBACK dialogKeys(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR
 HMENU makeMenu(const std::vector<MenuItem>& items) {
     HMENU menu = ::CreatePopupMenu();
     for (const MenuItem& item : items) {
-        const std::u16string text = item.text;
+        const std::u16string text = item.shownText();
         if (!item.submenu.empty())
             ::AppendMenuW(menu, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(makeMenu(item.submenu)), wide(text));
         else if (item.id == 0)

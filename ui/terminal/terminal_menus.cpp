@@ -27,9 +27,9 @@ std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
         Item::command(ID_VIEW_TIMES, ui::text(res::IDS_VIEW_TIMES), s.view.timeStamps),
         Item::sub(ui::text(res::IDS_ENCODING), choiceItems(kEncodings, s.view.encoding)),
         Item::separator(),
-        Item::command(ID_COPY, ui::text(res::IDS_COPY)),
-        Item::command(ID_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)),
-        Item::command(ID_FIND, ui::text(res::IDS_FIND)),
+        Item::command(ID_COPY, ui::text(res::IDS_COPY)).withKey(u"Ctrl+C"),
+        Item::command(ID_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)).withKey(u"Ctrl+A"),
+        Item::command(ID_FIND, ui::text(res::IDS_FIND)).withKey(u"Ctrl+F"),
         Item::separator(),
         Item::command(ID_SAVE, ui::text(res::IDS_SAVE_RECEIVED), false, !s.saving),
         Item::command(ID_LOG, ui::text(s.logging ? res::IDS_LOG_STOP : res::IDS_LOG_START), s.logging),
@@ -88,10 +88,10 @@ std::vector<framework::MenuItem> sendMenu(const SendMenuState& s) {
                                               Item::command(ID_MACROS_LOAD, ui::text(res::IDS_MACROS_LOAD)),
                                               Item::command(ID_MACROS_SAVE, ui::text(res::IDS_MACROS_SAVE))}),
         Item::separator(),
-        Item::command(ID_SEND_CUT, ui::text(res::IDS_CUT)),
-        Item::command(ID_SEND_COPY, ui::text(res::IDS_COPY)),
-        Item::command(ID_SEND_PASTE, ui::text(res::IDS_PASTE)),
-        Item::command(ID_SEND_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)),
+        Item::command(ID_SEND_CUT, ui::text(res::IDS_CUT)).withKey(u"Ctrl+X"),
+        Item::command(ID_SEND_COPY, ui::text(res::IDS_COPY)).withKey(u"Ctrl+C"),
+        Item::command(ID_SEND_PASTE, ui::text(res::IDS_PASTE)).withKey(u"Ctrl+V"),
+        Item::command(ID_SEND_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)).withKey(u"Ctrl+A"),
     };
 }
 

@@ -108,3 +108,29 @@ TEST(TerminalMenus, TheSendMenuFollowsTheOptionsAndTheFileSend) {
 }
 
 }  // namespace
+
+namespace {
+
+// The items that a key also does show the key after a tab, on both systems' menus.
+TEST(TerminalMenus, ItemsShowTheirKeys) {
+    using namespace ui;
+    const auto receive = receiveMenu(ReceiveMenuState{});
+    const auto send = sendMenu(SendMenuState{});
+    const struct {
+        const std::vector<framework::MenuItem>& menu;
+        int id;
+        std::u16string key;
+    } cases[] = {
+        {receive, ID_COPY, u"Ctrl+C"},    {receive, ID_SELECT_ALL, u"Ctrl+A"},   {receive, ID_FIND, u"Ctrl+F"},
+        {receive, ID_SAVE, u""},          {send, ID_SEND_CUT, u"Ctrl+X"},        {send, ID_SEND_COPY, u"Ctrl+C"},
+        {send, ID_SEND_PASTE, u"Ctrl+V"}, {send, ID_SEND_SELECT_ALL, u"Ctrl+A"}, {send, ID_PACING, u""},
+    };
+    for (const auto& c : cases) {
+        const framework::MenuItem* item = find(c.menu, c.id);
+        ASSERT_NE(item, nullptr) << c.id;
+        EXPECT_EQ(item->key, c.key) << c.id;
+        EXPECT_EQ(item->shownText(), c.key.empty() ? item->text : item->text + u"\t" + c.key) << c.id;
+    }
+}
+
+}  // namespace
