@@ -71,6 +71,8 @@ void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers = 0);
 // Delivered as input is: its effect may come after the call returns.
 enum class Mouse { Press, MoveHeld, Release, DoubleClick };
 void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifiers = 0);
+// Whether the window shows an icon in its title bar and on the taskbar.
+bool showsIcon(CDialog& dialog);
 // A point in the middle of a list's row, in the coordinates mouse() takes.
 std::pair<int, int> rowPoint(CDialog& dialog, int id, int row);
 // Characters typed into a control with the focus; '\n' is the Return key.

@@ -152,6 +152,8 @@ void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifie
     }
 }
 
+bool showsIcon(CDialog& dialog) { return !dialog.window().windowIcon().isNull(); }
+
 std::pair<int, int> rowPoint(CDialog& dialog, int id, int row) {
     auto* list = dialog.window().item<QTreeWidget>(id);
     const QPoint centre = list->visualItemRect(list->topLevelItem(row)).center();

@@ -160,6 +160,8 @@ void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifie
     }
 }
 
+bool showsIcon(CDialog& dialog) { return ::SendMessageW(dialog.window().hwnd(), WM_GETICON, ICON_BIG, 0) != 0; }
+
 std::pair<int, int> rowPoint(CDialog& dialog, int id, int row) {
     RECT r{};
     r.left = LVIR_LABEL;

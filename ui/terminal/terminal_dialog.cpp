@@ -217,6 +217,7 @@ terminalDialog::~terminalDialog() { end(); }
 
 bool terminalDialog::OnInitDialog() {
     CDialog::OnInitDialog();
+    SetProgramIcon();  // a window of its own on the taskbar, as the main window
     pane_.attach(ID_COPY, ID_RECEIVE_RESIZED);
     framework::EditBox(*this, res::IDC_FIND_TEXT).setReturnCommand(ID_FIND_NEXT);
     // Text goes into the send box without input-method composition.

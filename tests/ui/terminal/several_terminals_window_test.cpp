@@ -319,6 +319,29 @@ TEST_F(SeveralTerminals, ADoubleClickOnADevicesRowOpensItsTerminal) {
     EXPECT_NE(opened, nullptr) << "the terminal of the second device";
 }
 
+// Every window shows the program's icon: the main window and each terminal.
+TEST_F(SeveralTerminals, EveryWindowShowsTheProgramsIcon) {
+    LoopbackPeer first(links::kTcpPort, 0, 1);
+    std::thread acceptFirst([&] { first.accept(); });
+    bool mainShows = false, terminalShows = false;
+    CVXNL48Dlg dlg;
+    runMain(dlg, {
+                     {[] { return true; },
+                      [&] {
+                          mainShows = framework::testing::showsIcon(dlg);
+                          connectTcp(dlg, 0);
+                          acceptFirst.join();
+                      }},
+                     {[&] { return !dlg.terminals().windows().empty(); },
+                      [&] {
+                          terminalShows = framework::testing::showsIcon(*dlg.terminals().windows().front());
+                          click(dlg, framework::IDCANCEL);
+                      }},
+                 });
+    EXPECT_TRUE(mainShows);
+    EXPECT_TRUE(terminalShows);
+}
+
 // A terminal's messages are its own: a device reset in one window while another is in
 // front shows over the window whose link failed.
 TEST_F(SeveralTerminals, ATerminalsMessagesAreItsOwnWhicheverWindowIsInFront) {
