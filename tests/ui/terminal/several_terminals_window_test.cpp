@@ -356,8 +356,10 @@ TEST_F(SeveralTerminals, ATerminalsMessagesAreItsOwnWhicheverWindowIsInFront) {
                       [&] {
                           connectBoth(dlg, acceptFirst, acceptSecond, t1, t2);
                           ASSERT_TRUE(t1 && t2);
-                          second.reset();
                       }},
+                     // Reset once the window has its link: a reset while its connect is
+                     // still being told (the peer accepts first) is a connect that failed.
+                     {[&] { return !t1->connecting() && !t2->connecting(); }, [&] { second.reset(); }},
                      {[&] { return t2->lost(); },
                       [&] {
                           t1->BringToFront();
