@@ -1,6 +1,7 @@
 #include "block_memory.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -67,7 +68,7 @@ class Dropper {
             lock.unlock();
             while (!blocks.empty()) {
                 blocks.resize(blocks.size() - std::min(blocks.size(), kBlocksAtATime));
-                std::this_thread::sleep_for(kBetweenGroups);
+                if (!ending_) std::this_thread::sleep_for(kBetweenGroups);  // the program's end waits for none
             }
             lock.lock();
         }
@@ -76,7 +77,7 @@ class Dropper {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::vector<std::shared_ptr<std::uint8_t[]>>> queue_;
-    bool ending_ = false;
+    std::atomic<bool> ending_{false};
     std::thread thread_;
 };
 
