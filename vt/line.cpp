@@ -12,6 +12,8 @@ constexpr std::size_t kTabStop = 8;
 // The widest a line is drawn (a cursor move may ask for more): cells beyond are dropped.
 constexpr std::size_t kMostColumns = 1 << 16;
 
+std::size_t utf16Length(char32_t c) { return c >= 0x10000 ? 2 : 1; }
+
 void appendUtf16(std::u16string& out, char32_t c) {
     if (c < 0x10000) {
         out.push_back(static_cast<char16_t>(c));
@@ -167,7 +169,7 @@ std::vector<Line::Run> Line::runs() const {
     std::size_t at = 0;
     for (const Cell& c : cells_) {
         if (c.width == 0) continue;
-        const std::size_t length = (c.ch >= 0x10000 ? 2 : 1) + (c.mark ? (c.mark >= 0x10000 ? 2 : 1) : 0);
+        const std::size_t length = utf16Length(c.ch) + (c.mark ? utf16Length(c.mark) : 0);  // as text() writes it
         if (!out.empty() && out.back().pen == c.pen)
             out.back().length += length;
         else
