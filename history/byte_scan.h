@@ -19,11 +19,12 @@ std::size_t findCrOrLf(const std::uint8_t* p, std::size_t n);
 // Calls f(i) for each CR or LF among the n bytes at p, in order, while f returns true:
 // the bytes are compared 64 at a time into a mask of hits, so that many short lines cost
 // little more than a pass over their bytes.
+// With `crToo` false, for each LF alone.
 template <class F>
-void forEachCrOrLf(const std::uint8_t* p, std::size_t n, F&& f) {
+void forEachCrOrLf(const std::uint8_t* p, std::size_t n, F&& f, bool crToo = true) {
     std::size_t base = 0;
 #if defined(__SSE2__)
-    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    const __m128i cr = _mm_set1_epi8(crToo ? '\r' : '\n'), lf = _mm_set1_epi8('\n');
     auto hits16 = [&](std::size_t at) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + at));
         return static_cast<std::uint64_t>(
@@ -36,7 +37,7 @@ void forEachCrOrLf(const std::uint8_t* p, std::size_t n, F&& f) {
     }
 #endif
     for (; base < n; ++base)
-        if ((p[base] == '\r' || p[base] == '\n') && !f(base)) return;
+        if (((crToo && p[base] == '\r') || p[base] == '\n') && !f(base)) return;
 }
 
 }  // namespace history

@@ -24,7 +24,24 @@ void appendUtf16(std::u16string& out, char32_t c) {
     }
 }
 
+// A line's actions that change its carry: SGR, as Line::csi applies it.
+struct PenOnly {
+    Pen& pen;
+    void print(char32_t) {}
+    void execute(char32_t) {}
+    void csi(const Sequence& s) {
+        if (s.final == 'm' && s.intermediates[0] == 0 && s.privateMarker == 0) applySgr(pen, s);
+    }
+    void esc(const Sequence&) {}
+    void osc(const std::u32string&) {}
+};
+
 }  // namespace
+
+void Line::Carry::follow(char32_t c) {
+    PenOnly actions{pen};
+    parser.feed(c, actions);
+}
 
 void Line::reach(std::size_t column) {
     if (cells_.size() < column) cells_.resize(column);
@@ -64,8 +81,8 @@ void Line::print(char32_t c) {
     reach(cursor_ + width);
     clearWide(cursor_);
     if (width == 2) clearWide(cursor_ + 1);
-    cells_[cursor_] = Cell{c, 0, pen_, static_cast<std::uint8_t>(width)};
-    if (width == 2) cells_[cursor_ + 1] = Cell{U' ', 0, pen_, 0};
+    cells_[cursor_] = Cell{c, 0, pen_, static_cast<std::uint8_t>(width), source_};
+    if (width == 2) cells_[cursor_ + 1] = Cell{U' ', 0, pen_, 0, source_};
     cursor_ += width;
 }
 
@@ -162,6 +179,18 @@ std::u16string Line::text() const {
         if (c.mark) appendUtf16(out, c.mark);
     }
     return out;
+}
+
+std::size_t Line::columnOf(std::uint64_t source) const {
+    std::uint64_t found = kNoSource;
+    std::size_t at = 0, column = 0;
+    for (const Cell& c : cells_) {
+        if (c.width == 0) continue;
+        if (c.source == source) return column;
+        if (c.source != kNoSource && c.source > source && c.source < found) found = c.source, at = column;
+        column += utf16Length(c.ch) + (c.mark ? utf16Length(c.mark) : 0);
+    }
+    return found != kNoSource ? at : column;
 }
 
 std::vector<Line::Run> Line::runs() const {

@@ -31,12 +31,26 @@ class Line {
     struct Carry {
         Pen pen;
         Parser parser;
+        // What feeding `c` to a line does to the carry alone, with nothing drawn: the pen
+        // and the reader's state come out as the line's would.
+        void follow(char32_t c);
     };
 
     Line() = default;
     explicit Line(const Carry& carry) : pen_(carry.pen), parser_(carry.parser) {}
 
     void feed(char32_t c) { parser_.feed(c, *this); }
+    // The same, for a character that came from `source` (an offset of the caller's): the
+    // cell it draws in is known by it (columnOf).
+    void feed(char32_t c, std::uint64_t source) {
+        source_ = source;
+        parser_.feed(c, *this);
+        source_ = kNoSource;
+    }
+    static constexpr std::uint64_t kNoSource = ~std::uint64_t(0);
+    // Where the character from `source` shows in text() (UTF-16 units), or, overwritten,
+    // the character from the nearest later source; text().size() when there is none.
+    std::size_t columnOf(std::uint64_t source) const;
     void feed(std::u32string_view text) {
         for (char32_t c : text) parser_.feed(c, *this);
     }
@@ -63,6 +77,7 @@ class Line {
         char32_t mark = 0;  // a combining mark drawn with it (further ones are dropped)
         Pen pen;
         std::uint8_t width = 1;  // 2 for a wide character, 0 for the cell it also covers
+        std::uint64_t source = kNoSource;
     };
     void reach(std::size_t column);      // the line has cells up to `column` (spaces)
     void clearWide(std::size_t column);  // a wide character partly covered goes whole
@@ -70,6 +85,7 @@ class Line {
 
     std::vector<Cell> cells_;
     std::size_t cursor_ = 0;
+    std::uint64_t source_ = kNoSource;  // of the character being fed
     Pen pen_;
     Parser parser_;
 };

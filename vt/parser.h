@@ -4,7 +4,8 @@
 // parameters, and the strings (OSC, DCS, SOS, PM, APC) that are read to their end and
 // given whole (OSC) or dropped (the others). It keeps its state between calls, so that a
 // sequence split across chunks reads as one, and it never grows: parameters beyond the
-// sixteenth and string characters beyond kLongestString are dropped.
+// sixteenth are dropped, and a sequence or string longer than kLongestString characters
+// ends there (what follows is read anew), so that one stray ESC never hides the rest.
 #pragma once
 
 #include <array>
@@ -64,6 +65,13 @@ class Parser {
         seq_ = Sequence{};
         intermediates_ = 0;
         overflow_ = false;
+        length_ = 0;
+    }
+    void beginString(State s) {
+        state_ = s;
+        string_.clear();
+        escInString_ = false;
+        length_ = 0;
     }
     void collect(char32_t c) {
         if (intermediates_ < seq_.intermediates.size()) seq_.intermediates[intermediates_++] = c;
@@ -91,6 +99,7 @@ class Parser {
     bool overflow_ = false;
     bool escInString_ = false;  // an ESC inside a string: ST if '\' follows
     std::size_t intermediates_ = 0;
+    std::size_t length_ = 0;  // characters of the sequence under way
     Sequence seq_;
     std::u32string string_;
 };
@@ -123,6 +132,7 @@ bool Parser::stringEnds(char32_t c, Actions& a) {
 
 template <class Actions>
 void Parser::feed(char32_t c, Actions& a) {
+    if (state_ != State::Ground && ++length_ > kLongestString) state_ = State::Ground;  // too long: dropped
     if (state_ == State::OscString || state_ == State::IgnoredString) {
         if (stringEnds(c, a)) return;
         if (state_ == State::OscString && c >= 0x20 && string_.size() < kLongestString) string_.push_back(c);
@@ -146,16 +156,13 @@ void Parser::feed(char32_t c, Actions& a) {
                 clear();
                 return;
             case 0x9d:  // OSC
-                state_ = State::OscString;
-                string_.clear();
-                escInString_ = false;
+                beginString(State::OscString);
                 return;
             case 0x90:
             case 0x98:
             case 0x9e:
             case 0x9f:  // DCS, SOS, PM, APC
-                state_ = State::IgnoredString;
-                escInString_ = false;
+                beginString(State::IgnoredString);
                 return;
             default:
                 state_ = State::Ground;
@@ -187,12 +194,9 @@ void Parser::feed(char32_t c, Actions& a) {
             if (c == '[') {
                 state_ = State::CsiEntry;
             } else if (c == ']') {
-                state_ = State::OscString;
-                string_.clear();
-                escInString_ = false;
+                beginString(State::OscString);
             } else if (c == 'P' || c == 'X' || c == '^' || c == '_') {
-                state_ = State::IgnoredString;
-                escInString_ = false;
+                beginString(State::IgnoredString);
             } else if (c >= 0x20 && c <= 0x2f) {
                 collect(c);
                 state_ = State::EscapeIntermediate;

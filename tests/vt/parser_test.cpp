@@ -100,8 +100,9 @@ TEST(Parser, ReadsEachKindOfSequenceAndDropsWhatIsNotDrawn) {
     for (const Case& c : cases) EXPECT_EQ(read(decode(c.in)), c.out) << c.what;
 }
 
-// A sequence or a string goes on across calls, however the text is cut; a string longer
-// than the reader keeps is cut, not grown.
+// A sequence or a string goes on across calls, however the text is cut; one that goes on
+// longer than the reader keeps ends there, and what follows is read anew (a stray ESC ]
+// in binary never hides the rest of a history).
 TEST(Parser, SequencesGoOnAcrossCallsAndStringsStayBounded) {
     const std::u32string text = decode("a\x1b[38;5;196mb\x1b]0;t\x1b\\c\x1bPx\x1b\\d");
     const std::string whole = read(text);
@@ -113,9 +114,13 @@ TEST(Parser, SequencesGoOnAcrossCallsAndStringsStayBounded) {
         for (char32_t c : text.substr(cut)) copy.feed(c, r);
         EXPECT_EQ(r.out, whole) << cut;
     }
-    std::u32string osc = U"\x1b]0;" + std::u32string(10000, U'x') + U"\a!";
-    const std::string got = read(osc);
-    EXPECT_EQ(got, "OSC(0;" + std::string(vt::Parser::kLongestString - 2, 'x') + ")!");
+    const std::size_t most = vt::Parser::kLongestString;
+    EXPECT_EQ(read(U"\x1b]0;" + std::u32string(most - 3, U'x') + U"\a!"), "OSC(0;" + std::string(most - 3, 'x') + ")!");
+    EXPECT_EQ(read(U"\x1b]0;" + std::u32string(10000, U'x') + U"\a!"), std::string(10000 - (most - 2), 'x') + "<07>!");
+    EXPECT_EQ(read(U"\x1bP" + std::u32string(10000, U'x') + U"\x1b\\!"), std::string(10000 - most, 'x') + "ESC(\\)!");
+    std::string params;
+    for (int i = 0; i < 3000; ++i) params += "1;";
+    EXPECT_EQ(read(U"\x9b" + std::u32string(params.begin(), params.end()) + U"mz"), params.substr(most) + "mz");
 }
 
 }  // namespace

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
+#include <optional>
 
 #include "history/byte_scan.h"
 #include "platform/local_time.h"
@@ -98,16 +100,16 @@ void appendDecoded(platform::TextEncoding encoding, const std::uint8_t* p, std::
     if (!mayGoOn) decoder.finish(out);
 }
 
-// Walks a row's bytes: where a CR or LF ends it, or where it has grown to kRowBytes and a
-// character starts.
+// Walks a row's bytes: where a CR or LF ends it, or where it has grown to `limit` bytes and
+// a character starts.
 class RowWalk {
   public:
-    explicit RowWalk(platform::ByteForm form) : form_(form) {}
+    RowWalk(platform::ByteForm form, std::size_t limit) : form_(form), limit_(limit) {}
     enum Result { Go, LineBreak, Full };
     Result at(std::uint8_t b, std::size_t rowBytes) {
         const bool characterStart = form_ == platform::ByteForm::Single || untilCharacter_ == 0;
         if (b == '\r' || b == '\n') return LineBreak;
-        if (rowBytes >= ReceiveRows::kRowBytes && characterStart) return Full;
+        if (rowBytes >= limit_ && characterStart) return Full;
         if (form_ != platform::ByteForm::Single) {
             untilCharacter_ = characterStart ? platform::characterLength(form_, b) - 1 : untilCharacter_ - 1;
         }
@@ -116,8 +118,20 @@ class RowWalk {
 
   private:
     platform::ByteForm form_;
+    std::size_t limit_;
     std::size_t untilCharacter_ = 0;  // bytes of the character under way still to come
 };
+
+// UTF-16 to the characters a line is fed.
+template <class F>
+void forEachCharacter(const std::u16string& text, F&& f) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        f(c);
+    }
+}
 
 // The first character start at or after `at`, walking from `from` (a character start), at
 // most to `limit` and never past a CR or LF.
@@ -201,9 +215,99 @@ ReceiveRows::ReceiveRows(ReceiveViewSettings settings, std::size_t hexBytes)
     : settings_(settings),
       form_(platform::byteFormOf(settings.encoding)),
       hexBytes_(std::clamp<std::size_t>(hexBytes, 1, ReceiveRows::kHexBytes)),
-      rowsPerMark_(settings.kind == ReceiveViewKind::Hex ? kHexRowsPerMark : kRowsPerMark) {}
+      rowsPerMark_(settings.kind == ReceiveViewKind::Hex ? kHexRowsPerMark : kRowsPerMark),
+      escapes_(settings.escapes && settings.kind == ReceiveViewKind::Text),
+      rowBytes_(escapes_ ? kEscapeRowBytes : kRowBytes) {
+    if (escapes_ && form_ == platform::ByteForm::Single) {
+        platform::LocaleDecoder decoder(settings.encoding);
+        for (unsigned b = 0x80; b < 0x100; ++b) {
+            const std::uint8_t byte = static_cast<std::uint8_t>(b);
+            std::u16string c;
+            decoder.reset();
+            decoder.decode(&byte, 1, c);
+            c1_[b] = c.size() == 1 && c[0] >= 0x80 && c[0] <= 0x9F;
+        }
+    }
+}
+
+std::size_t ReceiveRows::findBreak(const std::uint8_t* p, std::size_t n) const {
+    if (!escapes_) return history::findCrOrLf(p, n);
+    const void* lf = std::memchr(p, '\n', n);
+    return lf ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(lf) - p) : n;
+}
+
+void ReceiveRows::follow(const history::ReceiveHistory& h, Carry& carry, std::uint64_t from, std::uint64_t to) const {
+    std::uint64_t o = from;
+    while (o < to) {
+        if (!carry.parser.inSequence()) {
+            // Outside a sequence only ESC or a C1 control begins one: the bytes up to the
+            // next that may are passed at the speed of the scan.
+            auto [span, n] = h.spanAt(o);
+            n = static_cast<std::size_t>(std::min<std::uint64_t>(n, to - o));
+            const void* esc = std::memchr(span, 0x1b, n);
+            std::size_t i = esc ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - span) : n;
+            if (form_ == platform::ByteForm::Utf8) {
+                if (const void* c2 = std::memchr(span, 0xC2, i))
+                    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(c2) - span);
+            } else if (form_ == platform::ByteForm::Single) {
+                for (std::size_t k = 0; k < i; ++k)
+                    if (c1_[span[k]]) i = k;
+            }
+            o += i;
+            if (i == n) continue;
+        }
+        // One character as the view decodes it: beyond ASCII the reader looks only at
+        // whether it is a C1 control.
+        const std::uint8_t b = h.at(o);
+        char32_t c = b;
+        std::size_t length = 1;
+        if (b >= 0x80) {
+            c = 0xFFFD;
+            if (form_ == platform::ByteForm::Single) {
+                if (c1_[b]) c = b;
+            } else if (form_ == platform::ByteForm::Utf8) {
+                std::uint8_t bytes[4];
+                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(4, to - o));
+                for (std::size_t k = 0; k < n; ++k) bytes[k] = h.at(o + k);
+                char32_t cp;
+                const int got = platform::utf8Character(bytes, n, cp);
+                if (got > 0) length = static_cast<std::size_t>(got);
+                if (got == 2 && cp < 0xA0) c = cp;
+            } else {
+                length = platform::characterLength(form_, b);
+                for (std::size_t k = 1; k < length; ++k)
+                    if (o + k >= to || h.at(o + k) < 0x40) length = k;
+            }
+        }
+        carry.follow(c);
+        o += length;
+    }
+}
+
+ReceiveRows::Carry ReceiveRows::carryAt(std::size_t mark) const {
+    if (mark >= carries_.size()) return {};
+    const Carried& c = carries_[mark];
+    return {c.pen, c.parser ? parsers_[c.parser - 1] : vt::Parser{}};
+}
+
+void ReceiveRows::carryMarks(const history::ReceiveHistory& h) {
+    if (!escapes_) return;
+    while (carries_.size() < marks_.size()) {
+        const std::size_t i = carries_.size();
+        Carry carry = i > 0 ? carryAt(i - 1) : Carry{};
+        if (i > 0) follow(h, carry, marks_[i - 1].offset, marks_[i].offset);
+        Carried kept{carry.pen, 0};
+        if (carry.parser.inSequence()) {
+            parsers_.push_back(carry.parser);
+            kept.parser = static_cast<std::uint32_t>(parsers_.size());
+        }
+        carries_.push_back(kept);
+    }
+}
 
 void ReceiveRows::reset() {
+    carries_.clear();
+    parsers_.clear();
     marks_.clear();
     tail_ = {};
     complete_ = 0;
@@ -237,6 +341,7 @@ bool ReceiveRows::update(const history::ReceiveHistory& h, Clock::time_point dea
         if (step != Step::Complete) {
             unfinished_ = step == Step::Unfinished;
             reach_ = h.size();
+            carryMarks(h);
             return true;
         }
         tail_ = p;
@@ -245,6 +350,7 @@ bool ReceiveRows::update(const history::ReceiveHistory& h, Clock::time_point dea
         if ((n % 256 == 0 || complete_ - before > 1) && Clock::now() >= deadline) {
             unfinished_ = false;
             reach_ = tail_.offset;
+            carryMarks(h);
             return false;
         }
     }
@@ -268,37 +374,41 @@ void ReceiveRows::countPlainRows(const history::ReceiveHistory& h) {
     // A row longer than kRowBytes is full there, and goes on at the next character start
     // (never past a line break or the limit), as nextText cuts it.
     auto fullRows = [&](std::size_t upTo) {
-        while (upTo > start + kRowBytes) {  // (a cut may pass the span by a character's bytes)
+        while (upTo > start + rowBytes_) {  // (a cut may pass the span by a character's bytes)
             start = static_cast<std::size_t>(
-                characterStartFrom(h, form_, base + start, base + start + kRowBytes, limit) - base);
+                characterStartFrom(h, form_, base + start, base + start + rowBytes_, limit) - base);
             skipLf = false;
             counted();
         }
     };
     // Each break as plainRow takes it: the LF of a CR LF, or the end of a row.
-    history::forEachCrOrLf(span, n, [&](std::size_t i) {
-        if (skipLf && i == start && span[i] == '\n') {
+    history::forEachCrOrLf(
+        span, n,
+        [&](std::size_t i) {
+            if (skipLf && i == start && span[i] == '\n') {
+                start = i + 1;
+                skipLf = false;
+                return true;
+            }
+            fullRows(i);
             start = i + 1;
-            skipLf = false;
+            skipLf = span[i] == '\r';
+            counted();
             return true;
-        }
-        fullRows(i);
-        start = i + 1;
-        skipLf = span[i] == '\r';
-        counted();
-        return true;
-    });
+        },
+        !escapes_);
     // Full rows after the last break, each with a byte after it in the span (the row that
     // reaches the span's end is nextText's).
     fullRows(n);
     if (start > 0) tail_ = {base + start, marker, 0, skipLf};
 }
 
-RowStart ReceiveRows::startOf(const history::ReceiveHistory& h, std::uint64_t row) const {
+RowStart ReceiveRows::startOf(const history::ReceiveHistory& h, std::uint64_t row, Carry* carry) const {
     const std::size_t mark = static_cast<std::size_t>(std::min<std::uint64_t>(row / rowsPerMark_, marks_.size() - 1));
     RowStart pos = marks_[mark];
+    if (carry) *carry = carryAt(mark);
     for (std::uint64_t r = std::uint64_t(mark) * rowsPerMark_; r < row; ++r)
-        if (next(h, pos, nullptr) != Step::Complete) break;
+        if (next(h, pos, nullptr, carry) != Step::Complete) break;
     return pos;
 }
 
@@ -318,17 +428,21 @@ std::uint64_t ReceiveRows::rowOf(const history::ReceiveHistory& h, std::uint64_t
     }
 }
 
-std::vector<std::u16string> ReceiveRows::text(const history::ReceiveHistory& h, std::uint64_t first,
-                                              std::size_t n) const {
+std::vector<std::u16string> ReceiveRows::text(const history::ReceiveHistory& h, std::uint64_t first, std::size_t n,
+                                              std::vector<Runs>* runs) const {
     std::vector<std::u16string> rows;
+    if (runs) runs->clear();
     if (first >= count()) return rows;
     n = static_cast<std::size_t>(std::min<std::uint64_t>(n, count() - first));  // none beyond those counted
-    RowStart pos = startOf(h, first);
+    Carry carry;
+    RowStart pos = startOf(h, first, &carry);
     for (std::size_t i = 0; i < n; ++i) {
         std::u16string row;
-        const Step step = next(h, pos, &row);
+        Runs rowRuns;
+        const Step step = next(h, pos, &row, &carry, runs ? &rowRuns : nullptr);
         if (step == Step::Empty) break;
         rows.push_back(std::move(row));
+        if (runs) runs->push_back(std::move(rowRuns));
         if (step == Step::Unfinished) break;
     }
     return rows;
@@ -339,10 +453,26 @@ bool ReceiveRows::shows(const Marker& marker) const {
     return settings_.kind == ReceiveViewKind::Text && (settings_.timeStamps || settings_.markers);
 }
 
-ReceiveRows::Step ReceiveRows::next(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const {
+ReceiveRows::Step ReceiveRows::next(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out, Carry* carry,
+                                    Runs* runs) const {
     if (settings_.kind == ReceiveViewKind::Hex) return nextHex(h, pos, out);
-    if (!out && plainRow(h, pos)) return Step::Complete;
-    return nextText(h, pos, out);
+    if (!escapes_ || !out) {
+        const std::uint64_t from = pos.offset;
+        const Step step = !out && plainRow(h, pos) ? Step::Complete : nextText(h, pos, out);
+        if (carry && escapes_ && step == Step::Complete) follow(h, *carry, from, pos.offset);
+        return step;
+    }
+    const std::uint64_t from = pos.offset;
+    vt::Line line(carry ? *carry : Carry{});
+    const Step step = nextText(h, pos, out, nullptr, &line);
+    const std::size_t at = out->size();
+    *out += line.text();
+    if (runs)
+        for (const vt::Line::Run& r : line.runs()) runs->push_back({at + r.start, r.length, r.pen});
+    // The next row's carry is followed from the bytes alone, as the index's is, so that
+    // a row drawn reads the same from any mark.
+    if (carry && step == Step::Complete) follow(h, *carry, from, pos.offset);
+    return step;
 }
 
 bool ReceiveRows::plainRow(const history::ReceiveHistory& h, RowStart& pos) const {
@@ -357,8 +487,8 @@ bool ReceiveRows::plainRow(const history::ReceiveHistory& h, RowStart& pos) cons
     // As nextText reads a row: the LF of a CR LF first, then up to a full row and the line
     // break right after it.
     const std::size_t from = pos.skipLf && span[0] == '\n' ? 1 : 0;
-    const std::size_t look = std::min(n - from, kRowBytes + 1);
-    const std::size_t i = from + history::findCrOrLf(span + from, look);
+    const std::size_t look = std::min(n - from, rowBytes_ + 1);
+    const std::size_t i = from + findBreak(span + from, look);
     if (i == from + look) return false;  // a full row, or one that goes on past the block
     pos = {pos.offset + i + 1, marker, 0, span[i] == '\r'};
     return true;
@@ -376,7 +506,10 @@ std::vector<ReceiveRows::Point> ReceiveRows::pointsOf(const history::ReceiveHist
     // The rows are walked once, from the first offset's: each row's text and segments are
     // made once, however many of the offsets it shows. An offset far on is looked up.
     std::uint64_t row = rowOf(h, offsets.front());
-    RowStart pos = row < count() ? startOf(h, row) : RowStart{};
+    Carry carry;  // reading escapes: what the row at `pos` starts with
+    RowStart pos = row < count() ? startOf(h, row, &carry) : RowStart{};
+    std::optional<vt::Line> line;  // reading escapes: the row's, with where each character came from
+    std::size_t lineAt = 0;        // where the line's text starts in the row's
     std::u16string text;
     std::vector<Segment> segments;
     RowStart after;
@@ -391,7 +524,7 @@ std::vector<ReceiveRows::Point> ReceiveRows::pointsOf(const history::ReceiveHist
     for (const std::uint64_t offset : offsets) {
         if (offset > pos.offset + 64 * 1024 && (!made || offset >= after.offset)) {
             row = rowOf(h, offset);
-            pos = row < count() ? startOf(h, row) : RowStart{};
+            pos = row < count() ? startOf(h, row, &carry) : RowStart{};
             made = false;
             decodedIn = nullptr;
         }
@@ -400,11 +533,19 @@ std::vector<ReceiveRows::Point> ReceiveRows::pointsOf(const history::ReceiveHist
                 text.clear();
                 segments.clear();
                 after = pos;
-                step = settings_.kind == ReceiveViewKind::Hex ? nextHex(h, after, &text, &segments)
-                                                              : nextText(h, after, &text, &segments);
+                if (escapes_) {
+                    line.emplace(carry);
+                    step = nextText(h, after, &text, &segments, &*line, true);
+                    lineAt = text.size();
+                    text += line->text();
+                } else {
+                    step = settings_.kind == ReceiveViewKind::Hex ? nextHex(h, after, &text, &segments)
+                                                                  : nextText(h, after, &text, &segments);
+                }
                 made = true;
             }
             if (step != Step::Complete || offset < after.offset) break;
+            if (escapes_) follow(h, carry, pos.offset, after.offset);
             pos = after;
             ++row;
             made = false;
@@ -415,7 +556,9 @@ std::vector<ReceiveRows::Point> ReceiveRows::pointsOf(const history::ReceiveHist
             point.column = text.size();
             for (const Segment& s : segments) {
                 if (offset < s.from || offset >= s.to) continue;
-                if (settings_.kind == ReceiveViewKind::Hex) {
+                if (escapes_) {
+                    point.column = lineAt + line->columnOf(offset);
+                } else if (settings_.kind == ReceiveViewKind::Hex) {
                     point.column = s.column + hexColumn(static_cast<std::size_t>(offset - s.from), hexBytes_);
                 } else {
                     if (decodedIn != &s || decodedTo > offset) {
@@ -438,7 +581,7 @@ std::vector<ReceiveRows::Point> ReceiveRows::pointsOf(const history::ReceiveHist
 }
 
 ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,
-                                        std::vector<Segment>* segments) const {
+                                        std::vector<Segment>* segments, vt::Line* line, bool sources) const {
     const auto& markers = h.markers();
     const std::uint64_t size = h.size();
     const platform::ByteForm form = form_;
@@ -454,8 +597,50 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
         if (!out || from >= to) return;
         if (segments) segments->push_back({from, to, out->size()});
         const std::string bytes = h.bytes(from, to);
-        appendDecoded(settings_.encoding, reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size(), *out,
-                      mayGoOn);
+        const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.data());
+        if (!line) {
+            appendDecoded(settings_.encoding, b, bytes.size(), *out, mayGoOn);
+        } else if (!sources) {
+            std::u16string text;
+            appendDecoded(settings_.encoding, b, bytes.size(), text, mayGoOn);
+            forEachCharacter(text, [&](char32_t c) { line->feed(c); });
+        } else {
+            // A character at a time, each with where it came from.
+            platform::LocaleDecoder& decoder = decoderFor(settings_.encoding);
+            std::u16string text;
+            for (std::size_t i = 0; i < bytes.size();) {
+                std::size_t length = 1;
+                if (form == platform::ByteForm::Utf8) {
+                    char32_t cp;
+                    const int got = platform::utf8Character(b + i, bytes.size() - i, cp);
+                    if (got < 0 && mayGoOn) break;
+                    length = got > 0 ? static_cast<std::size_t>(got) : 1;
+                } else if (form != platform::ByteForm::Single) {
+                    length = platform::characterLength(form, b[i]);
+                    for (std::size_t k = 1; k < length; ++k)
+                        if (i + k >= bytes.size() || b[i + k] < 0x40) length = k;
+                    if (i + length >= bytes.size() && length < platform::characterLength(form, b[i]) && mayGoOn) break;
+                }
+                text.clear();
+                decoder.reset();
+                decodeWith(decoder, b + i, length, text);
+                decoder.finish(text);
+                forEachCharacter(text, [&](char32_t c) { line->feed(c, from + i); });
+                i += length;
+            }
+        }
+    };
+    // Sent text, reading escapes: drawn as it is, never read as sequences.
+    auto sentText = [&](const std::uint8_t* b, std::size_t n) {
+        if (!line) return appendDecoded(settings_.encoding, b, n, *out);
+        std::u16string text;
+        appendDecoded(settings_.encoding, b, n, text);
+        forEachCharacter(text, [&](char32_t c) {
+            if (c < 0x20 || c == 0x7f)
+                line->execute(c);
+            else
+                line->print(c);
+        });
     };
     auto done = [&](const RowStart& nextStart) {
         pos = nextStart;
@@ -477,10 +662,10 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
         while (o < limit) {
             auto [span, n] = h.spanAt(o);
             n = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - o));
-            const std::size_t stop = std::min(n, kRowBytes - std::min(rowBytes, kRowBytes));
-            const std::size_t i = history::findCrOrLf(span, stop);
+            const std::size_t stop = std::min(n, rowBytes_ - std::min(rowBytes, rowBytes_));
+            const std::size_t i = findBreak(span, stop);
             // A line break ends the row, also right after a full row.
-            const bool lineBreak = i < n && (span[i] == '\r' || span[i] == '\n');
+            const bool lineBreak = i < n && isBreak(span[i]);
             if (!stamped) {
                 std::size_t j = 0;
                 while (j < i && span[j] == 0) ++j;
@@ -493,7 +678,7 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
                 return done({o + i + 1, p.marker, 0, span[i] == '\r'});
             }
             o += i;
-            if (rowBytes < kRowBytes || o >= limit) continue;
+            if (rowBytes < rowBytes_ || o >= limit) continue;
             // Full: the row goes on in a new one at the next character start.
             const std::uint64_t cut = characterStartFrom(h, form, segment, o, limit);
             received(segment, cut);
@@ -526,7 +711,7 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(sent.data());
         std::size_t i = p.inMarker;
         const std::size_t piece = i;
-        RowWalk sentWalk(form);
+        RowWalk sentWalk(form, rowBytes_);
         for (; i < sent.size(); ++i) {
             const RowWalk::Result r = sentWalk.at(bytes[i], rowBytes);
             if (r == RowWalk::Go) {
@@ -534,13 +719,13 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
                 content = true;
                 continue;
             }
-            if (out) appendDecoded(settings_.encoding, bytes + piece, i - piece, *out);
+            if (out) sentText(bytes + piece, i - piece);
             std::size_t after = r == RowWalk::Full ? i : i + 1;
             if (r == RowWalk::LineBreak && bytes[i] == '\r' && after < sent.size() && bytes[after] == '\n') ++after;
             if (after >= sent.size()) return done({p.offset, p.marker + 1, 0, false});
             return done({p.offset, p.marker, static_cast<std::uint32_t>(after), false});
         }
-        if (out) appendDecoded(settings_.encoding, bytes + piece, sent.size() - piece, *out);
+        if (out) sentText(bytes + piece, sent.size() - piece);
         p.marker += 1;
         p.inMarker = 0;
         if (ownRows) return done(p);  // what is received next starts a row of its own

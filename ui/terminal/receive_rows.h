@@ -14,8 +14,16 @@
 // draws them, a copy takes them, and a save as shown writes them. The index keeps where every 64th row starts (a few
 // bytes for every 64 rows); in the hex view, where a row is found from the one before without reading its bytes, every
 // 4096th.
+//
+// Reading escape sequences (the text view's `escapes`), a row is a line as a terminal
+// leaves it (vt/line.h): only an LF ends it (a CR goes back to its start), a line longer
+// than kEscapeRowBytes goes on in a new row, and each row comes with the runs of its pens.
+// The pen and the reader's state a row starts with are kept with the index, so that any
+// row is still drawn at once however far back; they are found from the bytes at the speed
+// of a scan for ESC.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +35,7 @@
 #include "history/history_find.h"
 #include "history/receive_history.h"
 #include "ui/terminal/receive_view_settings.h"
+#include "vt/line.h"
 
 namespace ui {
 
@@ -65,6 +74,9 @@ class ReceiveRows {
     static constexpr std::size_t kHexBytes = 16;     // a hex row's bytes, at most
     static constexpr std::size_t kRowsPerMark = 64;  // in the text view
     static constexpr std::size_t kHexRowsPerMark = 4096;
+    static constexpr std::size_t kEscapeRowBytes = 4096;  // a row's bytes at most, reading escapes
+    using Carry = vt::Line::Carry;
+    using Runs = std::vector<vt::Line::Run>;
 
     explicit ReceiveRows(ReceiveViewSettings settings = {}, std::size_t hexBytes = kHexBytes);
 
@@ -80,13 +92,15 @@ class ReceiveRows {
     std::uint64_t reach() const { return reach_; }
     // The rows, the last perhaps unfinished (it grows as bytes arrive).
     std::uint64_t count() const { return complete_ + (unfinished_ ? 1 : 0); }
-    // Where a row starts (row < count()).
-    RowStart startOf(const history::ReceiveHistory& h, std::uint64_t row) const;
+    // Where a row starts (row < count()), and (reading escapes) what it starts with.
+    RowStart startOf(const history::ReceiveHistory& h, std::uint64_t row, Carry* carry = nullptr) const;
     // The row that shows the byte at `offset` (or the first row after it, when the byte
     // shows on none: the LF of a CR LF, say).
     std::uint64_t rowOf(const history::ReceiveHistory& h, std::uint64_t offset) const;
-    // The text of `n` rows from `first` on (fewer at the end).
-    std::vector<std::u16string> text(const history::ReceiveHistory& h, std::uint64_t first, std::size_t n) const;
+    // The text of `n` rows from `first` on (fewer at the end), and with `runs` the runs of
+    // each (none unless reading escapes).
+    std::vector<std::u16string> text(const history::ReceiveHistory& h, std::uint64_t first, std::size_t n,
+                                     std::vector<Runs>* runs = nullptr) const;
     // Where the byte at `offset` shows: its row, and the column (UTF-16 units) in that row's
     // text where it starts (past the row's end for a byte it does not show, a line break).
     struct Point {
@@ -98,13 +112,19 @@ class ReceiveRows {
     std::vector<Point> pointsOf(const history::ReceiveHistory& h, const std::vector<std::uint64_t>& offsets) const;
     std::size_t hexBytes() const { return hexBytes_; }
     // What the index holds in memory, in bytes.
-    std::size_t memoryUsed() const { return marks_.size() * sizeof(RowStart); }
+    std::size_t memoryUsed() const {
+        return marks_.size() * sizeof(RowStart) + carries_.size() * sizeof(Carried) +
+               parsers_.size() * sizeof(vt::Parser);
+    }
 
     enum class Step { Complete, Unfinished, Empty };
     // From the start of a row to the start of the next (Complete), or to the end of what
     // has arrived (Unfinished: `pos` stays; Empty: nothing at all is there). With `out`,
-    // the row's text is appended to it.
-    Step next(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out) const;
+    // the row's text is appended to it. Reading escapes, `carry` (when given) is what the
+    // row starts with, and becomes what the next starts with; `runs` gets the row's runs,
+    // their columns counted in `out`.
+    Step next(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out, Carry* carry = nullptr,
+              Runs* runs = nullptr) const;
 
   private:
     // Received bytes from `from` to `to` shown from `column` of a row's text on.
@@ -120,8 +140,17 @@ class ReceiveRows {
     // The rows plainRow would find one by one from tail_ on to the end of its block, all
     // counted in one pass over the block's bytes.
     void countPlainRows(const history::ReceiveHistory& h);
+    // Reading escapes, the row's received and sent text goes to `line` rather than `out`
+    // (`sources`: each character with its offset).
     Step nextText(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,
-                  std::vector<Segment>* segments = nullptr) const;
+                  std::vector<Segment>* segments = nullptr, vt::Line* line = nullptr, bool sources = false) const;
+    bool isBreak(std::uint8_t b) const { return b == '\n' || (b == '\r' && !escapes_); }
+    std::size_t findBreak(const std::uint8_t* p, std::size_t n) const;
+    // What the received bytes from `from` to `to` do to a carry (nothing drawn).
+    void follow(const history::ReceiveHistory& h, Carry& carry, std::uint64_t from, std::uint64_t to) const;
+    // The carries of the marks that have none yet.
+    void carryMarks(const history::ReceiveHistory& h);
+    Carry carryAt(std::size_t mark) const;
     Step nextHex(const history::ReceiveHistory& h, RowStart& pos, std::u16string* out,
                  std::vector<Segment>* segments = nullptr) const;
 
@@ -129,6 +158,17 @@ class ReceiveRows {
     platform::ByteForm form_;  // of the view's encoding, asked of the system once
     std::size_t hexBytes_;
     std::size_t rowsPerMark_;
+    bool escapes_;
+    std::size_t rowBytes_;        // a row's bytes at most
+    std::array<bool, 256> c1_{};  // in a one-byte encoding: the bytes that are C1 controls
+    // What each mark's row starts with (reading escapes): its pen, and its reader's state
+    // (0: none under way, else parsers_[parser - 1], seldom needed).
+    struct Carried {
+        vt::Pen pen;
+        std::uint32_t parser = 0;
+    };
+    std::deque<Carried> carries_;
+    std::vector<vt::Parser> parsers_;
     // Where rows 0, rowsPerMark_, 2 rowsPerMark_, ... start: in pieces that never move, so
     // that a long history's index grows without a copy of itself.
     std::deque<RowStart> marks_;

@@ -15,6 +15,7 @@ struct ReceiveViewSettings {
     bool timeStamps = false;
     bool markers = false;    // rows for the moments the link went and came back (also with time stamps)
     bool localEcho = false;  // what was sent, too
+    bool escapes = false;    // the text view reads escape sequences: each line as a terminal leaves it
     bool operator==(const ReceiveViewSettings&) const = default;
 };
 

@@ -56,27 +56,35 @@ ReceiveHistory shortLines(std::vector<std::uint64_t>* arrivals = nullptr) {
     return h;
 }
 
-std::vector<ReceiveViewSettings> everyView() {
+// With `escapes`, the text views that read escape sequences too.
+std::vector<ReceiveViewSettings> everyView(bool escapes = false) {
     std::vector<ReceiveViewSettings> views;
     for (auto kind : {ReceiveViewKind::Text, ReceiveViewKind::Hex})
         for (auto encoding : {TextEncoding::Utf8, TextEncoding::ShiftJis, TextEncoding::Latin1})
             for (bool stamps : {false, true})
                 for (bool echo : {false, true})
-                    for (bool markers : {false, true}) {
-                        ReceiveViewSettings v{kind, encoding, stamps};
-                        v.localEcho = echo;
-                        v.markers = markers;
-                        views.push_back(v);
-                    }
+                    for (bool markers : {false, true})
+                        for (bool reading : {false, true}) {
+                            if (reading && (!escapes || kind != ReceiveViewKind::Text)) continue;
+                            ReceiveViewSettings v{kind, encoding, stamps};
+                            v.localEcho = echo;
+                            v.markers = markers;
+                            v.escapes = reading;
+                            views.push_back(v);
+                        }
     return views;
+}
+
+std::string nameOf(const ReceiveViewSettings& view) {
+    return std::to_string(int(view.kind)) + " " + std::to_string(int(view.encoding)) + " stamps " +
+           std::to_string(view.timeStamps) + " echo " + std::to_string(view.localEcho) + " markers " +
+           std::to_string(view.markers) + " escapes " + std::to_string(view.escapes);
 }
 
 TEST(ReceiveRows, AreTheSameRowsInEveryViewHoweverTheyAreFound) {
     const ReceiveHistory h = shortLines();
-    for (const ReceiveViewSettings& view : everyView()) {
-        SCOPED_TRACE(std::to_string(int(view.kind)) + " " + std::to_string(int(view.encoding)) + " stamps " +
-                     std::to_string(view.timeStamps) + " echo " + std::to_string(view.localEcho) + " markers " +
-                     std::to_string(view.markers));
+    for (const ReceiveViewSettings& view : everyView(true)) {
+        SCOPED_TRACE(nameOf(view));
         ReceiveRows rows(view);
         rows.update(h);
         // Walked from the start, the rows the index counted.
@@ -93,7 +101,7 @@ TEST(ReceiveRows, AreTheSameRowsInEveryViewHoweverTheyAreFound) {
     std::vector<std::uint64_t> arrivals;
     ReceiveHistory growing;
     const ReceiveHistory whole = shortLines(&arrivals);
-    for (const ReceiveViewSettings& view : everyView()) {
+    for (const ReceiveViewSettings& view : everyView(true)) {
         ReceiveRows atOnce(view), asTheyCame(view);
         atOnce.update(whole);
         ReceiveHistory partial;
@@ -137,10 +145,9 @@ TEST(ReceiveRows, RowsCountedWithoutTheirTextStartWhereTheWalkedRowsStart) {
         }
         if (!chunk.empty()) h.append(chunk, t += 3);
     }
-    for (const ReceiveViewSettings& view : everyView()) {
+    for (const ReceiveViewSettings& view : everyView(true)) {
         if (view.kind != ReceiveViewKind::Text) continue;
-        SCOPED_TRACE(std::to_string(int(view.encoding)) + " stamps " + std::to_string(view.timeStamps) + " echo " +
-                     std::to_string(view.localEcho) + " markers " + std::to_string(view.markers));
+        SCOPED_TRACE(nameOf(view));
         ReceiveRows rows(view);
         rows.update(h);
         ui::RowStart counted, walked;
@@ -450,3 +457,134 @@ TEST(ReceiveRows, AStrayContinuationByteIsACharacterOfItsOwn) {
 }
 
 }  // namespace
+
+// Reading escape sequences, a row is its line as a terminal leaves it, and comes with the
+// runs of its pens: the text and the runs for a table of lines.
+TEST(ReceiveRows, ReadingEscapesEachRowIsItsLineAsATerminalLeavesIt) {
+    auto described = [](const std::u16string& text, const ReceiveRows::Runs& runs) {
+        std::string out;
+        for (const vt::Line::Run& r : runs) {
+            out += "[" + platform::utf16ToUtf8(text.substr(r.start, r.length));
+            if (r.pen.foreground.kind() == vt::Color::Kind::Indexed)
+                out += " fg" + std::to_string(r.pen.foreground.index());
+            if (r.pen.foreground.kind() == vt::Color::Kind::Rgb) out += " rgb";
+            if (r.pen.background.kind() != vt::Color::Kind::Default) out += " bg";
+            if (r.pen.attributes & vt::kBold) out += " bold";
+            if (r.pen.attributes & vt::kUnderline) out += " underline";
+            if (r.pen.attributes & vt::kInverse) out += " inverse";
+            out += "]";
+        }
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string in;
+        std::vector<std::string> rows;  // each row's runs, as `described` gives them
+    } cases[] = {
+        {"colours", "\x1b[31mRED\x1b[0m plain\n", {"[RED fg1][ plain]"}},
+        {"the pen goes on to the next line",
+         "\x1b[1;4mA\nB\x1b[m\nC\n",
+         {"[A bold underline]", "[B bold underline]", "[C]"}},
+        {"256 colours and 24-bit", "\x1b[38;5;196ma\x1b[38;2;1;2;3mb\x1b[48;5;4mc\n", {"[a fg196][b rgb][c rgb bg]"}},
+        {"a progress line shows its last state", "10%\r20%\r100%\n", {"[100%]"}},
+        {"a CR LF ends a row once", "a\r\nb\r\n", {"[a]", "[b]"}},
+        {"BS, and what overwrites", "ab\bc\n", {"[ac]"}},
+        {"HT to the next stop of eight", "a\tb\n", {"[a       b]"}},
+        {"EL erases to the end", "abcdef\r\x1b[Kxy\n", {"[xy]"}},
+        {"a shell's line editing: cursor left and insert", "abd\x1b[D\x1b[@c\n", {"[abcd]"}},
+        {"and delete", "abXc\x1b[2D\x1b[P\n", {"[abc]"}},
+        {"other sequences are read and dropped", "\x1b]0;title\x07\x1b[?25l\x1b[2J\x1bPq#0\x1b\\x\n", {"[x]"}},
+        {"a sequence never ended hides no more than its longest (over two rows)",
+         "\x1b]" + std::string(5000, 'x') + "\n",
+         {"", "[" + std::string(5000 - vt::Parser::kLongestString, 'x') + "]"}},
+        {"binary that looks like ESC",
+         "\x1b\x1b[\x1b"
+         "ab\n",
+         {"[b]"}},
+        {"inverse", "\x1b[7mi\n", {"[i inverse]"}},
+    };
+    for (const Case& c : cases) {
+        ReceiveHistory h;
+        h.append(c.in, kStart);
+        ReceiveViewSettings view{ReceiveViewKind::Text, TextEncoding::Utf8, false};
+        view.escapes = true;
+        ReceiveRows rows(view);
+        rows.update(h);
+        std::vector<ReceiveRows::Runs> runs;
+        const auto text = rows.text(h, 0, 100, &runs);
+        std::vector<std::string> got;
+        for (std::size_t r = 0; r < text.size(); ++r) got.push_back(described(text[r], runs[r]));
+        EXPECT_EQ(got, c.rows) << c.what;
+        // Cut into chunks of every size, and counted as they come: the same rows.
+        for (std::size_t piece : {1, 2, 3, 7}) {
+            ReceiveHistory cut;
+            ReceiveRows asTheyCame(view);
+            for (std::size_t i = 0; i < c.in.size(); i += piece) {
+                cut.append(c.in.substr(i, piece), kStart);
+                asTheyCame.update(cut);
+            }
+            EXPECT_EQ(asTheyCame.text(cut, 0, 100), text) << c.what << " in pieces of " << piece;
+        }
+    }
+    // Off, the bytes read as today: the sequence's characters show.
+    ReceiveHistory h;
+    h.append("\x1b[31mRED\r\n", kStart);
+    ReceiveRows plain({ReceiveViewKind::Text, TextEncoding::Utf8, false});
+    plain.update(h);
+    EXPECT_EQ(plain.text(h, 0, 1).at(0), u"\x1b[31mRED");
+}
+
+// A long colour log read with escapes: every row reached on its own (from the pen its mark
+// keeps) is the row walked from the start, long lines go on in rows with their pen, a
+// sequence cut by a row's end or a block's goes on, and each shown byte is where its point
+// says.
+TEST(ReceiveRows, ReadingEscapesAnyRowOfALongColourLogIsReachedAtOnce) {
+    std::mt19937 random(11);
+    const char* pieces[] = {"\x1b[31m",
+                            "\x1b[1;32m",
+                            "\x1b[0m",
+                            "\x1b[38;5;208m",
+                            "\x1b[48;2;10;20;30m",
+                            "text ",
+                            "\xe6\x97\xa5",
+                            "\r",
+                            "\r\n",
+                            "\n",
+                            "\x1b]0;t\x07",
+                            "\x1b[K",
+                            "\b",
+                            "\t"};
+    ReceiveHistory h;
+    while (h.size() < 2 * ReceiveHistory::kBlockSize + 999) {
+        std::string chunk;
+        if (random() % 200 == 0) chunk = std::string(ReceiveRows::kEscapeRowBytes + random() % 9000, 'L');
+        for (int i = static_cast<int>(random() % 30); i >= 0; --i) chunk += pieces[random() % std::size(pieces)];
+        h.append(chunk, kStart);
+    }
+    for (auto encoding : {TextEncoding::Utf8, TextEncoding::Latin1}) {
+        ReceiveViewSettings view{ReceiveViewKind::Text, encoding, false};
+        view.escapes = true;
+        ReceiveRows rows(view);
+        rows.update(h);
+        ASSERT_GT(rows.count(), 3 * ReceiveRows::kRowsPerMark);
+        std::vector<ReceiveRows::Runs> allRuns;
+        const auto all = rows.text(h, 0, static_cast<std::size_t>(rows.count()), &allRuns);
+        ASSERT_EQ(all.size(), rows.count());
+        for (std::uint64_t r = 0; r < rows.count(); r += 7) {
+            std::vector<ReceiveRows::Runs> runs;
+            ASSERT_EQ(rows.text(h, r, 1, &runs).at(0), all[r]) << "row " << r;
+            ASSERT_EQ(runs.at(0), allRuns[r]) << "row " << r;
+        }
+        for (const auto& row : all) EXPECT_EQ(row.find(u'\x1b'), std::u16string::npos);
+        // Where a byte of text shows: the point's column holds it, unless a later byte
+        // overwrote it.
+        int checked = 0;
+        for (std::uint64_t o = 0; o < h.size(); o += 61) {
+            if (h.at(o) != 't' && h.at(o) != 'L') continue;
+            const ReceiveRows::Point p = rows.pointOf(h, o);
+            ASSERT_LT(p.row, rows.count());
+            if (p.column < all[p.row].size() && all[p.row][p.column] == h.at(o)) ++checked;
+        }
+        EXPECT_GT(checked, 30);
+    }
+}
