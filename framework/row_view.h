@@ -39,6 +39,19 @@ struct RowMark {
     bool operator==(const RowMark&) const = default;
 };
 
+// How a part of a row is drawn, where it is not in the view's own colours: from column
+// `from` to `to`, its colours as 0xRRGGBB (or the view's own text or background colour),
+// and its look.
+struct RowStyle {
+    static constexpr std::uint32_t kText = 0x01000000, kBackground = 0x02000000;  // the view's own
+    enum Look : std::uint8_t { Bold = 1, Faint = 2, Italic = 4, Underline = 8, Strike = 16 };
+    std::uint64_t row = 0;
+    std::size_t from = 0, to = 0;
+    std::uint32_t foreground = kText, background = kBackground;
+    std::uint8_t look = 0;
+    bool operator==(const RowStyle&) const = default;
+};
+
 class RowSource {
   public:
     virtual ~RowSource() = default;
@@ -47,6 +60,9 @@ class RowSource {
     virtual std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const = 0;
     // The parts of those rows to mark; none unless the source has some.
     virtual std::vector<RowMark> marks(std::uint64_t /*first*/, std::size_t /*count*/) const { return {}; }
+    // How those rows are drawn where not plainly, in order; none unless the source has some.
+    // The view asks for them right after their text.
+    virtual std::vector<RowStyle> styles(std::uint64_t /*first*/, std::size_t /*count*/) const { return {}; }
 };
 
 // The text from one place to another of a source's rows, rows joined with CR LF; false (and

@@ -7,6 +7,7 @@
 #include <utility>
 #include <string>
 #include <string_view>
+#include <cstdint>
 #include <vector>
 
 #include "cdialog.h"
@@ -73,6 +74,16 @@ enum class Mouse { Press, MoveHeld, Release, DoubleClick };
 void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifiers = 0);
 // Whether the window shows an icon in its title bar and on the taskbar.
 bool showsIcon(CDialog& dialog);
+// How many pixels of a control, as it is on the screen, are of the colour 0xRRGGBB or near
+// it (text is smoothed at its edges).
+int pixelsNearColour(CDialog& dialog, int id, std::uint32_t rgb);
+inline bool nearColour(std::uint32_t pixel, std::uint32_t rgb) {
+    for (int shift : {0, 8, 16}) {
+        const int a = static_cast<int>((pixel >> shift) & 0xFF), b = static_cast<int>((rgb >> shift) & 0xFF);
+        if (a - b > 48 || b - a > 48) return false;
+    }
+    return true;
+}
 // A point in the middle of a list's row, in the coordinates mouse() takes.
 std::pair<int, int> rowPoint(CDialog& dialog, int id, int row);
 // Characters typed into a control with the focus; '\n' is the Return key.

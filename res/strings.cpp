@@ -155,6 +155,7 @@ const StringEntry kMoreTexts[] = {
     {1114, "原因: シリアルポートではありません。"},
     {1115, "トレースのファイルに書き込めません。トレースなしで続けます。"},
     {1116, "VX-NL48 は見つかりませんでした。"},
+    {1117, "エスケープシーケンスを解釈"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

@@ -154,6 +154,7 @@ enum StringId : int {
     IDS_REASON_NOT_A_PORT = 1114,
     IDS_TRACE_FAILED = 1115,
     IDS_NO_DEVICE_FOUND = 1116,
+    IDS_VIEW_ESCAPES = 1117,
 };
 
 struct StringEntry {

@@ -21,6 +21,16 @@ QString qrow(const std::u16string& s) { return QString::fromUtf16(s.data(), stat
 
 bool isWordCharacter(QChar c) { return c.isLetterOrNumber() || c == u'_'; }
 
+QColor colourOf(std::uint32_t c, const QPalette& p) {
+    if (c == RowStyle::kText) return p.color(QPalette::Text);
+    if (c == RowStyle::kBackground) return p.color(QPalette::Base);
+    return QColor::fromRgb(static_cast<QRgb>(c));
+}
+
+QColor faded(const QColor& c, const QColor& towards) {
+    return QColor((c.red() + towards.red()) / 2, (c.green() + towards.green()) / 2, (c.blue() + towards.blue()) / 2);
+}
+
 }  // namespace
 
 RowViewWidget::RowViewWidget(QWidget* parent) : QAbstractScrollArea(parent) {
@@ -146,6 +156,8 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
     if (!source_) return;
     const auto rows = source_->rows(top_, static_cast<std::size_t>(rowsInSight() + 1));
     const auto marks = source_->marks(top_, rows.size());
+    const auto styles = source_->styles(top_, rows.size());
+    auto style = styles.begin();
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::uint64_t row = top_ + i;
         const int y = static_cast<int>(i) * lineHeight_;
@@ -162,6 +174,14 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
             measuredTo = column;
             return measuredX;
         };
+        while (style != styles.end() && style->row < row) ++style;
+        const auto rowStyles = style;
+        while (style != styles.end() && style->row == row) ++style;
+        for (auto st = rowStyles; st != style; ++st)
+            if (st->background != RowStyle::kBackground) {
+                const int left = xOf(st->from), right = xOf(st->to);
+                painter.fillRect(QRect(x0 + left, y, right - left, lineHeight_), colourOf(st->background, p));
+            }
         for (const RowMark& m : marks)
             if (m.row == row) {
                 const int left = xOf(m.from), right = xOf(m.to);
@@ -174,7 +194,37 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
             painter.fillRect(QRect(x0 + left, y, right - left, lineHeight_), p.brush(QPalette::Highlight));
         }
         painter.setPen(p.color(QPalette::Text));
-        painter.drawText(x0, y + metrics.ascent(), text);
+        if (rowStyles == style) {
+            painter.drawText(x0, y + metrics.ascent(), text);
+            continue;
+        }
+        // Styled: the plain parts and each styled part, where the plain face puts them.
+        std::size_t at = 0;
+        auto plain = [&](std::size_t to) {
+            if (to > at)
+                painter.drawText(x0 + xOf(at), y + metrics.ascent(), text.mid(qsizetype(at), qsizetype(to - at)));
+        };
+        for (auto st = rowStyles; st != style; ++st) {
+            plain(std::min<std::size_t>(st->from, text.size()));
+            const std::size_t to = std::min<std::size_t>(st->to, text.size());
+            if (st->from < to) {
+                QFont face = font_;
+                face.setBold(st->look & RowStyle::Bold);
+                face.setItalic(st->look & RowStyle::Italic);
+                face.setUnderline(st->look & RowStyle::Underline);
+                face.setStrikeOut(st->look & RowStyle::Strike);
+                painter.setFont(face);
+                QColor colour = colourOf(st->foreground, p);
+                if (st->look & RowStyle::Faint) colour = faded(colour, colourOf(st->background, p));
+                painter.setPen(colour);
+                painter.drawText(x0 + xOf(st->from), y + metrics.ascent(),
+                                 text.mid(qsizetype(st->from), qsizetype(to - st->from)));
+                painter.setFont(font_);
+                painter.setPen(p.color(QPalette::Text));
+            }
+            at = std::max(at, to);
+        }
+        plain(static_cast<std::size_t>(text.size()));
     }
     if (hasFocus() && caret_.row >= top_ && caret_.row < top_ + rows.size()) {
         const int x = x0 + columnX(qrow(rows[caret_.row - top_]), caret_.column);

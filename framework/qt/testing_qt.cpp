@@ -154,6 +154,14 @@ void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifie
 
 bool showsIcon(CDialog& dialog) { return !dialog.window().windowIcon().isNull(); }
 
+int pixelsNearColour(CDialog& dialog, int id, std::uint32_t rgb) {
+    const QImage image = widget(dialog, id)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) n += nearColour(image.pixel(x, y), rgb);
+    return n;
+}
+
 std::pair<int, int> rowPoint(CDialog& dialog, int id, int row) {
     auto* list = dialog.window().item<QTreeWidget>(id);
     const QPoint centre = list->visualItemRect(list->topLevelItem(row)).center();

@@ -26,6 +26,7 @@ struct State {
     HWND hwnd = nullptr;
     const RowSource* source = nullptr;
     HFONT font = nullptr;
+    HFONT faces[32] = {};  // the font with each look of RowStyle (bold, italic, ...), made when asked
     int lineHeight = 16, charWidth = 8;
     std::uint64_t top = 0, barScale = 1;
     int xOffset = 0;  // pixels scrolled across
@@ -213,6 +214,38 @@ void moveCaret(State& s, RowPoint to, bool extend) {
     ::InvalidateRect(s.hwnd, nullptr, TRUE);
 }
 
+void dropFaces(State& s) {
+    for (HFONT& face : s.faces)
+        if (face) ::DeleteObject(face), face = nullptr;
+}
+
+// The view's font with a style's look (faint is a colour, not a face).
+HFONT faceFor(State& s, std::uint8_t look) {
+    look &= static_cast<std::uint8_t>(~RowStyle::Faint) & 31;
+    if (look == 0) return s.font;
+    if (!s.faces[look]) {
+        LOGFONTW f{};
+        ::GetObjectW(s.font, sizeof f, &f);
+        if (look & RowStyle::Bold) f.lfWeight = FW_BOLD;
+        f.lfItalic = (look & RowStyle::Italic) != 0;
+        f.lfUnderline = (look & RowStyle::Underline) != 0;
+        f.lfStrikeOut = (look & RowStyle::Strike) != 0;
+        s.faces[look] = ::CreateFontIndirectW(&f);
+    }
+    return s.faces[look];
+}
+
+COLORREF colourOf(std::uint32_t c) {
+    if (c == RowStyle::kText) return ::GetSysColor(COLOR_WINDOWTEXT);
+    if (c == RowStyle::kBackground) return ::GetSysColor(COLOR_WINDOW);
+    return RGB((c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+COLORREF faded(COLORREF c, COLORREF towards) {
+    return RGB((GetRValue(c) + GetRValue(towards)) / 2, (GetGValue(c) + GetGValue(towards)) / 2,
+               (GetBValue(c) + GetBValue(towards)) / 2);
+}
+
 void paint(State& s) {
     PAINTSTRUCT ps;
     HDC window = ::BeginPaint(s.hwnd, &ps);
@@ -229,6 +262,8 @@ void paint(State& s) {
     const int x0 = RowView::kLeftMargin - s.xOffset;
     const auto rows = s.rows(s.top, static_cast<std::size_t>(s.inSight() + 1));
     const auto marks = s.source ? s.source->marks(s.top, rows.size()) : std::vector<RowMark>{};
+    const auto styles = s.source ? s.source->styles(s.top, rows.size()) : std::vector<RowStyle>{};
+    auto style = styles.begin();
     HBRUSH markBrush = ::CreateSolidBrush(RGB(255, 225, 80));
     ::SetBkMode(dc, TRANSPARENT);
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -241,6 +276,17 @@ void paint(State& s) {
             column = std::min(column, text.size());
             return column == 0 ? 0 : static_cast<int>(ends[column - 1]);
         };
+        while (style != styles.end() && style->row < row) ++style;
+        const auto rowStyles = style;
+        while (style != styles.end() && style->row == row) ++style;
+        if (rowStyles != style && ends.empty()) ends = characterEnds(dc, text);
+        for (auto st = rowStyles; st != style; ++st)
+            if (st->background != RowStyle::kBackground) {
+                RECT r{x0 + at(st->from), y, x0 + at(st->to), y + s.lineHeight};
+                HBRUSH brush = ::CreateSolidBrush(colourOf(st->background));
+                ::FillRect(dc, &r, brush);
+                ::DeleteObject(brush);
+            }
         for (const RowMark& m : marks)
             if (m.row == row) {
                 if (ends.empty()) ends = characterEnds(dc, text);
@@ -256,7 +302,30 @@ void paint(State& s) {
             ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
         }
         ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
-        ::TextOutW(dc, x0, y, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()));
+        if (rowStyles == style) {
+            ::TextOutW(dc, x0, y, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()));
+            continue;
+        }
+        // Styled: the plain parts and each styled part, where the plain face puts them.
+        auto draw = [&](std::size_t from, std::size_t to) {
+            if (to > from)
+                ::TextOutW(dc, x0 + at(from), y, reinterpret_cast<const wchar_t*>(text.data() + from),
+                           static_cast<int>(to - from));
+        };
+        std::size_t done = 0;
+        for (auto st = rowStyles; st != style; ++st) {
+            const std::size_t from = std::min(st->from, text.size()), to = std::min(st->to, text.size());
+            draw(done, from);
+            COLORREF colour = colourOf(st->foreground);
+            if (st->look & RowStyle::Faint) colour = faded(colour, colourOf(st->background));
+            ::SetTextColor(dc, colour);
+            ::SelectObject(dc, faceFor(s, st->look));
+            draw(from, to);
+            ::SelectObject(dc, s.font);
+            ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
+            done = std::max(done, to);
+        }
+        draw(done, text.size());
     }
     ::DeleteObject(markBrush);
     if (s.showsNote()) {  // over the bottom right corner
@@ -295,6 +364,7 @@ void paint(State& s) {
 }
 
 void setFont(State& s, HFONT dialogFont) {
+    dropFaces(s);
     LOGFONTW f{};
     ::GetObjectW(dialogFont ? dialogFont : ::GetStockObject(DEFAULT_GUI_FONT), sizeof f, &f);
     f.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
@@ -463,6 +533,7 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
         case WM_NCDESTROY:
             if (s) {
                 if (s->font) ::DeleteObject(s->font);
+                dropFaces(*s);
                 delete s;
                 ::SetWindowLongPtrW(h, GWLP_USERDATA, 0);
             }

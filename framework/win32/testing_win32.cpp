@@ -162,6 +162,36 @@ void mouse(CDialog& dialog, int id, Mouse action, int x, int y, unsigned modifie
 
 bool showsIcon(CDialog& dialog) { return ::SendMessageW(dialog.window().hwnd(), WM_GETICON, ICON_BIG, 0) != 0; }
 
+int pixelsNearColour(CDialog& dialog, int id, std::uint32_t rgb) {
+    HWND h = target(dialog, id);
+    ::UpdateWindow(h);
+    RECT r{};
+    ::GetClientRect(h, &r);
+    const int w = r.right, height = r.bottom;
+    if (w <= 0 || height <= 0) return 0;
+    HDC window = ::GetDC(h);
+    HDC dc = ::CreateCompatibleDC(window);
+    HBITMAP picture = ::CreateCompatibleBitmap(window, w, height);
+    HGDIOBJ old = ::SelectObject(dc, picture);
+    ::BitBlt(dc, 0, 0, w, height, window, 0, 0, SRCCOPY);
+    ::SelectObject(dc, old);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = w;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::vector<std::uint32_t> pixels(static_cast<std::size_t>(w) * static_cast<std::size_t>(height));
+    ::GetDIBits(dc, picture, 0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+    ::DeleteObject(picture);
+    ::DeleteDC(dc);
+    ::ReleaseDC(h, window);
+    int n = 0;
+    for (std::uint32_t p : pixels) n += nearColour(p, rgb);  // BI_RGB is 0x00RRGGBB
+    return n;
+}
+
 std::pair<int, int> rowPoint(CDialog& dialog, int id, int row) {
     RECT r{};
     r.left = LVIR_LABEL;

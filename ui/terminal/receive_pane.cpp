@@ -11,6 +11,7 @@
 #include "res/strings.h"
 #include "ui/terminal/terminal_ids.h"
 #include "ui/text.h"
+#include "vt/pen.h"
 
 namespace ui {
 
@@ -63,14 +64,72 @@ std::optional<std::uint64_t> ReceivePane::viewRow(std::uint64_t row) const {
     return static_cast<std::uint64_t>(it - r.begin());
 }
 
-std::vector<std::u16string> ReceivePane::rows(std::uint64_t first, std::size_t count) const {
-    if (!filter_) return rows_.text(history_, first, count);
-    std::vector<std::u16string> out;
-    for (std::uint64_t i = first; i < filter_->rows.size() && out.size() < count; ++i) {
-        auto one = rows_.text(history_, filter_->rows[i], 1);
-        out.push_back(one.empty() ? std::u16string() : std::move(one[0]));
+namespace {
+
+std::uint32_t colourOf(const vt::Color& c, std::uint32_t otherwise) {
+    switch (c.kind()) {
+        case vt::Color::Kind::Indexed:
+            return vt::paletteRgb(c.index());
+        case vt::Color::Kind::Rgb:
+            return c.value & 0xFFFFFF;
+        default:
+            return otherwise;
     }
+}
+
+// How the view draws a run of a row read with escape sequences (none for the plain pen).
+std::optional<framework::RowStyle> styleOf(std::uint64_t row, const vt::Line::Run& run) {
+    using framework::RowStyle;
+    const vt::Pen& pen = run.pen;
+    if (pen.plain() || run.length == 0) return std::nullopt;
+    RowStyle style{row, run.start, run.start + run.length};
+    style.foreground = colourOf(pen.foreground, RowStyle::kText);
+    style.background = colourOf(pen.background, RowStyle::kBackground);
+    if (pen.attributes & vt::kInverse) {
+        style.foreground = colourOf(pen.background, RowStyle::kBackground);
+        style.background = colourOf(pen.foreground, RowStyle::kText);
+    }
+    if (pen.attributes & vt::kHidden) style.foreground = style.background;
+    const std::pair<std::uint8_t, std::uint8_t> looks[] = {{vt::kBold, RowStyle::Bold},
+                                                           {vt::kFaint, RowStyle::Faint},
+                                                           {vt::kItalic, RowStyle::Italic},
+                                                           {vt::kUnderline, RowStyle::Underline},
+                                                           {vt::kStrike, RowStyle::Strike}};
+    for (auto [attribute, look] : looks)
+        if (pen.attributes & attribute) style.look |= look;
+    if (style == RowStyle{row, run.start, run.start + run.length}) return std::nullopt;  // blink alone
+    return style;
+}
+
+}  // namespace
+
+std::vector<std::u16string> ReceivePane::rows(std::uint64_t first, std::size_t count) const {
+    // Reading escapes, the rows' styles are made with their text, for the view to ask next.
+    std::vector<ReceiveRows::Runs> runs;
+    std::vector<ReceiveRows::Runs>* withRuns = rows_.settings().escapes ? &runs : nullptr;
+    std::vector<std::u16string> out;
+    std::vector<std::uint64_t> shown;  // the rows_ row of each
+    if (!filter_) {
+        out = rows_.text(history_, first, count, withRuns);
+    } else {
+        for (std::uint64_t i = first; i < filter_->rows.size() && out.size() < count; ++i) {
+            std::vector<ReceiveRows::Runs> one;
+            auto text = rows_.text(history_, filter_->rows[i], 1, withRuns ? &one : nullptr);
+            out.push_back(text.empty() ? std::u16string() : std::move(text[0]));
+            if (withRuns) runs.push_back(one.empty() ? ReceiveRows::Runs{} : std::move(one[0]));
+        }
+    }
+    styles_ = {first, count, {}};
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        for (const vt::Line::Run& run : runs[i])
+            if (auto style = styleOf(first + i, run)) styles_.styles.push_back(*style);
     return out;
+}
+
+std::vector<framework::RowStyle> ReceivePane::styles(std::uint64_t first, std::size_t count) const {
+    if (!rows_.settings().escapes) return {};
+    if (styles_.first != first || styles_.count != count) rows(first, count);
+    return styles_.styles;
 }
 
 std::vector<framework::RowMark> ReceivePane::marks(std::uint64_t first, std::size_t count) const {

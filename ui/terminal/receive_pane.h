@@ -100,6 +100,7 @@ class ReceivePane : public framework::RowSource {
 
     std::vector<std::u16string> rows(std::uint64_t first, std::size_t count) const override;
     std::vector<framework::RowMark> marks(std::uint64_t first, std::size_t count) const override;
+    std::vector<framework::RowStyle> styles(std::uint64_t first, std::size_t count) const override;
 
   private:
     struct Filter {
@@ -129,6 +130,13 @@ class ReceivePane : public framework::RowSource {
     void showProgress();
 
     framework::CDialog& window_;
+    // The styles of the rows last asked for (reading escapes), made with their text.
+    struct Styles {
+        std::uint64_t first = 0;
+        std::size_t count = 0;
+        std::vector<framework::RowStyle> styles;
+    };
+    mutable Styles styles_;
     history::ReceiveHistory history_;
     ReceiveRows rows_;
     ReceiveRows previous_;  // the rows of the view before, taken up again when it returns

@@ -94,6 +94,10 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     onCommand(ID_VIEW_TEXT, withView([](ui::ReceiveViewSettings& v) { v.kind = ui::ReceiveViewKind::Text; }));
     onCommand(ID_VIEW_HEX, withView([](ui::ReceiveViewSettings& v) { v.kind = ui::ReceiveViewKind::Hex; }));
     onCommand(ID_VIEW_TIMES, withView([](ui::ReceiveViewSettings& v) { v.timeStamps = !v.timeStamps; }));
+    onCommand(ID_VIEW_ESCAPES, withView([](ui::ReceiveViewSettings& v) {
+                  v.escapes = !v.escapes;
+                  v.kind = ui::ReceiveViewKind::Text;
+              }));
     for (const auto& [command, text, encoding] : ui::kEncodings)
         onCommand(command, withView([encoding](ui::ReceiveViewSettings& v) {
                       v.encoding = encoding;

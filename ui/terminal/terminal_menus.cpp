@@ -25,6 +25,7 @@ std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
         Item::command(ID_VIEW_TEXT, ui::text(res::IDS_VIEW_TEXT), textView),
         Item::command(ID_VIEW_HEX, ui::text(res::IDS_VIEW_HEX), !textView),
         Item::command(ID_VIEW_TIMES, ui::text(res::IDS_VIEW_TIMES), s.view.timeStamps),
+        Item::command(ID_VIEW_ESCAPES, ui::text(res::IDS_VIEW_ESCAPES), s.view.escapes),
         Item::sub(ui::text(res::IDS_ENCODING), choiceItems(kEncodings, s.view.encoding)),
         Item::separator(),
         Item::command(ID_COPY, ui::text(res::IDS_COPY)).withKey(u"Ctrl+C"),

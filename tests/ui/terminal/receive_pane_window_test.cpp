@@ -1,6 +1,7 @@
 // The terminal's receive pane through the window: what the view shows of the history in each
 // view and encoding, its bound under a flood, its menu, and the window growing.
 #include "terminal_fixture.h"
+#include "vt/pen.h"
 
 namespace terminal_tests {
 
@@ -137,10 +138,10 @@ TEST_F(TerminalReceive, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheVi
                       });
              });
     });
-    EXPECT_EQ(texts,
-              (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示", u"文字コード", u"",
-                                           u"コピー", u"すべて選択", u"検索…", u"", u"受信データを保存…", u"ログ記録…",
-                                           u"", u"再接続", u"自動再接続", u"", u"マクロのボタン"}));
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示",
+                                                  u"エスケープシーケンスを解釈", u"文字コード", u"", u"コピー",
+                                                  u"すべて選択", u"検索…", u"", u"受信データを保存…", u"ログ記録…", u"",
+                                                  u"再接続", u"自動再接続", u"", u"マクロのボタン"}));
     peer.finish();
 }
 
@@ -289,6 +290,40 @@ TEST_F(TerminalReceive, HexAndTimeStampViewsShowTheHistoryExactly) {
                  EXPECT_EQ(shown.substr(shown.find("] ") + 2, 5), "one\r\n");
                  EXPECT_EQ(shown.substr(second + 26), "\x01two\r\n") << "the second line";
                  click(t, res::IDC_DISCONNECT);
+             });
+    });
+    EXPECT_TRUE(terminalShown);
+}
+
+// A device's colour codes, read as the user asks from the receive box's menu: the rows show
+// each line as a terminal leaves it, the colours are drawn, and off again the bytes show.
+TEST_F(TerminalReceive, EscapeSequencesReadFromTheMenuShowLinesInColour) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        const std::string log = "\x1b[31mRED RED RED\x1b[0m plain\r\n 10%\r 50%\r100%\r\nab\x1b[";
+        peer.send(log);
+        peer.send("1mc\x1b[m\r\n");  // a sequence cut between two chunks
+        EXPECT_EQ(framework::testing::pixelsNearColour(t, res::IDC_RECEIVE_BOX, vt::paletteRgb(1)), 0);
+        when([&t] { return terminal(t).receivedHistory().size() == 56; },
+             [&] {
+                 framework::testing::openContextMenu(t, res::IDC_RECEIVE_BOX, false);
+                 when([] { return !framework::testing::openMenuItems().empty(); },
+                      [&] {
+                          framework::testing::chooseFromOpenMenu(terminalDialog::ID_VIEW_ESCAPES);
+                          when([&t] { return terminal(t).view().escapes; },
+                               [&] {
+                                   EXPECT_EQ(received(t), u"RED RED RED plain\r\n100%\r\nabc\r\n");
+                                   EXPECT_GT(
+                                       framework::testing::pixelsNearColour(t, res::IDC_RECEIVE_BOX, vt::paletteRgb(1)),
+                                       20)
+                                       << "red drawn";
+                                   t.command(terminalDialog::ID_VIEW_ESCAPES);
+                                   EXPECT_EQ(received(t).substr(0, 6), u"\x1b[31mR");
+                                   click(t, res::IDC_DISCONNECT);
+                               });
+                      });
              });
     });
     EXPECT_TRUE(terminalShown);
