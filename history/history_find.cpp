@@ -4,6 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "history/sequence_bytes.h"
+#include "vt/parser.h"
+
 namespace history {
 
 namespace {
@@ -148,15 +151,113 @@ bool forEachMatch(const ReceiveHistory& h, Matcher& matcher, std::uint64_t from,
     return going;
 }
 
+// What the reader of sequences does, when only its state is wanted.
+struct NoActions {
+    void print(char32_t) {}
+    void execute(char32_t) {}
+    void csi(const vt::Sequence&) {}
+    void esc(const vt::Sequence&) {}
+    void osc(const std::u32string&) {}
+};
+
+// The reader's state at an offset is found by reading from this far before it: no sequence
+// runs longer, and from the first ESC, final byte or string's end after a wrong start the
+// reader agrees with one that read from the history's start.
+constexpr std::uint64_t kResync = 4 * vt::Parser::kLongestString + 64;
+
+// forEachMatch with the sequences skipped: f(offset, length) for the matches that start in
+// [from, to), returning where the next may start, or kStop.
+template <class F>
+bool forEachSkippingMatch(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t from, std::uint64_t to,
+                          const std::atomic<bool>* stop, F&& f) {
+    const std::size_t m = pattern.bytes.size();
+    if (m == 0 || from >= to) return true;
+    std::array<std::uint8_t, 256> fold{};
+    for (int b = 0; b < 256; ++b)
+        fold[b] = static_cast<std::uint8_t>(!pattern.caseSensitive && b >= 'A' && b <= 'Z' ? b + 32 : b);
+    std::vector<std::uint8_t> want;
+    for (char c : pattern.bytes) want.push_back(fold[static_cast<std::uint8_t>(c)]);
+    const SequenceBytes reading(pattern.encoding);
+    // Where a look is needed outside a sequence with no match under way: a byte that may
+    // begin a sequence, or (from `from` on) one that may begin a match.
+    std::array<bool, 256> stops{};
+    for (int b = 0; b < 256; ++b) stops[b] = reading.mayBegin(static_cast<std::uint8_t>(b)) || fold[b] == want[0];
+    vt::Parser parser;
+    NoActions none;
+    struct Candidate {
+        std::uint64_t start;
+        std::size_t matched;
+    };
+    std::vector<Candidate> live;
+    std::uint64_t next = from;  // where the next match may start
+    const std::uint64_t end = h.size();
+    std::uint64_t o = from > kResync ? from - kResync : 0, spans = 0;
+    while (o < end && (o < to || !live.empty())) {
+        if (!parser.inSequence() && live.empty()) {
+            if (stop && (++spans & 63) == 0 && stop->load(std::memory_order_relaxed)) return false;
+            if (o < from) {
+                o = reading.nextMayBegin(h, o, from);
+                if (o == from) continue;
+            } else {
+                auto [span, n] = h.spanAt(o);
+                n = static_cast<std::size_t>(std::min<std::uint64_t>(n, to - o));
+                std::size_t i = 0;
+                while (i < n && !stops[span[i]]) ++i;
+                o += i;
+                if (i == n) continue;
+            }
+        }
+        const auto [c, length] = reading.at(h, o, end);
+        const bool before = parser.inSequence();
+        parser.feed(c, none);
+        if (!before && !parser.inSequence()) {  // text: its bytes go on the matches under way
+            for (std::size_t k = 0; k < length; ++k) {
+                const std::uint64_t at = o + k;
+                const std::uint8_t b = fold[h.at(at)];
+                std::size_t kept = 0;
+                for (std::size_t i = 0; i < live.size(); ++i) {
+                    Candidate cand = live[i];
+                    if (want[cand.matched] != b) continue;
+                    if (++cand.matched < m) {
+                        live[kept++] = cand;
+                        continue;
+                    }
+                    if (cand.start < next) continue;
+                    if ((next = f(cand.start, at + 1 - cand.start)) == kStop) return false;
+                }
+                live.resize(kept);
+                std::erase_if(live, [&](const Candidate& cand) { return cand.start < next; });
+                if (b == want[0] && at >= next && at < to) {
+                    if (m == 1) {
+                        if ((next = f(at, 1)) == kStop) return false;
+                    } else {
+                        live.push_back({at, 1});
+                    }
+                }
+            }
+        }
+        o += length;
+    }
+    return true;
+}
+
+// The matches of a pattern, the sequences skipped or not: f(offset, length).
+template <class F>
+bool eachMatch(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t from, std::uint64_t to,
+               const std::atomic<bool>* stop, F&& f) {
+    if (pattern.skipSequences) return forEachSkippingMatch(h, pattern, from, to, stop, f);
+    Matcher matcher(pattern);
+    return forEachMatch(h, matcher, from, to, stop, [&](std::uint64_t offset) { return f(offset, matcher.size()); });
+}
+
 bool accepted(const AcceptMatch& accept, std::uint64_t offset) { return !accept || accept(offset); }
 
 }  // namespace
 
 std::optional<std::uint64_t> findForward(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t from,
                                          const AcceptMatch& accept, const std::atomic<bool>* stop) {
-    Matcher matcher(pattern);
     std::optional<std::uint64_t> found;
-    forEachMatch(h, matcher, from, h.size(), stop, [&](std::uint64_t offset) {
+    eachMatch(h, pattern, from, h.size(), stop, [&](std::uint64_t offset, std::uint64_t) {
         if (accepted(accept, offset)) found = offset;
         return found ? kStop : offset + 1;
     });
@@ -165,14 +266,13 @@ std::optional<std::uint64_t> findForward(const ReceiveHistory& h, const FindPatt
 
 std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t before,
                                           const AcceptMatch& accept, const std::atomic<bool>* stop) {
-    Matcher matcher(pattern);
     before = std::min(before, h.size());
     // Back a window at a time; in each, the last match found going forwards.
     for (std::uint64_t window = ReceiveHistory::kBlockSize; before > 0;
          window = std::min<std::uint64_t>(window * 2, 16 << 20)) {
         const std::uint64_t from = before > window ? before - window : 0;
         std::optional<std::uint64_t> last;
-        if (!forEachMatch(h, matcher, from, before, stop, [&](std::uint64_t offset) {
+        if (!eachMatch(h, pattern, from, before, stop, [&](std::uint64_t offset, std::uint64_t) {
                 if (accepted(accept, offset)) last = offset;
                 return offset + 1;
             }))
@@ -185,41 +285,49 @@ std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPat
 
 std::vector<std::uint64_t> matchesIn(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t from,
                                      std::uint64_t to, const AcceptMatch& accept) {
-    Matcher matcher(pattern);
     std::vector<std::uint64_t> found;
-    forEachMatch(h, matcher, from, std::min(to, h.size()), nullptr, [&](std::uint64_t offset) {
+    eachMatch(h, pattern, from, std::min(to, h.size()), nullptr, [&](std::uint64_t offset, std::uint64_t length) {
         if (!accepted(accept, offset)) return offset + 1;
         found.push_back(offset);
-        return offset + matcher.size();
+        return offset + length;
     });
     return found;
 }
 
 std::uint64_t countMatches(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t to,
                            const AcceptMatch& accept, const std::atomic<bool>* stop) {
-    Matcher matcher(pattern);
     std::uint64_t count = 0;
-    forEachMatch(h, matcher, 0, std::min(to, h.size()), stop, [&](std::uint64_t offset) {
+    eachMatch(h, pattern, 0, std::min(to, h.size()), stop, [&](std::uint64_t offset, std::uint64_t length) {
         if (!accepted(accept, offset)) return offset + 1;
         ++count;
-        return offset + matcher.size();
+        return offset + length;
     });
     return count;
 }
 
+std::uint64_t matchLength(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t offset) {
+    const std::size_t m = pattern.bytes.size();
+    if (!pattern.skipSequences || m == 0) return m;
+    std::uint64_t length = m;
+    eachMatch(h, pattern, offset, offset + 1, nullptr, [&](std::uint64_t at, std::uint64_t n) {
+        if (at == offset) length = n;
+        return kStop;
+    });
+    return length;
+}
+
 CountedMatch countAround(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t near, bool forward,
                          const AcceptMatch& accept, const std::atomic<bool>* stop) {
-    Matcher matcher(pattern);
     CountedMatch first, atOrBefore, atOrAfter;
     bool after = false;
     std::uint64_t count = 0;
-    const bool whole = forEachMatch(h, matcher, 0, h.size(), stop, [&](std::uint64_t offset) -> std::uint64_t {
+    const bool whole = eachMatch(h, pattern, 0, h.size(), stop, [&](std::uint64_t offset, std::uint64_t length) -> std::uint64_t {
         if (!accepted(accept, offset)) return offset + 1;
         ++count;
         if (count == 1) first = {0, 1, offset};
         if (offset <= near) atOrBefore = {0, count, offset};
         if (offset >= near && !after) atOrAfter = {0, count, offset}, after = true;
-        return offset + matcher.size();
+        return offset + length;
     });
     if (!whole || count == 0) return {};
     CountedMatch chosen = forward ? (after ? atOrAfter : atOrBefore) : (atOrBefore.index ? atOrBefore : first);

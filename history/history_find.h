@@ -9,6 +9,11 @@
 // second byte of another character). Matches are counted without overlap, from the start,
 // and a find steps from one of them to the next (countAround).
 // A search can be stopped from another thread through `stop`; it then returns what it had.
+//
+// With `skipSequences`, the escape sequences in the history (as vt/parser.h reads them, in
+// the pattern's encoding) are skipped: a match is the pattern's bytes among the bytes that
+// are no part of a sequence, with any sequences between them, so that a word coloured in
+// pieces is found; it starts at its first byte and ends after its last (matchLength).
 #pragma once
 
 #include <atomic>
@@ -19,12 +24,15 @@
 #include <vector>
 
 #include "history/receive_history.h"
+#include "platform/locale_codec.h"
 
 namespace history {
 
 struct FindPattern {
     std::string bytes;
     bool caseSensitive = true;
+    bool skipSequences = false;
+    platform::TextEncoding encoding = platform::TextEncoding::System;  // of the history's text, when skipping
 };
 
 using AcceptMatch = std::function<bool(std::uint64_t offset)>;
@@ -38,6 +46,9 @@ std::optional<std::uint64_t> findBackward(const ReceiveHistory& h, const FindPat
 // The matches that start in [from, to), without overlap (taken from `from` on).
 std::vector<std::uint64_t> matchesIn(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t from,
                                      std::uint64_t to, const AcceptMatch& accept = {});
+// The bytes of the match at `offset`: the pattern's, and with skipSequences the sequences
+// among them.
+std::uint64_t matchLength(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t offset);
 // How many matches start before `to` (counted from the start, without overlap).
 std::uint64_t countMatches(const ReceiveHistory& h, const FindPattern& pattern, std::uint64_t to,
                            const AcceptMatch& accept = {}, const std::atomic<bool>* stop = nullptr);

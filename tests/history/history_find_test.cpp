@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "history/history_find.h"
+#include "vt/parser.h"
 
 namespace {
 
@@ -141,3 +142,105 @@ TEST(HistoryFind, AStoppedSearchEndsWithoutAnAnswer) {
 }
 
 }  // namespace
+
+namespace {
+
+// The bytes outside sequences and where each came from, as a reader from the start sees them
+// (ASCII only, so that a byte is a character).
+struct Stripped {
+    std::string text;
+    std::vector<std::uint64_t> from;
+};
+Stripped stripped(const std::string& bytes) {
+    struct None {
+        void print(char32_t) {}
+        void execute(char32_t) {}
+        void csi(const vt::Sequence&) {}
+        void esc(const vt::Sequence&) {}
+        void osc(const std::u32string&) {}
+    } none;
+    vt::Parser parser;
+    Stripped s;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const bool before = parser.inSequence();
+        parser.feed(static_cast<unsigned char>(bytes[i]), none);
+        if (!before && !parser.inSequence()) s.text += bytes[i], s.from.push_back(i);
+    }
+    return s;
+}
+
+FindPattern skipping(std::string bytes, bool caseSensitive = true) {
+    FindPattern p{std::move(bytes), caseSensitive};
+    p.skipSequences = true;
+    p.encoding = platform::TextEncoding::Utf8;
+    return p;
+}
+
+}  // namespace
+
+// Skipping sequences: a word coloured in pieces is found, text inside a sequence is not,
+// text a CR overwrote still is, a sequence cut between chunks is one, and a sequence that
+// never ends hides no more than the longest the reader keeps.
+TEST(HistoryFind, SkippingSequencesFindsTextAsItReads) {
+    struct Case {
+        const char* what;
+        std::string bytes, pattern;
+        std::vector<std::pair<std::uint64_t, std::uint64_t>> matches;  // offset, length
+    } cases[] = {
+        {"coloured in pieces", "x\x1b[31mR\x1b[1;32mE\x1b[0mD!", "RED", {{6, 14}}},
+        {"inside a sequence", "\x1b[31mA\x1b[31m", "31m", {}},
+        {"a title", "\x1b]0;secret\x07 secret", "secret", {{12, 6}}},
+        {"overwritten by CR", "10%\r20%\r", "10%", {{0, 3}}},
+        {"never ended", "\x1b]" + std::string(5000, 'x') + "needle", "needle", {{5002, 6}}},
+        {"without overlap", "aaa\x1b[maaa", "aa", {{0, 2}, {2, 5}, {7, 2}}},
+        {"C1 in UTF-8", "\xc2\x9b" "31mab", "ab", {{5, 2}}},
+        {"C1 in UTF-8, its parameters", "\xc2\x9b" "31mab", "31", {}},
+    };
+    for (const Case& c : cases)
+        for (std::size_t chunk : {1u, 3u, 100000u}) {
+            const ReceiveHistory h = historyOf(c.bytes, chunk);
+            const FindPattern p = skipping(c.pattern);
+            std::vector<std::pair<std::uint64_t, std::uint64_t>> got;
+            for (std::uint64_t m : history::matchesIn(h, p, 0, h.size()))
+                got.emplace_back(m, history::matchLength(h, p, m));
+            EXPECT_EQ(got, c.matches) << c.what << ", chunks of " << chunk;
+            EXPECT_EQ(history::countMatches(h, p, h.size()), c.matches.size()) << c.what;
+        }
+    // Plain, the bytes are bytes.
+    const ReceiveHistory h = historyOf("\x1b[31mA");
+    EXPECT_EQ(history::findForward(h, {"31m", true}, 0), 2u);
+}
+
+// Against a plain search of the text a reader from the start leaves: from any offset, forwards,
+// backwards and counted, across blocks, with sequences of every kind among the text.
+TEST(HistoryFind, SkippingSequencesAgreesWithAPlainSearchOfTheText) {
+    std::mt19937 random(3);
+    const char* pieces[] = {"ab", "a", "B", "\r\n", "\x1b[31m", "\x1b[0;1m", "\x1b]0;ab\x07", "\x1bPab\x1b\\",
+                            "\x1b(B", "\x1b[?25h", "b\x1b[K"};
+    std::string bytes;
+    while (bytes.size() < 2 * ReceiveHistory::kBlockSize + 999) bytes += pieces[random() % std::size(pieces)];
+    const Stripped s = stripped(bytes);
+    const ReceiveHistory h = historyOf(bytes, 4096);
+    for (const char* text : {"ab", "aB", "ba", "b\r", "abab"}) {
+        for (bool caseSensitive : {true, false}) {
+            const FindPattern p = skipping(text, caseSensitive);
+            const FindPattern plain{text, caseSensitive};
+            const ReceiveHistory t = historyOf(s.text);
+            for (std::uint64_t from : {std::uint64_t(0), std::uint64_t(random() % bytes.size()),
+                                       std::uint64_t(ReceiveHistory::kBlockSize + 1), std::uint64_t(bytes.size())}) {
+                // The same offset in the text: the first text byte at or after it.
+                const std::uint64_t at = static_cast<std::uint64_t>(
+                    std::lower_bound(s.from.begin(), s.from.end(), from) - s.from.begin());
+                auto raw = [&](std::optional<std::uint64_t> o) -> std::optional<std::uint64_t> {
+                    if (!o) return std::nullopt;
+                    return s.from[*o];
+                };
+                SCOPED_TRACE(std::string(text) + " case " + std::to_string(caseSensitive) + " from " +
+                             std::to_string(from));
+                EXPECT_EQ(history::findForward(h, p, from), raw(history::findForward(t, plain, at)));
+                EXPECT_EQ(history::findBackward(h, p, from), raw(history::findBackward(t, plain, at)));
+                EXPECT_EQ(history::countMatches(h, p, from), history::countMatches(t, plain, at));
+            }
+        }
+    }
+}

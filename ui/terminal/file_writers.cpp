@@ -59,7 +59,7 @@ class ShownRows {
 #endif
         std::u16string text;
         ReceiveRows::Step step = ReceiveRows::Step::Complete;
-        while (text.size() < size && (step = rows_.next(h, pos_, &text)) == ReceiveRows::Step::Complete)
+        while (text.size() < size && (step = rows_.next(h, pos_, &text, &carry_)) == ReceiveRows::Step::Complete)
             text += lineBreak;
         const std::string utf8 = platform::utf16ToUtf8(text);
         ok = file.write(utf8.data(), utf8.size());
@@ -70,6 +70,7 @@ class ShownRows {
   private:
     ReceiveRows rows_;
     RowStart pos_;
+    ReceiveRows::Carry carry_;  // reading escapes: what the next row starts with
 };
 
 }  // namespace

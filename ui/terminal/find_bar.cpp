@@ -61,6 +61,9 @@ std::optional<history::FindPattern> FindBar::pattern() const {
         p.bytes = *bytes;
         p.caseSensitive = true;  // bytes are bytes
     } else {
+        // Reading escapes, the text is found as it reads, with the sequences skipped.
+        p.skipSequences = pane_.view().escapes && pane_.view().kind == ReceiveViewKind::Text;
+        p.encoding = pane_.view().encoding;
         // A text the view's encoding cannot hold is in no history: empty bytes match nothing.
         if (!encodable(pane_.view().encoding, text)) return p;
         p.bytes = platform::encodeText(pane_.view().encoding, text);
@@ -96,6 +99,7 @@ void FindBar::start(std::uint64_t from, bool forward) {
     history::AcceptMatch starts = pane_.matchStarts(*snapshot);
     history::AcceptMatch accept;
     if (starts) accept = [snapshot, starts = std::move(starts)](std::uint64_t o) { return starts(o); };
+    searched_ = *p;
     matchLength_ = p->bytes.size();
     toSelect_ = true;
     finder_.start(std::move(snapshot), {*p, from, forward}, std::move(accept));
@@ -131,6 +135,7 @@ void FindBar::found() {
     }
     // Once a find (the user may select elsewhere while it counts), and again when the
     // count moves the find to the match it counts.
+    matchLength_ = static_cast<std::size_t>(history::matchLength(pane_.history(), searched_, *r->match));
     if (toSelect_ || (r->counted && r->match != match_)) {
         toSelect_ = false;
         pane_.selectBytes(*r->match, matchLength_);

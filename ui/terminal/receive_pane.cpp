@@ -108,7 +108,6 @@ std::vector<std::u16string> ReceivePane::rows(std::uint64_t first, std::size_t c
     std::vector<ReceiveRows::Runs> runs;
     std::vector<ReceiveRows::Runs>* withRuns = rows_.settings().escapes ? &runs : nullptr;
     std::vector<std::u16string> out;
-    std::vector<std::uint64_t> shown;  // the rows_ row of each
     if (!filter_) {
         out = rows_.text(history_, first, count, withRuns);
     } else {
@@ -137,7 +136,6 @@ std::vector<framework::RowMark> ReceivePane::marks(std::uint64_t first, std::siz
     if (!marked_ || marked_->bytes.empty() || count == 0) return out;
     // The bytes of the rows in sight (each filtered row on its own: they may lie far
     // apart), never beyond what the rows have taken in, and the matches that start there.
-    const std::size_t length = marked_->bytes.size();
     const history::AcceptMatch accept = matchStartsInView();
     std::vector<std::uint64_t> found;
     auto bytesOfRows = [&](std::uint64_t row, std::uint64_t rows) {
@@ -157,16 +155,21 @@ std::vector<framework::RowMark> ReceivePane::marks(std::uint64_t first, std::siz
     // Where each match starts and ends, found in one walk over the rows.
     std::vector<std::uint64_t> ends;
     ends.reserve(found.size() * 2);
-    for (std::uint64_t m : found) ends.push_back(m), ends.push_back(m + length);
+    std::vector<std::uint64_t> lengths;
+    for (std::uint64_t m : found) {
+        lengths.push_back(history::matchLength(history_, *marked_, m));
+        ends.push_back(m), ends.push_back(m + lengths.back());
+    }
     std::sort(ends.begin(), ends.end());
     ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
     const std::vector<ReceiveRows::Point> points = rows_.pointsOf(history_, ends);
     auto pointAt = [&](std::uint64_t o) {
         return points[static_cast<std::size_t>(std::lower_bound(ends.begin(), ends.end(), o) - ends.begin())];
     };
-    for (std::uint64_t m : found) {
+    for (std::size_t i = 0; i < found.size(); ++i) {
         if (out.size() >= kMostMarksInSight) break;
-        const ReceiveRows::Point a = pointAt(m), b = pointAt(m + length);
+        const std::uint64_t m = found[i];
+        const ReceiveRows::Point a = pointAt(m), b = pointAt(m + lengths[i]);
         // A match across rows is marked on each, to the end of one and from the start of the next.
         for (std::uint64_t row = a.row; row <= b.row; ++row) {
             const std::optional<std::uint64_t> shown = viewRow(row);

@@ -217,18 +217,8 @@ ReceiveRows::ReceiveRows(ReceiveViewSettings settings, std::size_t hexBytes)
       hexBytes_(std::clamp<std::size_t>(hexBytes, 1, ReceiveRows::kHexBytes)),
       rowsPerMark_(settings.kind == ReceiveViewKind::Hex ? kHexRowsPerMark : kRowsPerMark),
       escapes_(settings.escapes && settings.kind == ReceiveViewKind::Text),
-      rowBytes_(escapes_ ? kEscapeRowBytes : kRowBytes) {
-    if (escapes_ && form_ == platform::ByteForm::Single) {
-        platform::LocaleDecoder decoder(settings.encoding);
-        for (unsigned b = 0x80; b < 0x100; ++b) {
-            const std::uint8_t byte = static_cast<std::uint8_t>(b);
-            std::u16string c;
-            decoder.reset();
-            decoder.decode(&byte, 1, c);
-            c1_[b] = c.size() == 1 && c[0] >= 0x80 && c[0] <= 0x9F;
-        }
-    }
-}
+      rowBytes_(escapes_ ? kEscapeRowBytes : kRowBytes),
+      sequenceBytes_(settings.encoding) {}
 
 std::size_t ReceiveRows::findBreak(const std::uint8_t* p, std::size_t n) const {
     if (!escapes_) return history::findCrOrLf(p, n);
@@ -237,48 +227,9 @@ std::size_t ReceiveRows::findBreak(const std::uint8_t* p, std::size_t n) const {
 }
 
 void ReceiveRows::follow(const history::ReceiveHistory& h, Carry& carry, std::uint64_t from, std::uint64_t to) const {
-    std::uint64_t o = from;
-    while (o < to) {
-        if (!carry.parser.inSequence()) {
-            // Outside a sequence only ESC or a C1 control begins one: the bytes up to the
-            // next that may are passed at the speed of the scan.
-            auto [span, n] = h.spanAt(o);
-            n = static_cast<std::size_t>(std::min<std::uint64_t>(n, to - o));
-            const void* esc = std::memchr(span, 0x1b, n);
-            std::size_t i = esc ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(esc) - span) : n;
-            if (form_ == platform::ByteForm::Utf8) {
-                if (const void* c2 = std::memchr(span, 0xC2, i))
-                    i = static_cast<std::size_t>(static_cast<const std::uint8_t*>(c2) - span);
-            } else if (form_ == platform::ByteForm::Single) {
-                for (std::size_t k = 0; k < i; ++k)
-                    if (c1_[span[k]]) i = k;
-            }
-            o += i;
-            if (i == n) continue;
-        }
-        // One character as the view decodes it: beyond ASCII the reader looks only at
-        // whether it is a C1 control.
-        const std::uint8_t b = h.at(o);
-        char32_t c = b;
-        std::size_t length = 1;
-        if (b >= 0x80) {
-            c = 0xFFFD;
-            if (form_ == platform::ByteForm::Single) {
-                if (c1_[b]) c = b;
-            } else if (form_ == platform::ByteForm::Utf8) {
-                std::uint8_t bytes[4];
-                const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(4, to - o));
-                for (std::size_t k = 0; k < n; ++k) bytes[k] = h.at(o + k);
-                char32_t cp;
-                const int got = platform::utf8Character(bytes, n, cp);
-                if (got > 0) length = static_cast<std::size_t>(got);
-                if (got == 2 && cp < 0xA0) c = cp;
-            } else {
-                length = platform::characterLength(form_, b);
-                for (std::size_t k = 1; k < length; ++k)
-                    if (o + k >= to || h.at(o + k) < 0x40) length = k;
-            }
-        }
+    for (std::uint64_t o = from; o < to;) {
+        if (!carry.parser.inSequence() && (o = sequenceBytes_.nextMayBegin(h, o, to)) == to) break;
+        const auto [c, length] = sequenceBytes_.at(h, o, to);
         carry.follow(c);
         o += length;
     }
@@ -363,8 +314,9 @@ void ReceiveRows::countPlainRows(const history::ReceiveHistory& h) {
     while (marker < markers.size() && !shows(markers[marker])) ++marker;
     const std::uint64_t limit = marker < markers.size() ? std::min(markers[marker].offset, h.size()) : h.size();
     if (tail_.offset >= limit) return;
-    auto [span, n] = h.spanAt(tail_.offset);
-    n = static_cast<std::size_t>(std::min<std::uint64_t>(n, limit - tail_.offset));
+    const auto at = h.spanAt(tail_.offset);
+    const std::uint8_t* span = at.first;  // (named, for the lambdas below)
+    const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(at.second, limit - tail_.offset));
     const std::uint64_t base = tail_.offset;
     std::size_t start = 0;  // of the row under way, in the span
     bool skipLf = tail_.skipLf;

@@ -23,7 +23,6 @@
 // of a scan for ESC.
 #pragma once
 
-#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -34,6 +33,7 @@
 
 #include "history/history_find.h"
 #include "history/receive_history.h"
+#include "history/sequence_bytes.h"
 #include "ui/terminal/receive_view_settings.h"
 #include "vt/line.h"
 
@@ -160,7 +160,7 @@ class ReceiveRows {
     std::size_t rowsPerMark_;
     bool escapes_;
     std::size_t rowBytes_;        // a row's bytes at most
-    std::array<bool, 256> c1_{};  // in a one-byte encoding: the bytes that are C1 controls
+    history::SequenceBytes sequenceBytes_;
     // What each mark's row starts with (reading escapes): its pen, and its reader's state
     // (0: none under way, else parsers_[parser - 1], seldom needed).
     struct Carried {

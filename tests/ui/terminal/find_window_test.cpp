@@ -122,6 +122,72 @@ TEST_F(TerminalFind, FindGoesFromMatchToMatchCountsThemAndLeavesTheLastSelected)
     EXPECT_TRUE(messages.empty());
 }
 
+// Reading escape sequences, a find and the filter skip them: a word coloured in pieces is
+// found, selected and marked as it reads, the text of a sequence is not, a text a CR
+// overwrote is still found and its row shown; with 16進 the raw bytes are found as before.
+TEST_F(TerminalFind, ReadingEscapesFindAndFilterSkipTheSequences) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::vector<std::u16string> counts, selections, filtered;
+    std::vector<std::uint64_t> marked;
+    auto counted = [](CDialog& t, std::u16string expected) {
+        return [window = &t, expected] { return countShown(*window) == expected; };
+    };
+    auto note = [&](CDialog& t) {
+        counts.push_back(countShown(t));
+        selections.push_back(selected(t));
+    };
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        const std::string log = "boot\r\n\x1b[1mER\x1b[31mR\x1b[0mOR 7\r\nok\r\n 10%\r100%\r\n";
+        peer.send(log);
+        runSteps({
+            {[&t, size = log.size()] { return terminal(t).receivedHistory().size() == size; },
+             [&t] {
+                 t.command(terminalDialog::ID_VIEW_ESCAPES);
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::F, kCtrl);
+             }},
+            {[&t] { return t.IsItemVisible(res::IDC_FIND_TEXT); },
+             [&t] { typeText(t, res::IDC_FIND_TEXT, u"ERROR"); }},
+            {counted(t, u"1 / 1"),
+             [&] {
+                 note(t);
+                 marked = markedRows(t);
+                 EditBox(t, res::IDC_FIND_TEXT).setText(u"31m");
+             }},
+            {counted(t, ui::text(res::IDS_NOT_FOUND)), [&] { note(t), EditBox(t, res::IDC_FIND_TEXT).setText(u"10%"); }},
+            {counted(t, u"1 / 1"),
+             [&] {
+                 note(t);
+                 click(t, res::IDC_FIND_FILTER);
+             }},
+            {[&t] { return terminal(t).pane().rowCount() == 1; },
+             [&] {
+                 filtered.push_back(received(t));
+                 EditBox(t, res::IDC_FIND_TEXT).setText(u"ERROR");
+             }},
+            {[&t] { return terminal(t).pane().rowCount() == 1 && received(t) == u"ERROR 7\r\n"; },
+             [&] {
+                 filtered.push_back(received(t));
+                 click(t, res::IDC_FIND_FILTER);
+                 click(t, res::IDC_FIND_HEX);
+                 EditBox(t, res::IDC_FIND_TEXT).setText(u"33 31 6D");  // 31m
+             }},
+            {counted(t, u"1 / 1"),
+             [&] {
+                 counts.push_back(countShown(t));
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    EXPECT_EQ(counts, (std::vector<std::u16string>{u"1 / 1", ui::text(res::IDS_NOT_FOUND), u"1 / 1", u"1 / 1"}));
+    EXPECT_EQ(selections, (std::vector<std::u16string>{u"ERROR", u"ERROR", u""}))
+        << "the match as it reads; a text overwritten selects nothing of what shows";
+    EXPECT_EQ(marked, (std::vector<std::uint64_t>{1}));
+    EXPECT_EQ(filtered, (std::vector<std::u16string>{u"100%\r\n", u"ERROR 7\r\n"}));
+    EXPECT_TRUE(messages.empty());
+}
+
 // What a find stops at and what it counts agree: matches without overlap, each with its
 // own number; a match only at a character's start however long the line; a character the
 // view's encoding cannot hold matches nothing; a find text longer than 32,767 characters

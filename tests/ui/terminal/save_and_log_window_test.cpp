@@ -326,3 +326,39 @@ TEST_F(TerminalSaveAndLog, ASaveAndALogIntoOneFileAreRefused) {
 }
 
 }  // namespace terminal_tests
+
+namespace terminal_tests {
+
+// Reading escape sequences, the save as shown writes each line as the view shows it,
+// without the sequences; the raw save keeps every byte as it came.
+TEST_F(TerminalSaveAndLog, ReadingEscapesTheSaveAsShownHoldsTheTextWithoutSequences) {
+    TempDir dir("vxnl48-save");
+    const std::string log = "\x1b[31mRED\x1b[0m plain\r\n 10%\r100%\r\n\x1b]0;title\x07tail";
+#ifdef _WIN32
+    const std::string shown = "RED plain\r\n100%\r\ntail";
+#else
+    const std::string shown = "RED plain\n100%\ntail";
+#endif
+    for (int type : {1, 0}) {  // as shown, raw
+        chosenPath = (dir.path / ("save" + std::to_string(type))).u16string();
+        chosenType = type;
+        LoopbackPeer peer(links::kTcpPort);
+        std::thread sender([&] {
+            if (peer.accept()) peer.send(log);
+        });
+        runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+            when([&] { return terminal(t).receivedHistory().size() == log.size(); },
+                 [&] {
+                     t.command(terminalDialog::ID_VIEW_ESCAPES);
+                     t.command(terminalDialog::ID_SAVE);
+                     when([&t] { return !terminal(t).saving(); }, [&t] { click(t, res::IDC_DISCONNECT); });
+                 });
+        });
+        sender.join();
+        ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(60)));
+        EXPECT_TRUE(messages.empty());
+        EXPECT_EQ(TempFile::readPath(chosenPath), type == 1 ? shown : log) << "type " << type;
+    }
+}
+
+}  // namespace terminal_tests
