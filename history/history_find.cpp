@@ -321,14 +321,15 @@ CountedMatch countAround(const ReceiveHistory& h, const FindPattern& pattern, st
     CountedMatch first, atOrBefore, atOrAfter;
     bool after = false;
     std::uint64_t count = 0;
-    const bool whole = eachMatch(h, pattern, 0, h.size(), stop, [&](std::uint64_t offset, std::uint64_t length) -> std::uint64_t {
-        if (!accepted(accept, offset)) return offset + 1;
-        ++count;
-        if (count == 1) first = {0, 1, offset};
-        if (offset <= near) atOrBefore = {0, count, offset};
-        if (offset >= near && !after) atOrAfter = {0, count, offset}, after = true;
-        return offset + length;
-    });
+    const bool whole =
+        eachMatch(h, pattern, 0, h.size(), stop, [&](std::uint64_t offset, std::uint64_t length) -> std::uint64_t {
+            if (!accepted(accept, offset)) return offset + 1;
+            ++count;
+            if (count == 1) first = {0, 1, offset};
+            if (offset <= near) atOrBefore = {0, count, offset};
+            if (offset >= near && !after) atOrAfter = {0, count, offset}, after = true;
+            return offset + length;
+        });
     if (!whole || count == 0) return {};
     CountedMatch chosen = forward ? (after ? atOrAfter : atOrBefore) : (atOrBefore.index ? atOrBefore : first);
     chosen.count = count;

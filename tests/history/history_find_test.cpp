@@ -193,8 +193,16 @@ TEST(HistoryFind, SkippingSequencesFindsTextAsItReads) {
         {"overwritten by CR", "10%\r20%\r", "10%", {{0, 3}}},
         {"never ended", "\x1b]" + std::string(5000, 'x') + "needle", "needle", {{5002, 6}}},
         {"without overlap", "aaa\x1b[maaa", "aa", {{0, 2}, {2, 5}, {7, 2}}},
-        {"C1 in UTF-8", "\xc2\x9b" "31mab", "ab", {{5, 2}}},
-        {"C1 in UTF-8, its parameters", "\xc2\x9b" "31mab", "31", {}},
+        {"C1 in UTF-8",
+         "\xc2\x9b"
+         "31mab",
+         "ab",
+         {{5, 2}}},
+        {"C1 in UTF-8, its parameters",
+         "\xc2\x9b"
+         "31mab",
+         "31",
+         {}},
     };
     for (const Case& c : cases)
         for (std::size_t chunk : {1u, 3u, 100000u}) {
@@ -215,8 +223,9 @@ TEST(HistoryFind, SkippingSequencesFindsTextAsItReads) {
 // backwards and counted, across blocks, with sequences of every kind among the text.
 TEST(HistoryFind, SkippingSequencesAgreesWithAPlainSearchOfTheText) {
     std::mt19937 random(3);
-    const char* pieces[] = {"ab", "a", "B", "\r\n", "\x1b[31m", "\x1b[0;1m", "\x1b]0;ab\x07", "\x1bPab\x1b\\",
-                            "\x1b(B", "\x1b[?25h", "b\x1b[K"};
+    const char* pieces[] = {
+        "ab",     "a",         "B",      "\r\n", "\x1b[31m", "\x1b[0;1m", "\x1b]0;ab\x07", "\x1bPab\x1b\\",
+        "\x1b(B", "\x1b[?25h", "b\x1b[K"};
     std::string bytes;
     while (bytes.size() < 2 * ReceiveHistory::kBlockSize + 999) bytes += pieces[random() % std::size(pieces)];
     const Stripped s = stripped(bytes);
@@ -229,8 +238,8 @@ TEST(HistoryFind, SkippingSequencesAgreesWithAPlainSearchOfTheText) {
             for (std::uint64_t from : {std::uint64_t(0), std::uint64_t(random() % bytes.size()),
                                        std::uint64_t(ReceiveHistory::kBlockSize + 1), std::uint64_t(bytes.size())}) {
                 // The same offset in the text: the first text byte at or after it.
-                const std::uint64_t at = static_cast<std::uint64_t>(
-                    std::lower_bound(s.from.begin(), s.from.end(), from) - s.from.begin());
+                const std::uint64_t at =
+                    static_cast<std::uint64_t>(std::lower_bound(s.from.begin(), s.from.end(), from) - s.from.begin());
                 auto raw = [&](std::optional<std::uint64_t> o) -> std::optional<std::uint64_t> {
                     if (!o) return std::nullopt;
                     return s.from[*o];

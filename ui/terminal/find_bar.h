@@ -55,9 +55,9 @@ class FindBar {
     ReceivePane& pane_;
     HistoryFinder finder_;
     std::optional<std::uint64_t> match_;  // the match shown
-    history::FindPattern searched_;  // by the last find
-    std::size_t matchLength_ = 0;    // of its match, in bytes
-    bool toSelect_ = false;  // the running find's match is to be selected
+    history::FindPattern searched_;       // by the last find
+    std::size_t matchLength_ = 0;         // of its match, in bytes
+    bool toSelect_ = false;               // the running find's match is to be selected
 };
 
 }  // namespace ui

@@ -287,6 +287,7 @@ bool ReceiveRows::update(const history::ReceiveHistory& h, Clock::time_point dea
     for (std::uint64_t n = 1;; ++n) {
         const std::uint64_t before = complete_;
         countPlainRows(h);
+        carryMarks(h);  // (costs more than counting: within the same deadline)
         RowStart p = tail_;
         const Step step = next(h, p, nullptr);
         if (step != Step::Complete) {

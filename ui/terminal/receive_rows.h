@@ -159,7 +159,7 @@ class ReceiveRows {
     std::size_t hexBytes_;
     std::size_t rowsPerMark_;
     bool escapes_;
-    std::size_t rowBytes_;        // a row's bytes at most
+    std::size_t rowBytes_;  // a row's bytes at most
     history::SequenceBytes sequenceBytes_;
     // What each mark's row starts with (reading escapes): its pen, and its reader's state
     // (0: none under way, else parsers_[parser - 1], seldom needed).

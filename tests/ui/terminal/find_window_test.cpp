@@ -147,15 +147,15 @@ TEST_F(TerminalFind, ReadingEscapesFindAndFilterSkipTheSequences) {
                  t.command(terminalDialog::ID_VIEW_ESCAPES);
                  pressKey(t, res::IDC_RECEIVE_BOX, Key::F, kCtrl);
              }},
-            {[&t] { return t.IsItemVisible(res::IDC_FIND_TEXT); },
-             [&t] { typeText(t, res::IDC_FIND_TEXT, u"ERROR"); }},
+            {[&t] { return t.IsItemVisible(res::IDC_FIND_TEXT); }, [&t] { typeText(t, res::IDC_FIND_TEXT, u"ERROR"); }},
             {counted(t, u"1 / 1"),
              [&] {
                  note(t);
                  marked = markedRows(t);
                  EditBox(t, res::IDC_FIND_TEXT).setText(u"31m");
              }},
-            {counted(t, ui::text(res::IDS_NOT_FOUND)), [&] { note(t), EditBox(t, res::IDC_FIND_TEXT).setText(u"10%"); }},
+            {counted(t, ui::text(res::IDS_NOT_FOUND)),
+             [&] { note(t), EditBox(t, res::IDC_FIND_TEXT).setText(u"10%"); }},
             {counted(t, u"1 / 1"),
              [&] {
                  note(t);
