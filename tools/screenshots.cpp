@@ -173,7 +173,37 @@ int main(int argc, char** argv) {
              view.scrollTo(300);
              view.select({302, 16}, {305, 40});
          }},
-        {[] { return true; }, [&] { save(*terminal, "terminal-hex-selection"); }},
+        {[] { return true; },
+         [&] {
+             save(*terminal, "terminal-hex-selection");
+             // A device's console in colour, read with its escape sequences: sent in hex,
+             // echoed back by the device.
+             terminal->command(terminalDialog::ID_VIEW_TEXT);
+             terminal->command(terminalDialog::ID_VIEW_ESCAPES);
+             terminal->command(terminalDialog::ID_HEX_SEND);
+             const std::string console =
+                 "\x1b[32m[  OK  ]\x1b[0m Started \x1b[1mNetwork\x1b[0m.\r\n"
+                 "\x1b[1;31mERROR\x1b[0m E42 \x1b[33mtemperature high\x1b[0m \x1b[38;5;208m85 C\x1b[0m\r\n"
+                 "download  10%\rdownload 100% \x1b[7m done \x1b[0m\r\n"
+                 "\x1b[4munderlined\x1b[24m \x1b[3mitalic\x1b[23m \x1b[48;2;0;0;128m\x1b[97m white on blue \x1b[0m\r\n";
+             std::u16string hex;
+             for (unsigned char c : console) {
+                 char two[4];
+                 std::snprintf(two, sizeof two, "%02X ", c);
+                 hex += platform::utf8ToUtf16(two);
+             }
+             framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(hex);
+             drive::clickLater(*terminal, res::IDC_SEND);
+         }},
+        {[&] {
+             return static_cast<terminalDialog*>(terminal)->textInSight().find(u"white on blue") !=
+                    std::u16string::npos;
+         },
+         [&] {
+             terminal->command(terminalDialog::ID_HEX_SEND);
+             framework::EditBox(*terminal, res::IDC_SEND_BOX).setText(u"");
+             save(*terminal, "terminal-escapes");
+         }},
     };
     auto terminalSteps = [&](int button, const char* picture, const char16_t* text) {
         return std::vector<Step>{

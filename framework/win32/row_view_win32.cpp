@@ -306,11 +306,15 @@ void paint(State& s) {
             ::TextOutW(dc, x0, y, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()));
             continue;
         }
-        // Styled: the plain parts and each styled part, where the plain face puts them.
+        // Styled: the plain parts and each styled part, each character where the plain face
+        // puts it (a bold face may be wider).
+        std::vector<INT> advances;
         auto draw = [&](std::size_t from, std::size_t to) {
-            if (to > from)
-                ::TextOutW(dc, x0 + at(from), y, reinterpret_cast<const wchar_t*>(text.data() + from),
-                           static_cast<int>(to - from));
+            if (to <= from) return;
+            advances.clear();
+            for (std::size_t c = from; c < to; ++c) advances.push_back(at(c + 1) - at(c));
+            ::ExtTextOutW(dc, x0 + at(from), y, 0, nullptr, reinterpret_cast<const wchar_t*>(text.data() + from),
+                          static_cast<UINT>(to - from), advances.data());
         };
         std::size_t done = 0;
         for (auto st = rowStyles; st != style; ++st) {
