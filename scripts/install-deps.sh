@@ -17,6 +17,7 @@ packages=(
     g++-mingw-w64-x86-64-posix  # the Windows build
     nsis                        # its installer
     wine wine64                 # runs the Windows build's tests
+    tmux vim-tiny nano dialog procps vttest  # the terminal screen against tmux, on real programs
 )
 
 missing=()

@@ -10,7 +10,7 @@ set(VX_TESTS_SEARCH discovery/search_protocol_test.cpp discovery/device_search_t
 set(VX_TESTS_HISTORY history/receive_history_test.cpp history/history_find_test.cpp
     history/byte_scan_test.cpp)
 # The reader of escape sequences, the lines it draws, the keys.
-set(VX_TESTS_VT vt/parser_test.cpp vt/line_test.cpp vt/keys_test.cpp)
+set(VX_TESTS_VT vt/parser_test.cpp vt/line_test.cpp vt/keys_test.cpp vt/screen_test.cpp)
 # The platform's parts that are the same on both systems.
 set(VX_TESTS_PLATFORM platform/port_names_test.cpp platform/serial_settings_test.cpp
     platform/file_writer_test.cpp platform/trace_test.cpp)
