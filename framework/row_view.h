@@ -14,6 +14,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -92,6 +93,47 @@ class ClipboardText {
     std::unique_ptr<Text> text_;
 };
 
+// A key pressed in a view whose keys go to the program (a device's terminal): a key of its
+// own (`named`), or what it types (`text`, also an input method's committed text), with the
+// modifiers held. A control that Ctrl makes (Ctrl+C) comes as its character with `ctrl`.
+struct KeyPress {
+    enum class Named : std::uint8_t {
+        None,
+        Up,
+        Down,
+        Right,
+        Left,
+        Home,
+        End,
+        Insert,
+        Delete,
+        PageUp,
+        PageDown,
+        F1,
+        F2,
+        F3,
+        F4,
+        F5,
+        F6,
+        F7,
+        F8,
+        F9,
+        F10,
+        F11,
+        F12,
+        Tab,
+        Enter,
+        Escape,
+        Backspace,
+    };
+    Named named = Named::None;
+    std::u16string text;
+    bool shift = false, ctrl = false, alt = false;
+};
+
+// The clipboard's text, its line breaks CR LF.
+std::u16string clipboardText();
+
 class RowView {
   public:
     RowView(const CDialog& dialog, int id);
@@ -121,6 +163,10 @@ class RowView {
     void setCopyCommand(int id);
     // A change of the view's size carries out this command of the dialog.
     void setResizeCommand(int id);
+    // With a sink, every key pressed in the view goes to it first, the dialog's own keys
+    // (Tab, Enter, Escape, its shortcuts) too; a key it takes the view does nothing with.
+    // None: the view's keys are its own again.
+    void setKeySink(std::function<bool(const KeyPress&)> sink);
     // How many characters of the view's face fit across it; a row's height and a
     // character's width in pixels (the face has one width), and where the rows start.
     int columnsInSight() const;

@@ -42,6 +42,7 @@ class LocaleDecoder {
 
     void decode(const std::uint8_t* data, std::size_t size, std::u16string& out);
     void reset();  // forgets a partial character
+    TextEncoding encoding() const { return encoding_; }
     bool midCharacter() const { return !pending_.empty(); }
     // Ends the text (at a line break, which no character holds): a partial character
     // still kept back becomes U+FFFD.

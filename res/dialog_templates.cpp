@@ -153,6 +153,21 @@ const DialogTemplate kEndQuestionTemplate = {
         {IDOK, K::PushButton, "終了", 140, 44, 50, 14, kTabStop},
     }};
 
+const DialogTemplate kPasteQuestionTemplate = {
+    IDD_PASTE_QUESTION,
+    "貼り付けの確認",
+    200,
+    66,
+    "MS Shell Dlg",
+    8,
+    false,
+    false,
+    {
+        {IDC_END_QUESTION_TEXT, K::Static, "", 10, 10, 180, 24, 0},
+        {IDCANCEL, K::PushButton, "キャンセル", 86, 44, 50, 14, kDefaultButton | kTabStop},
+        {IDOK, K::PushButton, "送信", 140, 44, 50, 14, kTabStop},
+    }};
+
 const DialogTemplate kPacingTemplate = {
     IDD_PACING,
     "送信の間隔",
@@ -232,6 +247,8 @@ const DialogTemplate& dialogTemplate(int id) {
             return kPacingTemplate;
         case IDD_MACROS:
             return kMacrosTemplate;
+        case IDD_PASTE_QUESTION:
+            return kPasteQuestionTemplate;
     }
     std::abort();  // a template that the program does not have is a programming error
 }

@@ -69,6 +69,8 @@ enum DialogId : int {
     IDD_PACING = 142,
     // The macros on F1 to F12 and the automatic replies.
     IDD_MACROS = 143,
+    // Asked before a paste of many lines goes to the device.
+    IDD_PASTE_QUESTION = 144,
 };
 enum : int { IDOK = 1, IDCANCEL = 2 };
 

@@ -25,7 +25,7 @@ set(VX_TESTS_UI ui/main_window_test.cpp ui/modeless_window_test.cpp
     ui/terminal/send_text_test.cpp ui/terminal/send_history_test.cpp
     ui/terminal/macros_test.cpp ui/terminal/terminal_menus_test.cpp
     ui/terminal/receive_rows_test.cpp ui/terminal/history_finder_test.cpp
-    ui/terminal/arrival_budget_test.cpp)
+    ui/terminal/arrival_budget_test.cpp ui/terminal/device_keys_test.cpp)
 # The terminal window, one file for each of its parts, with one fixture
 # (ui/terminal/terminal_fixture.h); each file's suite is named for its part.
 set(VX_TESTS_TERMINAL_WINDOW ui/terminal/connection_window_test.cpp
@@ -33,7 +33,7 @@ set(VX_TESTS_TERMINAL_WINDOW ui/terminal/connection_window_test.cpp
     ui/terminal/macros_window_test.cpp ui/terminal/pacing_window_test.cpp
     ui/terminal/file_send_window_test.cpp ui/terminal/save_and_log_window_test.cpp
     ui/terminal/find_window_test.cpp ui/terminal/several_terminals_window_test.cpp
-    ui/terminal/modem_window_test.cpp)
+    ui/terminal/modem_window_test.cpp ui/terminal/screen_window_test.cpp)
 
 # Sets `out` to the whole paths of the lists named after it.
 function(vx_test_sources out)

@@ -7,25 +7,33 @@ namespace ui {
 
 namespace {
 
-class EndQuestion : public framework::CDialog {
+class Question : public framework::CDialog {
   public:
-    EndQuestion(framework::CDialog& owner, int textId) : CDialog(res::IDD_END_QUESTION, &owner), textId_(textId) {}
+    Question(framework::CDialog& owner, int templateId, std::u16string text)
+        : CDialog(templateId, &owner), text_(std::move(text)) {}
 
   protected:
     bool OnInitDialog() override {
         CDialog::OnInitDialog();
-        SetItemText(res::IDC_END_QUESTION_TEXT, ui::text(textId_));
+        SetItemText(res::IDC_END_QUESTION_TEXT, text_);
         return true;
     }
 
   private:
-    int textId_;
+    std::u16string text_;
 };
 
 }  // namespace
 
 bool askToEnd(framework::CDialog& owner, int textId) {
-    EndQuestion question(owner, textId);
+    Question question(owner, res::IDD_END_QUESTION, ui::text(textId));
+    return question.DoModal() == framework::IDOK;
+}
+
+bool askToPaste(framework::CDialog& owner, std::size_t lines) {
+    Question question(
+        owner, res::IDD_PASTE_QUESTION,
+        ui::filledIn(ui::text(res::IDS_PASTE_QUESTION), u"{lines}", platform::utf8ToUtf16(std::to_string(lines))));
     return question.DoModal() == framework::IDOK;
 }
 

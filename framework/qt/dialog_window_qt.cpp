@@ -373,6 +373,8 @@ void DialogWindow::popUpMenu(int id, QPoint at) {
 }
 
 bool DialogWindow::eventFilter(QObject* watched, QEvent* e) {
+    // A view whose keys are the program's (a device's terminal) takes them all itself.
+    if (auto* view = dynamic_cast<RowViewWidget*>(watched); view && view->takesAllKeys()) return false;
     if (e->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(e);
         auto* w = qobject_cast<QWidget*>(watched);

@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QFontInfo>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -308,7 +309,89 @@ void RowViewWidget::moveCaret(RowPoint to, bool extend) {
     viewport()->update();
 }
 
+namespace {
+
+// A Qt key as the program's sink takes it.
+KeyPress keyPressOf(const QKeyEvent* e) {
+    using Named = KeyPress::Named;
+    KeyPress k;
+    k.shift = e->modifiers() & Qt::ShiftModifier;
+    k.ctrl = e->modifiers() & Qt::ControlModifier;
+    k.alt = e->modifiers() & Qt::AltModifier;
+    static const std::pair<int, Named> kNamed[] = {
+        {Qt::Key_Up, Named::Up},         {Qt::Key_Down, Named::Down},
+        {Qt::Key_Right, Named::Right},   {Qt::Key_Left, Named::Left},
+        {Qt::Key_Home, Named::Home},     {Qt::Key_End, Named::End},
+        {Qt::Key_Insert, Named::Insert}, {Qt::Key_Delete, Named::Delete},
+        {Qt::Key_PageUp, Named::PageUp}, {Qt::Key_PageDown, Named::PageDown},
+        {Qt::Key_Tab, Named::Tab},       {Qt::Key_Backtab, Named::Tab},
+        {Qt::Key_Return, Named::Enter},  {Qt::Key_Enter, Named::Enter},
+        {Qt::Key_Escape, Named::Escape}, {Qt::Key_Backspace, Named::Backspace},
+    };
+    for (auto [key, named] : kNamed)
+        if (e->key() == key) {
+            k.named = named;
+            if (key == Qt::Key_Backtab) k.shift = true;
+            return k;
+        }
+    if (e->key() >= Qt::Key_F1 && e->key() <= Qt::Key_F12) {
+        k.named = static_cast<Named>(static_cast<int>(Named::F1) + (e->key() - Qt::Key_F1));
+        return k;
+    }
+    // With Ctrl, the character the key bears (Qt gives the control it makes).
+    if (k.ctrl && e->key() >= Qt::Key_A && e->key() <= Qt::Key_Z) {
+        k.text = std::u16string(1, static_cast<char16_t>(u'a' + (e->key() - Qt::Key_A)));
+    } else if (k.ctrl && e->key() >= Qt::Key_Space && e->key() <= Qt::Key_AsciiTilde &&
+               (e->text().isEmpty() || e->text()[0].unicode() < 0x20)) {
+        k.text = std::u16string(1, static_cast<char16_t>(e->key()));
+    } else {
+        k.text = e->text().toStdU16String();
+    }
+    return k;
+}
+
+}  // namespace
+
+void RowViewWidget::setKeySink(std::function<bool(const KeyPress&)> sink) {
+    keySink_ = std::move(sink);
+    setAttribute(Qt::WA_InputMethodEnabled, static_cast<bool>(keySink_));
+}
+
+bool RowViewWidget::event(QEvent* e) {
+    if (keySink_) {
+        // Every key is the program's: no shortcut of the dialog's, no move of the focus by Tab.
+        if (e->type() == QEvent::ShortcutOverride) {
+            e->accept();
+            return true;
+        }
+        if (e->type() == QEvent::KeyPress) {
+            auto* key = static_cast<QKeyEvent*>(e);
+            if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+                keyPressEvent(key);
+                return true;
+            }
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void RowViewWidget::inputMethodEvent(QInputMethodEvent* e) {
+    if (keySink_ && !e->commitString().isEmpty()) {
+        KeyPress k;
+        k.text = e->commitString().toStdU16String();
+        keySink_(k);
+    }
+    e->accept();
+}
+
 void RowViewWidget::keyPressEvent(QKeyEvent* e) {
+    if (keySink_) {
+        const KeyPress k = keyPressOf(e);
+        if ((k.named != KeyPress::Named::None || !k.text.empty()) && keySink_(k)) {
+            e->accept();
+            return;
+        }
+    }
     const std::uint64_t n = count();
     const bool shift = e->modifiers() & Qt::ShiftModifier;
     const bool control = e->modifiers() & Qt::ControlModifier;
@@ -431,12 +514,27 @@ void ClipboardText::append(std::u16string_view piece) {
     q.truncate(out - q.constData());
 }
 
+std::u16string clipboardText() {
+    const QString text = QGuiApplication::clipboard()->text();
+    std::u16string out;
+    out.reserve(static_cast<std::size_t>(text.size()));
+    for (const QChar c : text) {
+        if (c == u'\n') out += u'\r';
+        out += static_cast<char16_t>(c.unicode());
+    }
+    return out;
+}
+
 void RowView::putOnClipboard(ClipboardText text) { QGuiApplication::clipboard()->setText(std::move(text.text_->text)); }
 
 void RowView::setCopyCommand(int id) {
     DialogWindow* window = window_;
     widget(window_, id_)->setCopyCommand([window, id] { window->command(id); });
 }
+void RowView::setKeySink(std::function<bool(const KeyPress&)> sink) {
+    widget(window_, id_)->setKeySink(std::move(sink));
+}
+
 void RowView::setResizeCommand(int id) {
     DialogWindow* window = window_;
     widget(window_, id_)->setResizeCommand([window, id] { window->command(id); });

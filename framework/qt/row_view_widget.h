@@ -27,6 +27,8 @@ class RowViewWidget : public QAbstractScrollArea {
     // Ctrl+C goes to the dialog as this command, when set.
     void setCopyCommand(std::function<void()> copy) { copy_ = std::move(copy); }
     void setResizeCommand(std::function<void()> resized) { resized_ = std::move(resized); }
+    void setKeySink(std::function<bool(const KeyPress&)> sink);
+    bool takesAllKeys() const { return static_cast<bool>(keySink_); }
     int columnsInSight() const;
     int rowHeight() const { return lineHeight_; }
     int characterWidth() const;
@@ -36,6 +38,8 @@ class RowViewWidget : public QAbstractScrollArea {
     std::u16string progressNote() const { return progress_.toStdU16String(); }
 
   protected:
+    bool event(QEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
@@ -62,6 +66,7 @@ class RowViewWidget : public QAbstractScrollArea {
     bool settingBars_ = false;
     RowPoint anchor_, caret_;
     std::function<void()> copy_, resized_;
+    std::function<bool(const KeyPress&)> keySink_;
     QString note_;
     QString progress_;           // the progress note, drawn while not empty
     std::uint64_t seen_ = 0;     // the rows there were when the view last followed the end

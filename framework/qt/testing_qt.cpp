@@ -228,15 +228,6 @@ std::string saveScreenPicture(const std::string& pathWithoutExtension) {
     return screen && screen->grabWindow(0).save(QString::fromStdString(path)) ? path : std::string();
 }
 
-std::u16string clipboardText() {
-    const QString text = QGuiApplication::clipboard()->text();
-    std::u16string out;
-    out.reserve(static_cast<std::size_t>(text.size()));
-    for (const QChar c : text) {
-        if (c == u'\n') out += u'\r';
-        out += static_cast<char16_t>(c.unicode());
-    }
-    return out;
-}
+std::u16string clipboardText() { return framework::clipboardText(); }
 
 }  // namespace framework::testing

@@ -24,6 +24,9 @@ inline std::u16string fromWide(const wchar_t* s, std::size_t n) {
     return std::u16string(reinterpret_cast<const char16_t*>(s), n);
 }
 
+// Whether a control is a row view whose keys are all the program's (row_view_win32.cpp).
+bool rowViewTakesAllKeys(HWND h);
+
 // The key of the dialog's (onKey) that a virtual-key code is; false for the others.
 bool win32Key(UINT vk, Key& key);
 UINT virtualKey(Key key);

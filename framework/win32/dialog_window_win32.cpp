@@ -120,6 +120,7 @@ LRESULT CALLBACK dialogKeys(HWND h, UINT message, WPARAM wp, LPARAM lp, UINT_PTR
         gTookKeyChar = false;
         return 0;
     }
+    if (rowViewTakesAllKeys(h)) return ::DefSubclassProc(h, message, wp, lp);  // a device's terminal
     if (message == WM_GETDLGCODE && lp) {
         const auto* m = reinterpret_cast<const MSG*>(lp);
         if (m->message == WM_KEYDOWN) gEscapeToDialog = m->wParam == VK_ESCAPE;

@@ -34,6 +34,9 @@ struct State {
     RowPoint anchor, caret;
     bool dragging = false;
     std::function<void()> copy, resized;
+    std::function<bool(const KeyPress&)> keySink;  // set: every key is the program's
+    bool dropChar = false;                         // the key the sink took types a character: not again
+    char16_t highSurrogate = 0;                    // of a character typed in two WM_CHAR
     std::u16string note;
     std::u16string progress;                          // the progress note, drawn while not empty
     std::uint64_t seen = 0;                           // the rows there were when the view last followed the end
@@ -524,6 +527,57 @@ void onScroll(State& s, int bar, int request) {
     scrollRowsTo(s, top);
 }
 
+// A key of its own to the program's sink (the character keys come as WM_CHAR); whether it
+// took it.
+bool keyToSink(State& s, WPARAM vk) {
+    using Named = KeyPress::Named;
+    static const std::pair<WPARAM, Named> kNamed[] = {
+        {VK_UP, Named::Up},         {VK_DOWN, Named::Down},      {VK_RIGHT, Named::Right},   {VK_LEFT, Named::Left},
+        {VK_HOME, Named::Home},     {VK_END, Named::End},        {VK_INSERT, Named::Insert}, {VK_DELETE, Named::Delete},
+        {VK_PRIOR, Named::PageUp},  {VK_NEXT, Named::PageDown},  {VK_TAB, Named::Tab},       {VK_RETURN, Named::Enter},
+        {VK_ESCAPE, Named::Escape}, {VK_BACK, Named::Backspace},
+    };
+    KeyPress k;
+    for (auto [key, named] : kNamed)
+        if (vk == key) k.named = named;
+    if (vk >= VK_F1 && vk <= VK_F12) k.named = static_cast<Named>(static_cast<int>(Named::F1) + int(vk - VK_F1));
+    if (k.named == Named::None) return false;
+    k.shift = ::GetKeyState(VK_SHIFT) < 0;
+    k.ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    k.alt = ::GetKeyState(VK_MENU) < 0;
+    if (!s.keySink(k)) return false;
+    // Tab, Enter, Escape and Backspace also type a character: it is not the program's again.
+    s.dropChar =
+        k.named == Named::Tab || k.named == Named::Enter || k.named == Named::Escape || k.named == Named::Backspace;
+    return true;
+}
+
+// A typed character to the sink: with Ctrl, as the character the key bears.
+void charToSink(State& s, char16_t c, bool alt) {
+    if (s.dropChar) {
+        s.dropChar = false;
+        return;
+    }
+    if (c >= 0xD800 && c < 0xDC00) {
+        s.highSurrogate = c;
+        return;
+    }
+    KeyPress k;
+    k.ctrl = ::GetKeyState(VK_CONTROL) < 0;
+    k.shift = ::GetKeyState(VK_SHIFT) < 0;
+    k.alt = alt || ::GetKeyState(VK_MENU) < 0;
+    if (k.ctrl && c > 0 && c <= 26)
+        c = static_cast<char16_t>(u'a' + c - 1);
+    else if (k.ctrl && c == 0)
+        c = u' ';
+    else if (k.ctrl && c >= 0x1b && c <= 0x1f)
+        c = static_cast<char16_t>(u"[\\]^_"[c - 0x1b]);
+    if (c >= 0xDC00 && c < 0xE000 && s.highSurrogate) k.text.push_back(s.highSurrogate);
+    s.highSurrogate = 0;
+    k.text.push_back(c);
+    s.keySink(k);
+}
+
 LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
     State* s = stateOf(h);
     switch (message) {
@@ -558,7 +612,18 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
             return static_cast<LRESULT>(n);
         }
         case WM_GETDLGCODE:
-            return DLGC_WANTARROWS | DLGC_WANTCHARS;
+            return s->keySink ? DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB
+                              : DLGC_WANTARROWS | DLGC_WANTCHARS;
+        case WM_SYSKEYDOWN:
+            if (s->keySink && keyToSink(*s, wp)) return 0;
+            break;
+        case WM_CHAR:
+        case WM_SYSCHAR:
+            if (s->keySink) {
+                charToSink(*s, static_cast<char16_t>(wp), message == WM_SYSCHAR);
+                return 0;
+            }
+            break;
         case WM_PAINT:
             paint(*s);
             return 0;
@@ -583,6 +648,7 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
             return 0;
         }
         case WM_KEYDOWN:
+            if (s->keySink && keyToSink(*s, wp)) return 0;
             onKey(*s, wp);
             return 0;
         case WM_SETFOCUS:
@@ -635,6 +701,14 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
 State& state(DialogWindow* window, int id) { return *stateOf(window->control(id)); }
 
 }  // namespace
+
+bool rowViewTakesAllKeys(HWND h) {
+    wchar_t name[32] = {};
+    ::GetClassNameW(h, name, 32);
+    if (std::wstring_view(name) != kClassName) return false;
+    const State* s = stateOf(h);
+    return s && s->keySink;
+}
 
 void registerRowViewClass() {
     static const bool registered = [] {
@@ -717,10 +791,25 @@ void RowView::putOnClipboard(ClipboardText clip) {
     ::CloseClipboard();
 }
 
+std::u16string clipboardText() {
+    std::u16string text;
+    if (!::OpenClipboard(nullptr)) return text;
+    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
+        if (const auto* p = static_cast<const char16_t*>(::GlobalLock(data))) {
+            text = p;
+            ::GlobalUnlock(data);
+        }
+    }
+    ::CloseClipboard();
+    return text;
+}
+
 void RowView::setCopyCommand(int id) {
     DialogWindow* window = window_;
     state(window_, id_).copy = [window, id] { window->command(id); };
 }
+
+void RowView::setKeySink(std::function<bool(const KeyPress&)> sink) { state(window_, id_).keySink = std::move(sink); }
 
 void RowView::setResizeCommand(int id) {
     DialogWindow* window = window_;

@@ -299,17 +299,6 @@ std::string saveScreenPicture(const std::string& pathWithoutExtension) {
     return path;
 }
 
-std::u16string clipboardText() {
-    std::u16string text;
-    if (!::OpenClipboard(nullptr)) return text;
-    if (HANDLE data = ::GetClipboardData(CF_UNICODETEXT)) {
-        if (const auto* p = static_cast<const char16_t*>(::GlobalLock(data))) {
-            text = p;
-            ::GlobalUnlock(data);
-        }
-    }
-    ::CloseClipboard();
-    return text;
-}
+std::u16string clipboardText() { return framework::clipboardText(); }
 
 }  // namespace framework::testing

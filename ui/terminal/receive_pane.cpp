@@ -49,7 +49,10 @@ std::u16string ReceivePane::shownText() const {
     return out;
 }
 
-std::uint64_t ReceivePane::rowCount() const { return filter_ ? filter_->rows.size() : rows_.count(); }
+std::uint64_t ReceivePane::rowCount() const {
+    if (screenShown_) return static_cast<std::uint64_t>(screen_->rows());
+    return filter_ ? filter_->rows.size() : rows_.count();
+}
 
 std::uint64_t ReceivePane::rowOfView(std::uint64_t shown) const {
     if (!filter_) return shown;
@@ -103,7 +106,47 @@ std::optional<framework::RowStyle> styleOf(std::uint64_t row, const vt::Line::Ru
 
 }  // namespace
 
+std::vector<std::u16string> ReceivePane::screenRows(std::uint64_t first, std::size_t count) const {
+    std::vector<std::u16string> out;
+    styles_ = {first, count, {}};
+    const vt::Screen& s = *screen_;
+    const vt::Screen::Cursor cursor = s.cursor();
+    for (std::uint64_t r = first; r < static_cast<std::uint64_t>(s.rows()) && out.size() < count; ++r) {
+        const int row = static_cast<int>(r);
+        std::u16string text = s.rowText(row);
+        std::vector<vt::Line::Run> runs;
+        for (const vt::Screen::Run& run : s.rowRuns(row)) runs.push_back({run.start, run.length, run.pen});
+        if (cursor.visible && row == cursor.row) {
+            // The cursor: its cell drawn inverse (a blank where the row's text has ended).
+            const std::size_t at = s.textColumn(row, cursor.column), end = s.textColumn(row, cursor.column + 1);
+            if (text.size() < std::max(end, at + 1)) text.resize(std::max(end, at + 1), u' ');
+            std::vector<vt::Line::Run> split;
+            for (const vt::Line::Run& run : runs) {
+                const std::size_t a = run.start, b = run.start + run.length;
+                if (b <= at || a >= at + 1) {
+                    split.push_back(run);
+                    continue;
+                }
+                if (a < at) split.push_back({a, at - a, run.pen});
+                if (b > at + 1) split.push_back({at + 1, b - at - 1, run.pen});
+            }
+            vt::Pen pen;
+            for (const vt::Line::Run& run : runs)
+                if (run.start <= at && at < run.start + run.length) pen = run.pen;
+            pen.attributes ^= vt::kInverse;
+            split.push_back({at, std::max<std::size_t>(end, at + 1) - at, pen});
+            std::sort(split.begin(), split.end(), [](const auto& x, const auto& y) { return x.start < y.start; });
+            runs = std::move(split);
+        }
+        for (const vt::Line::Run& run : runs)
+            if (auto style = styleOf(r, run)) styles_.styles.push_back(*style);
+        out.push_back(std::move(text));
+    }
+    return out;
+}
+
 std::vector<std::u16string> ReceivePane::rows(std::uint64_t first, std::size_t count) const {
+    if (screenShown_) return screenRows(first, count);
     // Reading escapes, the rows' styles are made with their text, for the view to ask next.
     std::vector<ReceiveRows::Runs> runs;
     std::vector<ReceiveRows::Runs>* withRuns = rows_.settings().escapes ? &runs : nullptr;
@@ -126,7 +169,7 @@ std::vector<std::u16string> ReceivePane::rows(std::uint64_t first, std::size_t c
 }
 
 std::vector<framework::RowStyle> ReceivePane::styles(std::uint64_t first, std::size_t count) const {
-    if (!rows_.settings().escapes) return {};
+    if (!rows_.settings().escapes && !screenShown_) return {};
     if (styles_.first != first || styles_.count != count) rows(first, count);
     return styles_.styles;
 }
@@ -228,8 +271,8 @@ void ReceivePane::showPending() {
     const auto start = std::chrono::steady_clock::now();
     // Rows are counted for a slice of time at most; the rest on the next turns, so that
     // the window never waits on a flood of short lines or a whole history in a new view.
-    const bool all =
-        rows_.update(history_, start + std::min<std::chrono::steady_clock::duration>(workSlice, ArrivalBudget::left()));
+    const auto deadline = start + std::min<std::chrono::steady_clock::duration>(workSlice, ArrivalBudget::left());
+    const bool all = rows_.update(history_, deadline) & feedScreen(deadline);
     if (filter_) filterMore();
     box().rowsChanged();
     if (pendingTop_ && (all || *pendingTop_ < rows_.reach())) {  // a new view, at the same byte
@@ -252,9 +295,60 @@ void ReceivePane::showPending() {
 
 void ReceivePane::setView(ReceiveViewSettings view) { rebuild(view, hexBytesForWidth(view)); }
 
-void ReceivePane::fitHexRows() {
+void ReceivePane::fitToView() {
+    if (screen_) {
+        screen_->resize(box().columnsInSight(), box().rowsInSight());
+        if (screenShown_) box().rowsChanged(true);
+    }
     const std::size_t n = hexBytesForWidth(rows_.settings());
     if (rows_.settings().kind == ReceiveViewKind::Hex && n != rows_.hexBytes()) rebuild(rows_.settings(), n);
+}
+
+void ReceivePane::showScreen(bool on) {
+    if (on == screenShown_) return;
+    stopCopying();
+    framework::RowView b = box();
+    if (on) {
+        if (!screen_) {
+            screen_.emplace(b.columnsInSight(), b.rowsInSight());
+            screenFed_ = history_.size();  // from now on
+        }
+        screenShown_ = true;
+        fitToView();
+        feedScreen(std::chrono::steady_clock::now() + workSlice);
+        b.select({}, {});
+        b.rowsChanged(true);
+        b.scrollTo(0);
+        showPending();
+    } else {
+        screenShown_ = false;
+        b.select({}, {});
+        b.rowsChanged(true);
+        b.scrollToEnd();
+    }
+}
+
+bool ReceivePane::feedScreen(std::chrono::steady_clock::time_point deadline) {
+    if (!screenShown_) return true;
+    const platform::TextEncoding encoding = rows_.settings().encoding;
+    if (!screenDecoder_ || screenDecoder_->encoding() != encoding)
+        screenDecoder_ = std::make_unique<platform::LocaleDecoder>(encoding);
+    std::u16string text;
+    while (screenFed_ < history_.size()) {
+        auto [p, n] = history_.spanAt(screenFed_);
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, history_.size() - screenFed_));
+        text.clear();
+        screenDecoder_->decode(p, n, text);
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            char32_t c = text[i];
+            if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
+                c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+            screen_->feed(c);
+        }
+        screenFed_ += n;
+        if (std::chrono::steady_clock::now() >= deadline) return screenFed_ >= history_.size();
+    }
+    return true;
 }
 
 // The most bytes of 16, 8, 4, 2 and 1 whose row shows whole in the view's width.
@@ -290,6 +384,8 @@ void ReceivePane::rebuild(ReceiveViewSettings view, std::size_t hexBytes) {
 void ReceivePane::clear() {
     stopCopying();
     history_.clear();
+    screenFed_ = 0;
+    if (screen_) screen_.emplace(screen_->columns(), screen_->rows());
     rows_.reset();
     previous_.reset();
     pendingTop_.reset();

@@ -14,6 +14,11 @@
 // it, and kept up as rows arrive. The hex view shows as many bytes a row as its width
 // takes whole (16, 8, 4, 2 or 1).
 //
+// 端末画面 shows a terminal's screen in place of the rows, sized to the view, driven by
+// what arrives from the moment it is first shown (vt/screen.h); what it answers the
+// device's queries waits for the window to send it. The history goes on keeping every
+// byte meanwhile, and the rows come back as they were.
+//
 // The pane owns the history, the rows and the showing's pace. It never touches the link,
 // the files or the title.
 #pragma once
@@ -21,6 +26,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -30,6 +36,7 @@
 #include "framework/row_view.h"
 #include "history/receive_history.h"
 #include "ui/terminal/receive_rows.h"
+#include "vt/screen.h"
 
 namespace ui {
 
@@ -46,7 +53,7 @@ class ReceivePane : public framework::RowSource {
     explicit ReceivePane(framework::CDialog& window) : window_(window) {}
 
     // Once the window exists: the view shows the pane's rows; Ctrl+C in it is
-    // `copyCommand`, a change of its size `resizeCommand` (which calls fitHexRows).
+    // `copyCommand`, a change of its size `resizeCommand` (which calls fitToView).
     void attach(int copyCommand, int resizeCommand);
 
     const history::ReceiveHistory& history() const { return history_; }
@@ -78,8 +85,15 @@ class ReceivePane : public framework::RowSource {
     bool copying() const { return copying_.has_value(); }
     void selectAll();
     void followEnd();
-    // The hex view's bytes a row, anew for the view's width.
-    void fitHexRows();
+    // The hex view's bytes a row, and the screen's size, anew for the view's size.
+    void fitToView();
+
+    // 端末画面 on or off.
+    void showScreen(bool on);
+    bool showsScreen() const { return screenShown_; }
+    const vt::Screen* screen() const { return screen_ ? &*screen_ : nullptr; }
+    // What the screen answers the device's queries (DA, DSR), since the last take.
+    std::string takeScreenReplies() { return screen_ ? screen_->takeReplies() : std::string(); }
 
     // What the view marks (none: nothing).
     void setMarked(std::optional<history::FindPattern> pattern);
@@ -128,6 +142,9 @@ class ReceivePane : public framework::RowSource {
     // The view's progress note: rows still to count, a filter still looking, or a copy
     // still being made, once it has waited for progressAfter.
     void showProgress();
+    // The screen takes in what arrived since it last did, until the deadline; whether all.
+    bool feedScreen(std::chrono::steady_clock::time_point deadline);
+    std::vector<std::u16string> screenRows(std::uint64_t first, std::size_t count) const;
 
     framework::CDialog& window_;
     // The styles of the rows last asked for (reading escapes), made with their text.
@@ -137,6 +154,10 @@ class ReceivePane : public framework::RowSource {
         std::vector<framework::RowStyle> styles;
     };
     mutable Styles styles_;
+    std::optional<vt::Screen> screen_;
+    bool screenShown_ = false;
+    std::uint64_t screenFed_ = 0;  // the bytes of the history the screen has taken in
+    std::unique_ptr<platform::LocaleDecoder> screenDecoder_;
     history::ReceiveHistory history_;
     ReceiveRows rows_;
     ReceiveRows previous_;  // the rows of the view before, taken up again when it returns

@@ -10,6 +10,8 @@
 #include "ui/private_messages.h"
 #include "ui/terminal/macro_dialog.h"
 #include "ui/terminal/macros.h"
+#include "ui/end_question.h"
+#include "ui/terminal/device_keys.h"
 #include "ui/terminal/pacing_dialog.h"
 #include "ui/terminal/send_history.h"
 #include "ui/terminal/terminal_menus.h"
@@ -71,7 +73,10 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     onTimer(ui::kBreakTimer, [this] { modem_.breakTick(); });
 
     // The receive pane.
-    onTimer(ui::kShowTimer, [this] { pane_.showPending(); });
+    onTimer(ui::kShowTimer, [this] {
+        pane_.showPending();
+        answerScreen();
+    });
     onContextMenu(res::IDC_RECEIVE_BOX, [this] {
         return ui::receiveMenu({.view = pane_.view(),
                                 .saving = files_.saving(),
@@ -81,7 +86,10 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
                                 .hasLine = connection_.hasLine(),
                                 .modemLines = modem_.shown(),
                                 .canBreak = connection_.isOpen() && !modem_.breaking(),
-                                .macroButtons = macros_.buttonsShown()});
+                                .macroButtons = macros_.buttonsShown(),
+                                .screen = pane_.showsScreen(),
+                                .directInput = directInput_,
+                                .backspaceBs = backspaceBs_});
     });
     auto withView = [this](auto change) {
         return [this, change] {
@@ -94,6 +102,18 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     onCommand(ID_VIEW_TEXT, withView([](ui::ReceiveViewSettings& v) { v.kind = ui::ReceiveViewKind::Text; }));
     onCommand(ID_VIEW_HEX, withView([](ui::ReceiveViewSettings& v) { v.kind = ui::ReceiveViewKind::Hex; }));
     onCommand(ID_VIEW_TIMES, withView([](ui::ReceiveViewSettings& v) { v.timeStamps = !v.timeStamps; }));
+    onCommand(ID_SCREEN, [this] {
+        pane_.showScreen(!pane_.showsScreen());
+        keysToDevice();
+        answerScreen();
+    });
+    onKey(framework::Key::T, framework::kCtrl | framework::kShift, [this] { return command(ID_SCREEN), true; });
+    onCommand(ID_DIRECT_INPUT, [this] {
+        directInput_ = !directInput_;
+        keysToDevice();
+    });
+    onCommand(ID_BACKSPACE_BS, [this] { backspaceBs_ = !backspaceBs_; });
+    onCommand(ID_PASTE_TO_DEVICE, [this] { pasteToDevice(); });
     onCommand(ID_VIEW_ESCAPES, withView([](ui::ReceiveViewSettings& v) {
                   v.escapes = !v.escapes;
                   v.kind = ui::ReceiveViewKind::Text;
@@ -106,7 +126,7 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     onCommand(ID_LOCAL_ECHO, withView([](ui::ReceiveViewSettings& v) { v.localEcho = !v.localEcho; }));
     onCommand(ID_COPY, [this] { pane_.copy(); });
     onCommand(ID_SELECT_ALL, [this] { pane_.selectAll(); });
-    onCommand(ID_RECEIVE_RESIZED, [this] { pane_.fitHexRows(); });
+    onCommand(ID_RECEIVE_RESIZED, [this] { pane_.fitToView(); });
 
     // The find bar.
     onCommand(ID_FIND, [this] { findBar_.open(); });
@@ -317,6 +337,61 @@ void terminalDialog::onSend(bool addLineBreak) {
     sendText.clear();
     UpdateData(false);
     pane_.followEnd();
+}
+
+void terminalDialog::keysToDevice() {
+    framework::RowView view(*this, res::IDC_RECEIVE_BOX);
+    if (pane_.showsScreen() || directInput_) {
+        view.setKeySink([this](const framework::KeyPress& k) { return deviceKey(k); });
+        GotoDlgCtrl(res::IDC_RECEIVE_BOX);
+    } else {
+        view.setKeySink({});
+    }
+}
+
+bool terminalDialog::deviceKey(const framework::KeyPress& k) {
+    switch (ui::windowKey(k, pane_.showsScreen())) {
+        case ui::WindowKey::Copy:
+            command(ID_COPY);
+            return true;
+        case ui::WindowKey::Paste:
+            pasteToDevice();
+            return true;
+        case ui::WindowKey::Screen:
+        case ui::WindowKey::LeaveScreen:
+            command(ID_SCREEN);
+            return true;
+        case ui::WindowKey::None:
+            break;
+    }
+    vt::KeyModes modes;
+    if (pane_.showsScreen()) modes = {pane_.screen()->applicationCursor(), pane_.screen()->applicationKeypad()};
+    std::string bytes = ui::deviceKeyBytes(k, modes, pane_.view().encoding, backspaceBs_);
+    if (bytes.empty()) return false;
+    sendToDevice(std::move(bytes));
+    return true;
+}
+
+void terminalDialog::pasteToDevice() {
+    const std::u16string text = framework::clipboardText();
+    if (text.empty()) return;
+    constexpr std::size_t kLinesWithoutAsking = 5;
+    if (const std::size_t lines = ui::pasteLines(text); lines > kLinesWithoutAsking && !ui::askToPaste(*this, lines))
+        return;
+    sendToDevice(ui::pasteBytes(text, pane_.view().encoding, pane_.showsScreen() && pane_.screen()->bracketedPaste()));
+}
+
+// Through the send queue, as the send box sends (its pacing applies), and shown with the
+// local echo.
+void terminalDialog::sendToDevice(std::string bytes) {
+    if (!connection_.link() || connection_.lost() || fileSender_.running()) return;
+    if (!connection_.link()->send(bytes).ok()) return;
+    if (pane_.view().localEcho) pane_.markSent(std::move(bytes));
+}
+
+void terminalDialog::answerScreen() {
+    std::string replies = pane_.takeScreenReplies();
+    if (!replies.empty() && connection_.link() && !connection_.lost()) connection_.link()->send(std::move(replies));
 }
 
 // A macro's key (0 is F1): not taken when no macro is on it.

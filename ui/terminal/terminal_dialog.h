@@ -96,6 +96,12 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     // Whether a key (Enter, Escape) may end the window: asks when what was received is
     // not all kept in a file.
     bool mayEndByKey();
+    // Keys straight to the device: in the screen, and in the view with 直接入力.
+    void keysToDevice();
+    bool deviceKey(const framework::KeyPress& key);
+    void pasteToDevice();
+    void sendToDevice(std::string bytes);
+    void answerScreen();  // what the screen answers the device's queries goes out
 
     ui::ReceivePane pane_{*this};
     ui::FindBar findBar_{*this, pane_, [this] { PostMessage(WM_TERM_FOUND); }};
@@ -107,6 +113,8 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     ui::MacroSender macros_{*this, connection_, pane_, sendOptions_, [this] { showTitle(); }};
     ui::ModemStrip modem_{*this, connection_};
     ui::LinkTarget target_;
+    bool directInput_ = false;  // 直接入力
+    bool backspaceBs_ = false;  // Backspace sends BS
     std::u16string device_;
     std::u16string baseTitle_;
 };

@@ -2,6 +2,8 @@
 
 #include "ui/text.h"
 
+#include <algorithm>
+
 namespace ui {
 
 namespace {
@@ -21,6 +23,7 @@ std::vector<Item> choiceItems(const Choice<T> (&choices)[N], T current) {
 
 std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
     const bool textView = s.view.kind == ReceiveViewKind::Text;
+    const bool keysToDevice = s.screen || s.directInput;
     std::vector<Item> items{
         Item::command(ID_VIEW_TEXT, ui::text(res::IDS_VIEW_TEXT), textView),
         Item::command(ID_VIEW_HEX, ui::text(res::IDS_VIEW_HEX), !textView),
@@ -28,9 +31,14 @@ std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
         Item::command(ID_VIEW_ESCAPES, ui::text(res::IDS_VIEW_ESCAPES), s.view.escapes),
         Item::sub(ui::text(res::IDS_ENCODING), choiceItems(kEncodings, s.view.encoding)),
         Item::separator(),
-        Item::command(ID_COPY, ui::text(res::IDS_COPY)).withKey(u"Ctrl+C"),
+        Item::command(ID_SCREEN, ui::text(res::IDS_SCREEN), s.screen).withKey(u"Ctrl+Shift+T"),
+        Item::command(ID_DIRECT_INPUT, ui::text(res::IDS_DIRECT_INPUT), s.directInput),
+        Item::command(ID_BACKSPACE_BS, ui::text(res::IDS_BACKSPACE_BS), s.backspaceBs),
+        Item::separator(),
+        // While the keys are the device's, Ctrl+C is its; copying moves, as in Linux terminals.
+        Item::command(ID_COPY, ui::text(res::IDS_COPY)).withKey(keysToDevice ? u"Ctrl+Shift+C" : u"Ctrl+C"),
         Item::command(ID_SELECT_ALL, ui::text(res::IDS_SELECT_ALL)).withKey(u"Ctrl+A"),
-        Item::command(ID_FIND, ui::text(res::IDS_FIND)).withKey(u"Ctrl+F"),
+        Item::command(ID_FIND, ui::text(res::IDS_FIND)).withKey(keysToDevice ? u"" : u"Ctrl+F"),
         Item::separator(),
         Item::command(ID_SAVE, ui::text(res::IDS_SAVE_RECEIVED), false, !s.saving),
         Item::command(ID_LOG, ui::text(s.logging ? res::IDS_LOG_STOP : res::IDS_LOG_START), s.logging),
@@ -40,6 +48,11 @@ std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
         Item::separator(),
         Item::command(ID_MACRO_BUTTONS, ui::text(res::IDS_MACRO_BUTTONS), s.macroButtons),
     };
+    if (keysToDevice) {  // after すべて選択
+        const auto at = std::find_if(items.begin(), items.end(), [](const Item& i) { return i.id == ID_SELECT_ALL; });
+        items.insert(at + 1,
+                     Item::command(ID_PASTE_TO_DEVICE, ui::text(res::IDS_PASTE_TO_DEVICE)).withKey(u"Ctrl+Shift+V"));
+    }
     if (s.hasLine) {
         items.push_back(Item::separator());
         items.push_back(Item::command(ID_LINE_SETTINGS, ui::text(res::IDS_LINE_SETTINGS)));

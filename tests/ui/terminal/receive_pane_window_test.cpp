@@ -138,10 +138,27 @@ TEST_F(TerminalReceive, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheVi
                       });
              });
     });
-    EXPECT_EQ(texts, (std::vector<std::u16string>{u"テキスト表示", u"16進ダンプ表示", u"時刻を表示",
-                                                  u"エスケープシーケンスを解釈", u"文字コード", u"", u"コピー",
-                                                  u"すべて選択", u"検索…", u"", u"受信データを保存…", u"ログ記録…", u"",
-                                                  u"再接続", u"自動再接続", u"", u"マクロのボタン"}));
+    EXPECT_EQ(texts, (std::vector<std::u16string>{u"テキスト表示",
+                                                  u"16進ダンプ表示",
+                                                  u"時刻を表示",
+                                                  u"エスケープシーケンスを解釈",
+                                                  u"文字コード",
+                                                  u"",
+                                                  u"端末画面",
+                                                  u"直接入力",
+                                                  u"Backspace キーで BS (08) を送る",
+                                                  u"",
+                                                  u"コピー",
+                                                  u"すべて選択",
+                                                  u"検索…",
+                                                  u"",
+                                                  u"受信データを保存…",
+                                                  u"ログ記録…",
+                                                  u"",
+                                                  u"再接続",
+                                                  u"自動再接続",
+                                                  u"",
+                                                  u"マクロのボタン"}));
     peer.finish();
 }
 

@@ -131,6 +131,12 @@ TEST(TerminalMenus, ItemsShowTheirKeys) {
         EXPECT_EQ(item->key, c.key) << c.id;
         EXPECT_EQ(item->shownText(), c.key.empty() ? item->text : item->text + u"\t" + c.key) << c.id;
     }
+    // While the keys are the device's, copying and pasting have the keys Linux terminals give them.
+    const auto screen = receiveMenu(ReceiveMenuState{.screen = true});
+    EXPECT_EQ(find(receive, ID_SCREEN)->key, u"Ctrl+Shift+T");
+    EXPECT_EQ(find(screen, ID_COPY)->key, u"Ctrl+Shift+C");
+    EXPECT_EQ(find(screen, ID_PASTE_TO_DEVICE)->key, u"Ctrl+Shift+V");
+    EXPECT_EQ(find(receive, ID_PASTE_TO_DEVICE), nullptr);
 }
 
 }  // namespace

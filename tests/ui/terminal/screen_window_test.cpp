@@ -1,0 +1,104 @@
+// The terminal screen through the window: switched on by its key, it shows what a
+// full-screen program draws and answers its queries; the keys go straight to the device
+// through the real keyboard path (Ctrl+C as 0x03, Escape without ending the window, Enter
+// as CR), Ctrl+Shift+C copies, and Shift+PgUp goes back to the history.
+#include <mutex>
+
+#include "terminal_fixture.h"
+
+namespace terminal_tests {
+
+class TerminalScreen : public TerminalWindow {};
+
+namespace {
+
+using framework::kCtrl;
+using framework::kShift;
+
+// What the device receives, read on a thread of its own.
+class DeviceReader {
+  public:
+    explicit DeviceReader(LoopbackPeer& peer)
+        : thread_([this, &peer] {
+              while (!stop_) {
+                  const std::string got = peer.readSome(4096, 20);
+                  std::lock_guard lock(mutex_);
+                  bytes_ += got;
+              }
+          }) {}
+    ~DeviceReader() {
+        stop_ = true;
+        thread_.join();
+    }
+    std::string bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
+    }
+
+  private:
+    std::atomic<bool> stop_{false};
+    std::mutex mutex_;
+    std::string bytes_;
+    std::thread thread_;
+};
+
+}  // namespace
+
+TEST_F(TerminalScreen, KeysGoStraightToTheDeviceAndTheScreenAnswersItsQueries) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::string sent;
+    bool openAfterEscape = false, backToHistory = false;
+    std::u16string shownRow, copied;
+    std::optional<DeviceReader> reader;
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        reader.emplace(peer);
+        auto device = [&reader](std::string expected) {
+            return [&reader, expected] { return reader && reader->bytes() == expected; };
+        };
+        runSteps({
+            {[&t] { return !terminal(t).connecting(); },
+             [&t] { pressKey(t, res::IDC_RECEIVE_BOX, Key::T, kCtrl | kShift); }},
+            {[&t] { return terminal(t).pane().showsScreen(); },
+             [&] { peer.send("boot\r\n\x1b[2J\x1b[Hhello\x1b[3;5Hworld\x1b[6n"); }},
+            {device("\x1b[3;10R"),
+             [&] {
+                 shownRow = terminal(t).textInSight();
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::C, kCtrl);
+             }},
+            {device("\x1b[3;10R\x03"), [&t] { pressKey(t, res::IDC_RECEIVE_BOX, Key::Escape); }},
+            {device("\x1b[3;10R\x03\x1b"),
+             [&] {
+                 openAfterEscape = t.IsWindowVisible();
+                 typeText(t, res::IDC_RECEIVE_BOX, u"ls\n");
+             }},
+            {device("\x1b[3;10R\x03\x1bls\r"),
+             [&] {
+                 framework::RowView(t, res::IDC_RECEIVE_BOX).select({0, 0}, {0, 5});
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::C, kCtrl | kShift);
+             }},
+            {[] { return framework::testing::clipboardText() == u"hello"; },
+             [&] {
+                 copied = framework::testing::clipboardText();
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::PageUp, kShift);
+             }},
+            {[&t] { return !terminal(t).pane().showsScreen(); },
+             [&] {
+                 backToHistory = true;
+                 sent = reader->bytes();
+                 reader.reset();
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    reader.reset();
+    EXPECT_EQ(shownRow.substr(0, 18), u"hello\r\n\r\n    world");
+    EXPECT_EQ(sent, "\x1b[3;10R\x03\x1bls\r") << "the cursor's position, Ctrl+C, Escape, and a line typed";
+    EXPECT_TRUE(openAfterEscape) << "Escape is the device's, not the window's";
+    EXPECT_EQ(copied, u"hello");
+    EXPECT_TRUE(backToHistory);
+    EXPECT_TRUE(messages.empty());
+}
+
+}  // namespace terminal_tests
