@@ -22,7 +22,7 @@
 //     search.
 //   - "attacks": the loads that hurt the window most (receive_attacks.h), each with its
 //     longest pause.
-// Usage: receive_bench lines|unbroken|binary|colour|paced|link|three|attacks [MEGABYTES]
+// Usage: receive_bench lines|unbroken|binary|colour|screen|paced|link|three|attacks [MEGABYTES]
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -68,12 +68,18 @@ double msSince(Clock::time_point t) { return std::chrono::duration<double, std::
 // The stream: `size` bytes of one kind, made piece by piece, the same every time.
 // The stream a kind names, made piece by piece far faster than any reader takes it (the
 // window's figures must not be the generator's): 64-byte numbered lines, the same lines
-// without their breaks, random bytes, or a colour log (numbered lines of about 150 bytes,
-// seven colours and attributes on each, as a device logs in colour).
+// without their breaks, random bytes, a colour log (numbered lines of about 150 bytes,
+// seven colours and attributes on each, as a device logs in colour), or a full-screen
+// program redrawing (the colour log's lines, each erased to its end, back to the screen's
+// top every 24 lines, as top redraws).
 class Stream {
   public:
     Stream(const std::string& kind, std::size_t size)
-        : binary_(kind == "binary"), unbroken_(kind == "unbroken"), colour_(kind == "colour"), size_(size) {}
+        : binary_(kind == "binary"),
+          unbroken_(kind == "unbroken"),
+          colour_(kind == "colour" || kind == "screen"),
+          redraw_(kind == "screen"),
+          size_(size) {}
     std::size_t size() const { return size_; }
     // The next piece (at most `most` bytes); empty at the end.
     std::string next(std::size_t most) {
@@ -104,7 +110,7 @@ class Stream {
         at_ = 0;
         // The line's number counts up in place, digit by digit, until it needs a digit more.
         const std::size_t digits = colour_ ? 4 : 0;  // where the number starts
-        if (lines_++ > 0)
+        if (lines_++ > 0 && !redraw_)
             for (std::size_t i = digits + 8; i-- > digits;) {
                 if (line_[i] != '9') {
                     ++line_[i];
@@ -115,15 +121,15 @@ class Stream {
         lineSize_ = static_cast<std::size_t>(
             colour_
                 ? std::snprintf(line_, sizeof line_,
-                                "\x1b[2m%08zu\x1b[0m \x1b[32mINFO\x1b[0m the \x1b[1mquick\x1b[0m brown "
+                                "%s\x1b[2m%08zu\x1b[0m \x1b[32mINFO\x1b[0m the \x1b[1mquick\x1b[0m brown "
                                 "\x1b[38;5;208mfox\x1b[0m jumps \x1b[48;2;0;0;80mover\x1b[0m the \x1b[4mlazy\x1b[24m "
-                                "\x1b[31;1mdog\x1b[m 0123456789\r\n",
-                                lines_ - 1)
+                                "\x1b[31;1mdog\x1b[m 0123456789%s\r\n",
+                                redraw_ && (lines_ - 1) % 24 == 0 ? "\x1b[H" : "", lines_ - 1, redraw_ ? "\x1b[K" : "")
                 : std::snprintf(line_, sizeof line_, "%08zu the quick brown fox jumps over the lazy dog 0123456789\n",
                                 lines_ - 1));
         if (unbroken_) line_[lineSize_ - 1] = ' ';
     }
-    bool binary_, unbroken_, colour_;
+    bool binary_, unbroken_, colour_, redraw_;
     std::size_t size_;
     std::size_t made_ = 0, lines_ = 0;
     char line_[200] = {};
@@ -427,6 +433,7 @@ int main(int argc, char** argv) {
     bench::withTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         auto& window = static_cast<terminalDialog&>(t);
         if (kind == "colour") window.command(terminalDialog::ID_VIEW_ESCAPES);  // read as a terminal would
+        if (kind == "screen") window.command(terminalDialog::ID_SCREEN);
         before = bench::residentBytes();
         const auto opened = Clock::now();  // its first paint done within 300 ms
         drive::when([opened] { return msSince(opened) > 300; }, [&] { shown = true; });
@@ -536,6 +543,7 @@ int main(int argc, char** argv) {
                        : kind == "unbroken" ? "text without line breaks"
                        : kind == "binary"   ? "random binary"
                        : kind == "colour"   ? "a colour log read with its escape sequences"
+                       : kind == "screen"   ? "a full-screen program redrawing, in the terminal screen"
                                             : "64-byte lines at 1 MB/s";
     std::printf(
         "%s, %.0f MB of %s into the terminal window: %.1f MB/s (%.2f of a plain reader's %.1f MB/s), "

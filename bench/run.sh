@@ -16,7 +16,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --windows ]; then
     shift
     case "${1:-}" in
-        receive) kinds="link lines unbroken binary colour paced three" ;;
+        receive) kinds="link lines unbroken binary colour screen paced three" ;;
         attacks) kinds=attacks ;;
         *) echo "usage: bench/run.sh --windows receive|attacks [MEGABYTES]" >&2; exit 2 ;;
     esac
@@ -38,7 +38,7 @@ case "${1:-}" in
     attacks)
         "$root/build/receive_bench" attacks ${2:+"$2"} 2>/dev/null ;;
     receive)
-        for kind in link lines unbroken binary colour paced three; do
+        for kind in link lines unbroken binary colour screen paced three; do
             size=${2:-}
             [ "$kind" = paced ] && size=10
             "$root/build/receive_bench" "$kind" ${size:+"$size"} 2>/dev/null
