@@ -62,7 +62,10 @@ enum class Key {
     F9,
     F10,
     F11,
-    F12
+    F12,
+    Plus,  // the zoom keys of a row view
+    Minus,
+    Zero,
 };
 enum KeyModifier : unsigned { kCtrl = 1, kShift = 2 };
 

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -134,6 +135,18 @@ struct KeyPress {
 // The clipboard's text, its line breaks CR LF.
 std::u16string clipboardText();
 
+// The face a view draws its rows in: a family and a size in points; an empty family or a
+// size of 0 is the view's own (a face of one width with Japanese at two cells, in the
+// dialog's size).
+struct RowFont {
+    std::u16string family;
+    int points = 0;
+    bool operator==(const RowFont&) const = default;
+};
+// The system's chooser of faces of one width, from the one given: the face chosen, none
+// when the user cancels.
+std::optional<RowFont> chooseRowFont(CDialog& owner, const RowFont& current);
+
 class RowView {
   public:
     RowView(const CDialog& dialog, int id);
@@ -163,6 +176,12 @@ class RowView {
     void setCopyCommand(int id);
     // A change of the view's size carries out this command of the dialog.
     void setResizeCommand(int id);
+    // The face and its size. Ctrl+plus, Ctrl+minus and Ctrl+0 in the view, and the wheel
+    // with Ctrl held, make it a point larger or smaller, or its size again (a zoom on top
+    // of the size set); each change carries out the resize command, as the rows and the
+    // columns in sight change with it.
+    void setRowFont(const RowFont& font);
+    RowFont rowFont() const;  // as drawn
     // With a sink, every key pressed in the view goes to it first, the dialog's own keys
     // (Tab, Enter, Escape, its shortcuts) too; a key it takes the view does nothing with.
     // None: the view's keys are its own again.

@@ -161,6 +161,7 @@ const StringEntry kMoreTexts[] = {
     {1120, "Backspace キーで BS (08) を送る"},
     {1121, "貼り付けて送信"},
     {1122, "{lines} 行のテキストを貼り付けて送信します。よろしいですか？"},
+    {1123, "フォント…"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

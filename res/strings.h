@@ -160,6 +160,7 @@ enum StringId : int {
     IDS_BACKSPACE_BS = 1120,
     IDS_PASTE_TO_DEVICE = 1121,
     IDS_PASTE_QUESTION = 1122,
+    IDS_FONT = 1123,
 };
 
 struct StringEntry {

@@ -13,7 +13,7 @@ packages=(
     iproute2 util-linux         # network namespaces for every test that opens a socket
     locales                     # localedef, for the tests in odd character sets
     xvfb xauth
-    fonts-ipafont-gothic
+    fonts-ipafont-gothic fonts-noto-cjk  # the receive view: Noto Sans Mono CJK JP
     g++-mingw-w64-x86-64-posix  # the Windows build
     nsis                        # its installer
     wine wine64                 # runs the Windows build's tests

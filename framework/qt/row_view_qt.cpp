@@ -2,13 +2,16 @@
 
 #include <QClipboard>
 #include <QFontInfo>
+#include <QFontDialog>
 #include <QGuiApplication>
+#include <QWheelEvent>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <cmath>
 
 #include "dialog_window.h"
 
@@ -35,7 +38,39 @@ QColor faded(const QColor& c, const QColor& towards) {
 }  // namespace
 
 RowViewWidget::RowViewWidget(QWidget* parent) : QAbstractScrollArea(parent) {
-    font_ = QFont(QStringLiteral("IPAGothic"), font().pointSize());  // Japanese, of one width
+    applyFont();
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+// The view's own face: one of one width whose 0 and O, 1, l and I, and . and , differ at
+// every size, with Japanese at exactly two cells, drawn from its outlines; IPAGothic where
+// that is not installed.
+QString RowViewWidget::defaultFamily() {
+    static const QString family = [] {
+        for (const char* name : {"Noto Sans Mono CJK JP", "IPAGothic"}) {
+            const QFont f(QString::fromUtf8(name));
+            if (QFontInfo(f).family() == f.family()) return f.family();
+        }
+        return QStringLiteral("IPAGothic");
+    }();
+    return family;
+}
+
+void RowViewWidget::applyFont() {
+    const QString family = chosen_.family.empty() ? defaultFamily() : QString::fromStdU16String(chosen_.family);
+    // An even number of pixels: a face of one width whose Latin is half its size (as the
+    // view's own) then has whole pixels a cell and Japanese at exactly two. A step of the
+    // zoom is two pixels.
+    const int points = chosen_.points > 0 ? chosen_.points : font().pointSize();
+    const int pixels =
+        std::clamp(static_cast<int>(std::lround(points * logicalDpiY() / 72.0 / 2)) * 2 + 2 * zoom_, 6, 128);
+    points_ = static_cast<int>(std::lround(pixels * 72.0 / logicalDpiY()));
+    font_ = QFont(family);
+    font_.setPixelSize(pixels);
     font_.setStyleHint(QFont::Monospace);
     font_.setFixedPitch(true);
     // A character the font lacks is drawn as the font's own box for a missing glyph, not
@@ -45,11 +80,27 @@ RowViewWidget::RowViewWidget(QWidget* parent) : QAbstractScrollArea(parent) {
     if (QFontInfo(font_).family() == font_.family()) font_.setStyleStrategy(QFont::NoFontMerging);
     viewport()->setFont(font_);
     lineHeight_ = std::max(1, QFontMetrics(font_).lineSpacing());
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    viewport()->setCursor(Qt::IBeamCursor);
-    viewport()->setBackgroundRole(QPalette::Base);
-    setFocusPolicy(Qt::StrongFocus);
+    widest_ = 0;
+}
+
+void RowViewWidget::setRowFont(const RowFont& font, int zoom) {
+    chosen_ = font;
+    zoom_ = zoom;
+    applyFont();
+    rowsChanged(true);
+    viewport()->update();
+    if (resized_) resized_();
+}
+
+RowFont RowViewWidget::rowFont() const { return {font_.family().toStdU16String(), points_}; }
+
+void RowViewWidget::wheelEvent(QWheelEvent* e) {
+    if (e->modifiers() & Qt::ControlModifier) {
+        if (const int steps = e->angleDelta().y() / 120; steps != 0) setRowFont(chosen_, zoom_ + steps);
+        e->accept();
+        return;
+    }
+    QAbstractScrollArea::wheelEvent(e);
 }
 
 void RowViewWidget::setSource(const RowSource* source) {
@@ -385,6 +436,13 @@ void RowViewWidget::inputMethodEvent(QInputMethodEvent* e) {
 }
 
 void RowViewWidget::keyPressEvent(QKeyEvent* e) {
+    // The zoom: the view's, whoever has its other keys.
+    if (e->modifiers() & Qt::ControlModifier) {
+        const int key = e->key();
+        if (key == Qt::Key_Plus || key == Qt::Key_Equal) return setRowFont(chosen_, zoom_ + 1);
+        if (key == Qt::Key_Minus) return setRowFont(chosen_, zoom_ - 1);
+        if (key == Qt::Key_0) return setRowFont(chosen_, 0);
+    }
     if (keySink_) {
         const KeyPress k = keyPressOf(e);
         if ((k.named != KeyPress::Named::None || !k.text.empty()) && keySink_(k)) {
@@ -531,6 +589,18 @@ void RowView::setCopyCommand(int id) {
     DialogWindow* window = window_;
     widget(window_, id_)->setCopyCommand([window, id] { window->command(id); });
 }
+void RowView::setRowFont(const RowFont& font) { widget(window_, id_)->setRowFont(font, 0); }
+RowFont RowView::rowFont() const { return widget(window_, id_)->rowFont(); }
+
+std::optional<RowFont> chooseRowFont(CDialog& owner, const RowFont& current) {
+    bool ok = false;
+    const QFont chosen =
+        QFontDialog::getFont(&ok, QFont(QString::fromStdU16String(current.family), current.points), &owner.window(),
+                             QString::fromUtf8("フォント"), QFontDialog::MonospacedFonts);
+    if (!ok) return std::nullopt;
+    return RowFont{chosen.family().toStdU16String(), chosen.pointSize()};
+}
+
 void RowView::setKeySink(std::function<bool(const KeyPress&)> sink) {
     widget(window_, id_)->setKeySink(std::move(sink));
 }

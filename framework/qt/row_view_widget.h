@@ -28,6 +28,8 @@ class RowViewWidget : public QAbstractScrollArea {
     void setCopyCommand(std::function<void()> copy) { copy_ = std::move(copy); }
     void setResizeCommand(std::function<void()> resized) { resized_ = std::move(resized); }
     void setKeySink(std::function<bool(const KeyPress&)> sink);
+    void setRowFont(const RowFont& font, int zoom);
+    RowFont rowFont() const;
     bool takesAllKeys() const { return static_cast<bool>(keySink_); }
     int columnsInSight() const;
     int rowHeight() const { return lineHeight_; }
@@ -43,12 +45,15 @@ class RowViewWidget : public QAbstractScrollArea {
     void paintEvent(QPaintEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
+    void wheelEvent(QWheelEvent* e) override;
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
     void scrollContentsBy(int dx, int dy) override;
 
   private:
+    static QString defaultFamily();
+    void applyFont();
     std::uint64_t count() const { return source_ ? source_->rowCount() : 0; }
     std::uint64_t lastTop() const;
     void updateBars();
@@ -59,6 +64,9 @@ class RowViewWidget : public QAbstractScrollArea {
 
     const RowSource* source_ = nullptr;
     QFont font_;
+    RowFont chosen_;  // as set (empty: the view's own)
+    int zoom_ = 0;    // points on top of it
+    int points_ = 0;  // the size drawn
     int lineHeight_ = 1;
     std::uint64_t top_ = 0;
     std::uint64_t barScale_ = 1;  // rows a step of the scroll bar

@@ -117,7 +117,10 @@ void pressKey(CDialog& dialog, int id, Key key, unsigned modifiers) {
                                                    {Key::F9, Qt::Key_F9},
                                                    {Key::F10, Qt::Key_F10},
                                                    {Key::F11, Qt::Key_F11},
-                                                   {Key::F12, Qt::Key_F12}};
+                                                   {Key::F12, Qt::Key_F12},
+                                                   {Key::Plus, Qt::Key_Plus},
+                                                   {Key::Minus, Qt::Key_Minus},
+                                                   {Key::Zero, Qt::Key_0}};
     QWidget* w = widget(dialog, id);
     if (id != 0) w->setFocus();
     Qt::KeyboardModifiers held;

@@ -36,7 +36,10 @@ constexpr std::pair<Key, UINT> kKeys[] = {{Key::Return, VK_RETURN},
                                           {Key::F9, VK_F9},
                                           {Key::F10, VK_F10},
                                           {Key::F11, VK_F11},
-                                          {Key::F12, VK_F12}};
+                                          {Key::F12, VK_F12},
+                                          {Key::Plus, VK_OEM_PLUS},
+                                          {Key::Minus, VK_OEM_MINUS},
+                                          {Key::Zero, '0'}};
 }  // namespace
 
 bool win32Key(UINT vk, Key& key) {

@@ -4,8 +4,10 @@
 #include <windows.h>
 // after windows.h
 #include <windowsx.h>
+#include <commdlg.h>
 
 #include <algorithm>
+#include <cwchar>
 #include <cwctype>
 #include <functional>
 #include <vector>
@@ -26,7 +28,10 @@ struct State {
     HWND hwnd = nullptr;
     const RowSource* source = nullptr;
     HFONT font = nullptr;
-    HFONT faces[32] = {};  // the font with each look of RowStyle (bold, italic, ...), made when asked
+    HFONT dialogFont = nullptr;  // the dialog's, whose size is the view's own
+    RowFont chosen;              // as set (empty: the view's own)
+    int zoom = 0;                // points on top of it
+    HFONT faces[32] = {};        // the font with each look of RowStyle (bold, italic, ...), made when asked
     int lineHeight = 16, charWidth = 8;
     std::uint64_t top = 0, barScale = 1;
     int xOffset = 0;  // pixels scrolled across
@@ -370,13 +375,44 @@ void paint(State& s) {
     }
 }
 
+// The view's own face: BIZ UDGothic, of one width with Japanese at two cells and 0 and O,
+// 1, l and I told apart (on Japanese Windows since 10), else MS Gothic, which every
+// Japanese Windows has.
+const wchar_t* defaultFamily() {
+    static const wchar_t* family = [] {
+        HDC dc = ::GetDC(nullptr);
+        LOGFONTW wanted{};
+        wanted.lfCharSet = DEFAULT_CHARSET;
+        wcscpy(wanted.lfFaceName, L"BIZ UDGothic");
+        bool found = false;
+        ::EnumFontFamiliesExW(
+            dc, &wanted,
+            [](const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) -> int {
+                *reinterpret_cast<bool*>(found) = true;
+                return 0;
+            },
+            reinterpret_cast<LPARAM>(&found), 0);
+        ::ReleaseDC(nullptr, dc);
+        return found ? L"BIZ UDGothic" : L"MS Gothic";
+    }();
+    return family;
+}
+
 void setFont(State& s, HFONT dialogFont) {
     dropFaces(s);
+    s.dialogFont = dialogFont;
     LOGFONTW f{};
     ::GetObjectW(dialogFont ? dialogFont : ::GetStockObject(DEFAULT_GUI_FONT), sizeof f, &f);
     f.lfPitchAndFamily = FIXED_PITCH | FF_MODERN;
     f.lfCharSet = SHIFTJIS_CHARSET;
-    wcscpy(f.lfFaceName, L"MS Gothic");  // Japanese, of one width
+    f.lfQuality = CLEARTYPE_QUALITY;
+    wcscpy(f.lfFaceName, s.chosen.family.empty() ? defaultFamily() : wide(s.chosen.family));
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    const int points =
+        (s.chosen.points > 0 ? s.chosen.points : std::max(1, ::MulDiv(std::abs(int(f.lfHeight)), 72, dpi)));
+    f.lfHeight = -::MulDiv(std::clamp(points + s.zoom, 4, 96), dpi, 72);
     if (s.font) ::DeleteObject(s.font);
     s.font = ::CreateFontIndirectW(&f);
     HDC dc = ::GetDC(s.hwnd);
@@ -527,6 +563,14 @@ void onScroll(State& s, int bar, int request) {
     scrollRowsTo(s, top);
 }
 
+// The face made larger or smaller: the rows and columns in sight change.
+void zoom(State& s, int zoom) {
+    s.zoom = zoom;
+    setFont(s, s.dialogFont);
+    changed(s, false, true);
+    if (s.resized) s.resized();
+}
+
 // A key of its own to the program's sink (the character keys come as WM_CHAR); whether it
 // took it.
 bool keyToSink(State& s, WPARAM vk) {
@@ -642,12 +686,27 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
             onScroll(*s, SB_HORZ, LOWORD(wp));
             return 0;
         case WM_MOUSEWHEEL: {
+            if (GET_KEYSTATE_WPARAM(wp) & MK_CONTROL) {
+                if (const int steps = GET_WHEEL_DELTA_WPARAM(wp) / WHEEL_DELTA; steps != 0) zoom(*s, s->zoom + steps);
+                return 0;
+            }
             const int lines = -GET_WHEEL_DELTA_WPARAM(wp) * 3 / WHEEL_DELTA;
             const std::int64_t top = static_cast<std::int64_t>(s->top) + lines;
             scrollRowsTo(*s, static_cast<std::uint64_t>(std::max<std::int64_t>(0, top)));
             return 0;
         }
         case WM_KEYDOWN:
+            if (::GetKeyState(VK_CONTROL) < 0) {  // the zoom: the view's, whoever has its other keys
+                const int steps = wp == VK_OEM_PLUS || wp == VK_ADD         ? 1
+                                  : wp == VK_OEM_MINUS || wp == VK_SUBTRACT ? -1
+                                  : wp == '0' || wp == VK_NUMPAD0           ? 0
+                                                                            : 2;
+                if (steps != 2) {
+                    zoom(*s, steps == 0 ? 0 : s->zoom + steps);
+                    s->dropChar = true;
+                    return 0;
+                }
+            }
             if (s->keySink && keyToSink(*s, wp)) return 0;
             onKey(*s, wp);
             return 0;
@@ -807,6 +866,38 @@ std::u16string clipboardText() {
 void RowView::setCopyCommand(int id) {
     DialogWindow* window = window_;
     state(window_, id_).copy = [window, id] { window->command(id); };
+}
+
+void RowView::setRowFont(const RowFont& font) {
+    State& s = state(window_, id_);
+    s.chosen = font;
+    zoom(s, 0);
+}
+
+RowFont RowView::rowFont() const {
+    const State& s = state(window_, id_);
+    LOGFONTW f{};
+    ::GetObjectW(s.font, sizeof f, &f);
+    HDC screen = ::GetDC(nullptr);
+    const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
+    ::ReleaseDC(nullptr, screen);
+    return {fromWide(f.lfFaceName, wcslen(f.lfFaceName)), ::MulDiv(std::abs(int(f.lfHeight)), 72, dpi)};
+}
+
+std::optional<RowFont> chooseRowFont(CDialog& owner, const RowFont& current) {
+    LOGFONTW f{};
+    HDC screen = ::GetDC(nullptr);
+    f.lfHeight = -::MulDiv(current.points > 0 ? current.points : 9, ::GetDeviceCaps(screen, LOGPIXELSY), 72);
+    ::ReleaseDC(nullptr, screen);
+    f.lfCharSet = DEFAULT_CHARSET;
+    wcsncpy(f.lfFaceName, wide(current.family), LF_FACESIZE - 1);
+    CHOOSEFONTW c{};
+    c.lStructSize = sizeof c;
+    c.hwndOwner = owner.window().hwnd();
+    c.lpLogFont = &f;
+    c.Flags = CF_SCREENFONTS | CF_FIXEDPITCHONLY | CF_INITTOLOGFONTSTRUCT | CF_NOVERTFONTS;
+    if (!::ChooseFontW(&c)) return std::nullopt;
+    return RowFont{fromWide(f.lfFaceName, wcslen(f.lfFaceName)), c.iPointSize / 10};
 }
 
 void RowView::setKeySink(std::function<bool(const KeyPress&)> sink) { state(window_, id_).keySink = std::move(sink); }

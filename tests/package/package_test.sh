@@ -11,7 +11,7 @@ echo "package: $(basename "$deb"), $(stat -c %s "$deb") bytes"
 
 dpkg-deb -f "$deb" Depends > "$work/depends.line"
 tr ',' '\n' < "$work/depends.line" | sed 's/^ //' > "$work/depends"
-for needed in libqt6widgets6 fonts-ipafont-gothic qt6-qpa-plugins; do
+for needed in libqt6widgets6 fonts-noto-cjk qt6-qpa-plugins; do
     grep -q "^$needed" "$work/depends" || { echo "FAIL: the package does not depend on $needed"; exit 1; }
 done
 dpkg-deb -c "$deb" > "$work/contents"

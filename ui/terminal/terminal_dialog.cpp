@@ -114,6 +114,10 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     });
     onCommand(ID_BACKSPACE_BS, [this] { backspaceBs_ = !backspaceBs_; });
     onCommand(ID_PASTE_TO_DEVICE, [this] { pasteToDevice(); });
+    onCommand(ID_FONT, [this] {
+        framework::RowView view(*this, res::IDC_RECEIVE_BOX);
+        if (const std::optional<framework::RowFont> font = chooseFont(*this, view.rowFont())) view.setRowFont(*font);
+    });
     onCommand(ID_VIEW_ESCAPES, withView([](ui::ReceiveViewSettings& v) {
                   v.escapes = !v.escapes;
                   v.kind = ui::ReceiveViewKind::Text;

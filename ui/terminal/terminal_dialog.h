@@ -44,6 +44,9 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     using enum ui::TerminalCommand;
 
     terminalDialog(CDialog* parent, ui::LinkTarget target);
+    // The face chooser フォント… opens (tests put theirs).
+    static inline std::function<std::optional<framework::RowFont>(framework::CDialog&, const framework::RowFont&)>
+        chooseFont = framework::chooseRowFont;
     ~terminalDialog() override;
 
     std::u16string sendText;

@@ -34,6 +34,7 @@ std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
         Item::command(ID_SCREEN, ui::text(res::IDS_SCREEN), s.screen).withKey(u"Ctrl+Shift+T"),
         Item::command(ID_DIRECT_INPUT, ui::text(res::IDS_DIRECT_INPUT), s.directInput),
         Item::command(ID_BACKSPACE_BS, ui::text(res::IDS_BACKSPACE_BS), s.backspaceBs),
+        Item::command(ID_FONT, ui::text(res::IDS_FONT)),
         Item::separator(),
         // While the keys are the device's, Ctrl+C is its; copying moves, as in Linux terminals.
         Item::command(ID_COPY, ui::text(res::IDS_COPY)).withKey(keysToDevice ? u"Ctrl+Shift+C" : u"Ctrl+C"),

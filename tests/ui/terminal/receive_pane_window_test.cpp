@@ -147,6 +147,7 @@ TEST_F(TerminalReceive, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheVi
                                                   u"端末画面",
                                                   u"直接入力",
                                                   u"Backspace キーで BS (08) を送る",
+                                                  u"フォント…",
                                                   u"",
                                                   u"コピー",
                                                   u"すべて選択",

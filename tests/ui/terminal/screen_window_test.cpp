@@ -101,4 +101,66 @@ TEST_F(TerminalScreen, KeysGoStraightToTheDeviceAndTheScreenAnswersItsQueries) {
     EXPECT_TRUE(messages.empty());
 }
 
+// The face and the zoom: Ctrl+plus and Ctrl+minus in the view change the rows in sight (and
+// the screen's size with them), Ctrl+0 brings the size back, and フォント… sets the face.
+TEST_F(TerminalScreen, TheFontAndZoomChangeTheRowsInSightAndTheScreensSize) {
+    EchoPeer peer;
+    peer.start();
+    int rowsBefore = 0, rowsLarger = 0, rowsAgain = 0, screenRows = 0, columnsInSight = 0, screenColumns = 0;
+    int heightBefore = 0, heightLarger = 0, columnsBefore = 0;
+    framework::RowFont before, larger, chosen;
+    ScopedHook font(terminalDialog::chooseFont,
+                    decltype(terminalDialog::chooseFont)([](framework::CDialog&, const framework::RowFont& f) {
+                        return std::optional<framework::RowFont>(framework::RowFont{f.family, 20});
+                    }));
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        const framework::RowView view(t, res::IDC_RECEIVE_BOX);  // (a handle: copied into the steps)
+        rowsBefore = view.rowsInSight();
+        heightBefore = view.rowHeight();
+        columnsBefore = view.columnsInSight();
+        before = view.rowFont();
+        runSteps({
+            {[] { return true; },
+             [&t] {
+                 t.command(terminalDialog::ID_SCREEN);
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::Plus, kCtrl);
+             }},
+            {[view, &heightBefore] { return view.rowHeight() > heightBefore; },
+             [&, view] {
+                 heightLarger = view.rowHeight();
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::Plus, kCtrl);
+             }},
+            {[view, &heightLarger] { return view.rowHeight() > heightLarger; },
+             [&, view] {
+                 larger = view.rowFont();
+                 rowsLarger = view.rowsInSight();
+                 heightLarger = view.rowHeight();
+                 screenRows = terminal(t).pane().screen()->rows();
+                 columnsInSight = view.columnsInSight();
+                 screenColumns = terminal(t).pane().screen()->columns();
+                 pressKey(t, res::IDC_RECEIVE_BOX, Key::Zero, kCtrl);
+             }},
+            {[view, &heightBefore] { return view.rowHeight() == heightBefore; },
+             [&, view] {
+                 rowsAgain = view.rowsInSight();
+                 t.command(terminalDialog::ID_FONT);
+                 chosen = view.rowFont();
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    EXPECT_GT(heightLarger, heightBefore);
+    EXPECT_LE(rowsLarger, rowsBefore);
+    EXPECT_LT(columnsInSight, columnsBefore) << "fewer rows and columns in sight";
+    EXPECT_EQ(rowsAgain, rowsBefore);
+    EXPECT_EQ(screenRows, rowsLarger) << "the screen is the view's size";
+    EXPECT_EQ(screenColumns, columnsInSight);
+    EXPECT_EQ(larger.family, before.family);
+    EXPECT_EQ(chosen.points, 20);
+#ifndef _WIN32
+    EXPECT_EQ(before.family, u"Noto Sans Mono CJK JP") << "the project installs it";
+#endif
+    peer.finish();
+}
+
 }  // namespace terminal_tests
