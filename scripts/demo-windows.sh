@@ -29,7 +29,14 @@ export LC_ALL=ja_JP.UTF-8
 if [ $pictures = 1 ]; then
     out="$root/build-win/screenshots"
     mkdir -p "$out"
-    xvfb-run -a -s "-screen 0 1440x900x24" \
+    # A full-screen program behind COM6, for the picture of the terminal screen: top,
+    # redrawing, on a pseudo-terminal that socat bridges to another once the port is opened.
+    printf '#!/bin/sh\nstty rows 18 cols 78\nTERM=xterm-256color exec top -d 0.5\n' > "$work/top.sh"
+    chmod +x "$work/top.sh"
+    in_background "$work/top.log" socat "PTY,link=$work/ttyTOP,rawer,wait-slave" "EXEC:$work/top.sh,pty,setsid,ctty,stderr"
+    for _ in $(seq 1 50); do [ -e "$work/ttyTOP" ] && break; sleep 0.1; done
+    map_com_ports COM6 "$(readlink -f "$work/ttyTOP")"
+    VX_SCREEN_PORT=COM6 WINEDEBUG=-all xvfb-run -a -s "-screen 0 1440x900x24" \
         "$WINE" "$root/build-win/vxnl48-screenshots.exe" "$out" COM5
 else
     "$WINE" "$root/build-win/vxnl48.exe"

@@ -26,5 +26,13 @@ else
     echo "no display: rendering the windows under Xvfb instead"
     out="$root/build/screenshots"
     mkdir -p "$out"
-    QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1440x900x24" "$root/build/vxnl48-screenshots" "$out"
+    # A full-screen program behind a serial port, for the picture of the terminal screen:
+    # top, redrawing, on a pseudo-terminal that socat bridges to another once the port is
+    # opened (a program drawn before then would draw only what changes).
+    printf '#!/bin/sh\nstty rows 18 cols 78\nTERM=xterm-256color exec top -d 0.5\n' > "$work/top.sh"
+    chmod +x "$work/top.sh"
+    in_background "$work/top.log" socat "PTY,link=$work/ttyTOP,rawer,wait-slave" "EXEC:$work/top.sh,pty,setsid,ctty,stderr"
+    for _ in $(seq 1 50); do [ -e "$work/ttyTOP" ] && break; sleep 0.1; done
+    VX_SCREEN_PORT="$work/ttyTOP" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1440x900x24" \
+        "$root/build/vxnl48-screenshots" "$out"
 fi

@@ -357,10 +357,43 @@ int main(int argc, char** argv) {
          [&] {
              for (CDialog* t : dialog.terminals().windows()) framework::EditBox(*t, res::IDC_SEND_BOX).setText(u"");
              report(drive::saveScreenPicture(dir + "/terminals-tiled"));
-             drive::clickLater(dialog, framework::IDCANCEL);  // the program ends, and every terminal
+             if (!std::getenv("VX_SCREEN_PORT"))
+                 drive::clickLater(dialog, framework::IDCANCEL);  // the program ends, and every terminal
          }},
     };
     steps.insert(steps.end(), severalSteps.begin(), severalSteps.end());
+    // With VX_SCREEN_PORT, a serial port whose other side runs a full-screen program (top,
+    // redrawing): a terminal on it shows the program in its terminal screen.
+    platform::SerialSettings screenLine, screenLineThatWorked;
+    terminalDialog* screenWindow = nullptr;
+    auto screenShownAt = std::chrono::steady_clock::now();
+    const std::vector<Step> screenSteps = {
+        {[] { return true; },
+         [&] {
+             for (terminalDialog* t : dialog.terminals().windows()) drive::clickLater(*t, res::IDC_DISCONNECT);
+         }},
+        {[&] { return dialog.terminals().windows().empty(); },
+         [&] {
+             std::string port = std::getenv("VX_SCREEN_PORT"), folder;
+             if (const auto slash = port.rfind('/'); slash != std::string::npos)
+                 folder = port.substr(0, slash), port = port.substr(slash + 1);
+             dialog.terminals().open(1, ui::SerialTarget{port, folder, &screenLine, &screenLineThatWorked});
+         }},
+        {[&] { return (screenWindow = newestTerminal(dialog)) != nullptr && screenWindow->IsWindowVisible(); },
+         [&] {
+             // Large enough for the program's 78 columns and 18 rows.
+             const CDialog::Rect client = drive::clientRect(*screenWindow);
+             drive::resizeWindow(*screenWindow, client.width + 180, client.height + 260);
+             screenWindow->command(terminalDialog::ID_SCREEN);
+             screenShownAt = std::chrono::steady_clock::now();
+         }},
+        {[&] { return std::chrono::steady_clock::now() - screenShownAt > std::chrono::milliseconds(2500); },
+         [&] {
+             save(*screenWindow, "terminal-screen");
+             drive::clickLater(dialog, framework::IDCANCEL);
+         }},
+    };
+    if (std::getenv("VX_SCREEN_PORT")) steps.insert(steps.end(), screenSteps.begin(), screenSteps.end());
 
     std::size_t next = 0;
     const auto started = std::chrono::steady_clock::now();

@@ -311,7 +311,8 @@ void ReceivePane::showScreen(bool on) {
     if (on) {
         if (!screen_) {
             screen_.emplace(b.columnsInSight(), b.rowsInSight());
-            screenFed_ = history_.size();  // from now on
+            screenFed_ = replayFrom();
+            replayEnd_ = history_.size();
         }
         screenShown_ = true;
         fitToView();
@@ -328,6 +329,22 @@ void ReceivePane::showScreen(bool on) {
     }
 }
 
+// Where the screen shown first takes up the history: at the last time the device cleared
+// its screen (a full-screen program starting) in the last MiB, else 64 KiB back, so that it
+// shows what a terminal open all along would.
+std::uint64_t ReceivePane::replayFrom() const {
+    constexpr std::uint64_t kLookBack = 1 << 20, kReplay = 64 << 10;
+    const std::uint64_t size = history_.size(), floor = size > kLookBack ? size - kLookBack : 0;
+    std::optional<std::uint64_t> cleared;
+    for (const char* clear : {"\x1b[2J", "\x1b[?1049h",
+                              "\x1b"
+                              "c"}) {
+        const std::vector<std::uint64_t> at = history::matchesIn(history_, {clear, true}, floor, size);
+        if (!at.empty()) cleared = std::max(cleared.value_or(0), at.back());
+    }
+    return cleared ? *cleared : (size > kReplay ? size - kReplay : 0);
+}
+
 bool ReceivePane::feedScreen(std::chrono::steady_clock::time_point deadline) {
     if (!screenShown_) return true;
     const platform::TextEncoding encoding = rows_.settings().encoding;
@@ -336,7 +353,8 @@ bool ReceivePane::feedScreen(std::chrono::steady_clock::time_point deadline) {
     std::u16string text;
     while (screenFed_ < history_.size()) {
         auto [p, n] = history_.spanAt(screenFed_);
-        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, history_.size() - screenFed_));
+        const std::uint64_t to = screenFed_ < replayEnd_ ? replayEnd_ : history_.size();
+        n = static_cast<std::size_t>(std::min<std::uint64_t>(n, to - screenFed_));
         text.clear();
         screenDecoder_->decode(p, n, text);
         for (std::size_t i = 0; i < text.size(); ++i) {
@@ -346,6 +364,8 @@ bool ReceivePane::feedScreen(std::chrono::steady_clock::time_point deadline) {
             screen_->feed(c);
         }
         screenFed_ += n;
+        // What the device asked before the screen was shown was answered then, or never: not now.
+        if (screenFed_ <= replayEnd_) screen_->takeReplies();
         if (std::chrono::steady_clock::now() >= deadline) return screenFed_ >= history_.size();
     }
     return true;
@@ -384,7 +404,7 @@ void ReceivePane::rebuild(ReceiveViewSettings view, std::size_t hexBytes) {
 void ReceivePane::clear() {
     stopCopying();
     history_.clear();
-    screenFed_ = 0;
+    screenFed_ = replayEnd_ = 0;
     if (screen_) screen_.emplace(screen_->columns(), screen_->rows());
     rows_.reset();
     previous_.reset();

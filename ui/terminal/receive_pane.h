@@ -15,8 +15,10 @@
 // takes whole (16, 8, 4, 2 or 1).
 //
 // 端末画面 shows a terminal's screen in place of the rows, sized to the view, driven by
-// what arrives from the moment it is first shown (vt/screen.h); what it answers the
-// device's queries waits for the window to send it. The history goes on keeping every
+// what arrives (vt/screen.h); first shown, it takes up the history from the device's last
+// clear of its screen in the last MiB, else from 64 KiB back, so that it shows what a
+// terminal open all along would. What it answers the device's queries from then on waits
+// for the window to send it (queries in what it took up are not answered again). The history goes on keeping every
 // byte meanwhile, and the rows come back as they were.
 //
 // The pane owns the history, the rows and the showing's pace. It never touches the link,
@@ -144,6 +146,7 @@ class ReceivePane : public framework::RowSource {
     void showProgress();
     // The screen takes in what arrived since it last did, until the deadline; whether all.
     bool feedScreen(std::chrono::steady_clock::time_point deadline);
+    std::uint64_t replayFrom() const;
     std::vector<std::u16string> screenRows(std::uint64_t first, std::size_t count) const;
 
     framework::CDialog& window_;
@@ -157,6 +160,7 @@ class ReceivePane : public framework::RowSource {
     std::optional<vt::Screen> screen_;
     bool screenShown_ = false;
     std::uint64_t screenFed_ = 0;  // the bytes of the history the screen has taken in
+    std::uint64_t replayEnd_ = 0;  // what had arrived when it was first shown
     std::unique_ptr<platform::LocaleDecoder> screenDecoder_;
     history::ReceiveHistory history_;
     ReceiveRows rows_;

@@ -101,6 +101,33 @@ TEST_F(TerminalScreen, KeysGoStraightToTheDeviceAndTheScreenAnswersItsQueries) {
     EXPECT_TRUE(messages.empty());
 }
 
+// Shown after a full-screen program has started, the screen takes up the history from the
+// program's clear of the screen, as a terminal open all along shows it; a query among those
+// bytes is not answered again.
+TEST_F(TerminalScreen, ShownLateItTakesUpTheHistoryFromTheLastClear) {
+    LoopbackPeer peer(links::kTcpPort);
+    std::thread acceptor([&] { peer.accept(); });
+    std::u16string shown;
+    std::string answered = "?";
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        acceptor.join();
+        const std::string before = "old line\r\n\x1b[6n" + std::string(100000, 'x') + "\x1b[2J\x1b[Hmenu\x1b[3;2Hitem";
+        peer.send(before);
+        runSteps({
+            {[&t, size = before.size()] { return terminal(t).receivedHistory().size() == size; },
+             [&t] { t.command(terminalDialog::ID_SCREEN); }},
+            {[&t] { return terminal(t).textInSight().starts_with(u"menu"); },
+             [&] {
+                 shown = terminal(t).textInSight();
+                 answered = peer.readSome(100, 300);
+                 click(t, res::IDC_DISCONNECT);
+             }},
+        });
+    });
+    EXPECT_EQ(shown.substr(0, 13), u"menu\r\n\r\n item");
+    EXPECT_EQ(answered, "") << "the query before the clear was not answered";
+}
+
 // The face and the zoom: Ctrl+plus and Ctrl+minus in the view change the rows in sight (and
 // the screen's size with them), Ctrl+0 brings the size back, and フォント… sets the face.
 TEST_F(TerminalScreen, TheFontAndZoomChangeTheRowsInSightAndTheScreensSize) {
