@@ -239,15 +239,27 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
                 const int left = xOf(m.from), right = xOf(m.to);
                 painter.fillRect(QRect(x0 + left, y, std::max(right - left, 2), lineHeight_), QColor(255, 225, 80));
             }
-        if (from < to && row >= from.row && row <= to.row) {  // the part selected
+        QRect selected;  // the part selected, in the system's colours for a selection
+        if (from < to && row >= from.row && row <= to.row) {
             const int left = row == from.row ? columnX(text, from.column) : 0;
             const int right =
                 row == to.row ? columnX(text, to.column) : metrics.horizontalAdvance(text) + metrics.averageCharWidth();
-            painter.fillRect(QRect(x0 + left, y, right - left, lineHeight_), p.brush(QPalette::Highlight));
+            selected = QRect(x0 + left, y, right - left, lineHeight_);
+            painter.fillRect(selected, p.brush(QPalette::Highlight));
         }
+        auto selectedText = [&] {
+            if (selected.isEmpty()) return;
+            painter.save();
+            painter.setClipRect(selected);
+            painter.fillRect(selected, p.brush(QPalette::Highlight));
+            painter.setPen(p.color(QPalette::HighlightedText));
+            painter.drawText(x0, y + metrics.ascent(), text);
+            painter.restore();
+        };
         painter.setPen(p.color(QPalette::Text));
         if (rowStyles == style) {
             painter.drawText(x0, y + metrics.ascent(), text);
+            selectedText();
             continue;
         }
         // Styled: the plain parts and each styled part, where the plain face puts them.
@@ -277,6 +289,7 @@ void RowViewWidget::paintEvent(QPaintEvent*) {
             at = std::max(at, to);
         }
         plain(static_cast<std::size_t>(text.size()));
+        selectedText();
     }
     if (hasFocus() && caret_.row >= top_ && caret_.row < top_ + rows.size()) {
         const int x = x0 + columnX(qrow(rows[caret_.row - top_]), caret_.column);

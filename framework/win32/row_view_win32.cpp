@@ -302,16 +302,28 @@ void paint(State& s) {
                 RECT r{x0 + left, y, x0 + std::max(right, left + 2), y + s.lineHeight};
                 ::FillRect(dc, &r, markBrush);
             }
+        RECT selected{};  // the part selected, in the system's colours for a selection
         if (from < to && row >= from.row && row <= to.row) {
             const int left = row == from.row ? textWidth(dc, text, from.column) : 0;
             const int right =
                 row == to.row ? textWidth(dc, text, to.column) : textWidth(dc, text, text.size()) + s.charWidth;
-            RECT r{x0 + left, y, x0 + right, y + s.lineHeight};
-            ::FillRect(dc, &r, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+            selected = RECT{x0 + left, y, x0 + right, y + s.lineHeight};
+            ::FillRect(dc, &selected, ::GetSysColorBrush(COLOR_HIGHLIGHT));
         }
+        auto selectedText = [&] {
+            if (selected.right <= selected.left) return;
+            HRGN clip = ::CreateRectRgnIndirect(&selected);
+            ::SelectClipRgn(dc, clip);
+            ::FillRect(dc, &selected, ::GetSysColorBrush(COLOR_HIGHLIGHT));
+            ::SetTextColor(dc, ::GetSysColor(COLOR_HIGHLIGHTTEXT));
+            ::TextOutW(dc, x0, y, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()));
+            ::SelectClipRgn(dc, nullptr);
+            ::DeleteObject(clip);
+        };
         ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
         if (rowStyles == style) {
             ::TextOutW(dc, x0, y, reinterpret_cast<const wchar_t*>(text.data()), static_cast<int>(text.size()));
+            selectedText();
             continue;
         }
         // Styled: the plain parts and each styled part, each character where the plain face
@@ -338,6 +350,7 @@ void paint(State& s) {
             done = std::max(done, to);
         }
         draw(done, text.size());
+        selectedText();
     }
     ::DeleteObject(markBrush);
     if (s.showsNote()) {  // over the bottom right corner
