@@ -18,6 +18,7 @@ packages=(
     nsis                        # its installer
     wine wine64                 # runs the Windows build's tests
     tmux vim-tiny nano dialog procps vttest  # the terminal screen against tmux, on real programs
+    libvterm-dev                # and against libvterm (in the tests only)
     socat                       # a full-screen program behind a serial port, for the pictures
 )
 

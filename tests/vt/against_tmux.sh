@@ -4,10 +4,12 @@
 # editing and Ctrl+C, a dialog menu, nano, Japanese text, vttest's menu), and each
 # recording, whole and cut at a few points inside it, is shown by tmux in a detached session
 # of the same size and by the screen; the text, the colours and attributes of every cell,
-# and the cursor must agree.
-# Usage: against_tmux.sh RECORD_PTY COMPARE_SCREEN
+# and the cursor must agree. vttest's screens of cursor movements are compared with
+# libvterm instead: they back up from the last column with a character waiting to wrap,
+# where tmux (which keeps such a cursor past the last column) and xterm differ.
+# Usage: against_tmux.sh RECORD_PTY COMPARE_SCREEN VTERM_DUMP
 set -euo pipefail
-record=$(realpath "$1") compare=$(realpath "$2")
+record=$(realpath "$1") compare=$(realpath "$2") vterm=$(realpath "$3")
 for tool in tmux vi top dialog nano vttest; do
     command -v "$tool" >/dev/null || { echo "missing: $tool (scripts/install-deps.sh installs it)" >&2; exit 1; }
 done
@@ -44,10 +46,30 @@ record_case dialog "800" mark "300 \e[B" "300 \e[B" "300 \r" -- dialog --menu "C
 record_case nano "800 some text" mark "200 \r日本語" "300 \x18" "300 n" -- nano -I -R edit2.txt
 record_case japanese -- sh -c 'printf "日本語のテキスト ｶﾀｶﾅ 全角ＡＢＣ\n\x65\xcc\x81 combining\n"; printf "%s\n" "wide at the end: 0123456789012345678901234567890123456789012345678901234567890123456789012345678日本"'
 # vttest's menu, after it has asked what the terminal is (the recorder answers as the
-# screen does). Its screens of cursor movements back up from the last column with a
-# character waiting to wrap, where tmux (which keeps such a cursor past the last column)
-# and xterm differ: those screens are the unit tests' (tests/vt/screen_test.cpp).
+# screen does).
 record_case vttest "800" mark "300 0\r" -- vttest
+# Its first test's screens, for libvterm: the frame drawn by cursor movements, and the
+# leading zeros (the autowrap screens between them switch to 80 columns, which clears the
+# screen here and in tmux, as on a VT100, and nothing in libvterm; they are the unit
+# tests', tests/vt/screen_test.cpp).
+(cd "$tmp" && "$record" 80 24 "$tmp/vttest-movements.rec" /dev/stdin vttest) <<'STEPS'
+quiet 400
+0 1\r
+quiet 400
+mark
+300 \r
+quiet 400
+mark
+300 \r
+quiet 400
+mark
+300 \r
+quiet 400
+mark
+300 \r
+quiet 400
+0 0\r
+STEPS
 
 # The server, started once, ended by its own PID.
 t new-session -d -s keep -x 80 -y 24 "sleep 3600"
@@ -73,5 +95,17 @@ for name in "${recorded[@]}"; do
         fi
     done < "$tmp/$name.rec.marks"
 done
-echo "$compared screens compared with tmux's"
+# libvterm, at the marks (the recording's end, after vttest's own end, is left out, and so
+# are the autowrap screens).
+for offset in $(head -n -1 "$tmp/vttest-movements.rec.marks"); do
+    head -c "$offset" "$tmp/vttest-movements.rec" | tail -c 4000 | grep -q "Test of autowrap" && continue
+    cursor=$("$vterm" 80 24 "$tmp/vttest-movements.rec" "$offset" "$tmp/capture")
+    compared=$((compared + 1))
+    if ! out=$("$compare" 80 24 "$tmp/vttest-movements.rec" "$offset" "$tmp/capture" "$cursor"); then
+        echo "vttest's first test, after $offset bytes: the screen differs from libvterm's"
+        echo "$out"
+        failed=1
+    fi
+done
+echo "$compared screens compared with tmux's and libvterm's"
 exit $failed

@@ -2,10 +2,12 @@
 // that size (TERM=xterm-256color, UTF-8) and records every byte it writes into OUTPUT.
 // SCRIPT is what a user types, one step a line: "MS TEXT" waits MS milliseconds (reading
 // meanwhile), then types TEXT, where \e \r \n \t \b \xHH and \\ stand for their bytes;
-// "MS" alone only waits (\b is the Backspace key, DEL); "mark" notes how much has been recorded so far, into
-// OUTPUT.marks (one offset a line). At the end it waits up to 5 s for COMMAND to end, then ends it. The program's
-// queries (DA, the cursor's position) are answered as the screen answers them, fed with what it writes, so that
-// programs that ask (vttest) go on.
+// "MS" alone only waits (\b is the Backspace key, DEL); "quiet MS" waits (at most 5 s)
+// until nothing has come for MS milliseconds; "mark" notes how much has been recorded so
+// far, into OUTPUT.marks (one offset a line). At the end it waits up to 5 s for COMMAND to
+// end, then ends it. The program's queries (DA, the cursor's position) are answered as
+// the screen answers them, fed with what it writes, so that programs that ask (vttest) go
+// on.
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -116,6 +118,15 @@ int main(int argc, char** argv) {
     for (const std::string& step : steps) {
         if (step == "mark") {
             marks.push_back(recorded.size());
+            continue;
+        }
+        if (step.rfind("quiet ", 0) == 0) {
+            const int ms = std::stoi(step.substr(6));
+            for (int waited = 0; open && waited < 5000; waited += ms) {
+                const std::size_t before = recorded.size();
+                open = readFor(ms);
+                if (recorded.size() == before) break;
+            }
             continue;
         }
         std::istringstream in(step);
