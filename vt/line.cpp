@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "char_width.h"
+#include "utf16.h"
 
 namespace vt {
 
@@ -11,18 +12,6 @@ namespace {
 constexpr std::size_t kTabStop = 8;
 // The widest a line is drawn (a cursor move may ask for more): cells beyond are dropped.
 constexpr std::size_t kMostColumns = 1 << 16;
-
-std::size_t utf16Length(char32_t c) { return c >= 0x10000 ? 2 : 1; }
-
-void appendUtf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    }
-}
 
 // A line's actions that change its carry: SGR, as Line::csi applies it.
 struct PenOnly {

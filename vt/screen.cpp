@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "char_width.h"
+#include "utf16.h"
 
 namespace vt {
 
@@ -24,21 +25,7 @@ char32_t decGraphic(char32_t c) {
     return c >= 0x5F && c <= 0x7E ? kTable[c - 0x5F] : c;
 }
 
-namespace {
-
-std::size_t utf16Length(char32_t c) { return c >= 0x10000 ? 2 : 1; }
-
-void appendUtf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out.push_back(static_cast<char16_t>(c));
-    } else {
-        c -= 0x10000;
-        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-    }
-}
-
-}  // namespace
+namespace {}  // namespace
 
 Screen::Screen(int columns, int rows)
     : columns_(std::clamp(columns, 1, kMostSize)), rows_(std::clamp(rows, 1, kMostSize)) {

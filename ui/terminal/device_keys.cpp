@@ -1,5 +1,7 @@
 #include "ui/terminal/device_keys.h"
 
+#include "vt/utf16.h"
+
 namespace ui {
 
 namespace {
@@ -34,19 +36,15 @@ std::string deviceKeyBytes(const framework::KeyPress& k, vt::KeyModes modes, pla
         return vt::keyBytes(static_cast<vt::Key>(static_cast<int>(vt::Key::F1) + f), modifiers, modes);
     }
     std::string out;
-    for (std::size_t i = 0; i < k.text.size(); ++i) {
-        char32_t c = k.text[i];
-        std::u16string one(1, k.text[i]);
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < k.text.size()) {
-            one.push_back(k.text[++i]);
-            c = 0x10000 + ((c - 0xD800) << 10) + (one[1] - 0xDC00);
-        }
+    vt::forEachCharacter(k.text, [&](char32_t c) {
         if (c < 0x20 || c == 0x7f) {  // a control as the key made it
             out.push_back(static_cast<char>(c));
-            continue;
+            return;
         }
+        std::u16string one;
+        vt::appendUtf16(one, c);
         out += vt::typedBytes(c, platform::encodeText(encoding, one), modifiers & ~vt::kShiftKey);
-    }
+    });
     return out;
 }
 

@@ -12,6 +12,7 @@
 #include "ui/terminal/terminal_ids.h"
 #include "ui/text.h"
 #include "vt/pen.h"
+#include "vt/utf16.h"
 
 namespace ui {
 
@@ -357,12 +358,7 @@ bool ReceivePane::feedScreen(std::chrono::steady_clock::time_point deadline) {
         n = static_cast<std::size_t>(std::min<std::uint64_t>(n, to - screenFed_));
         text.clear();
         screenDecoder_->decode(p, n, text);
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            char32_t c = text[i];
-            if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size())
-                c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-            screen_->feed(c);
-        }
+        vt::forEachCharacter(text, [this](char32_t c) { screen_->feed(c); });
         screenFed_ += n;
         // What the device asked before the screen was shown was answered then, or never: not now.
         if (screenFed_ <= replayEnd_) screen_->takeReplies();

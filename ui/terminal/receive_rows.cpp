@@ -13,6 +13,7 @@
 #include "platform/utf.h"
 #include "res/strings.h"
 #include "ui/text.h"
+#include "vt/utf16.h"
 
 namespace ui {
 
@@ -121,17 +122,6 @@ class RowWalk {
     std::size_t limit_;
     std::size_t untilCharacter_ = 0;  // bytes of the character under way still to come
 };
-
-// UTF-16 to the characters a line is fed.
-template <class F>
-void forEachCharacter(const std::u16string& text, F&& f) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        f(c);
-    }
-}
 
 // The first character start at or after `at`, walking from `from` (a character start), at
 // most to `limit` and never past a CR or LF.
@@ -556,7 +546,7 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
         } else if (!sources) {
             std::u16string text;
             appendDecoded(settings_.encoding, b, bytes.size(), text, mayGoOn);
-            forEachCharacter(text, [&](char32_t c) { line->feed(c); });
+            vt::forEachCharacter(text, [&](char32_t c) { line->feed(c); });
         } else {
             // A character at a time, each with where it came from.
             platform::LocaleDecoder& decoder = decoderFor(settings_.encoding);
@@ -578,7 +568,7 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
                 decoder.reset();
                 decodeWith(decoder, b + i, length, text);
                 decoder.finish(text);
-                forEachCharacter(text, [&](char32_t c) { line->feed(c, from + i); });
+                vt::forEachCharacter(text, [&](char32_t c) { line->feed(c, from + i); });
                 i += length;
             }
         }
@@ -588,7 +578,7 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
         if (!line) return appendDecoded(settings_.encoding, b, n, *out);
         std::u16string text;
         appendDecoded(settings_.encoding, b, n, text);
-        forEachCharacter(text, [&](char32_t c) {
+        vt::forEachCharacter(text, [&](char32_t c) {
             if (c < 0x20 || c == 0x7f)
                 line->execute(c);
             else
