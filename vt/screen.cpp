@@ -25,8 +25,6 @@ char32_t decGraphic(char32_t c) {
     return c >= 0x5F && c <= 0x7E ? kTable[c - 0x5F] : c;
 }
 
-namespace {}  // namespace
-
 Screen::Screen(int columns, int rows)
     : columns_(std::clamp(columns, 1, kMostSize)), rows_(std::clamp(rows, 1, kMostSize)) {
     reset();
