@@ -126,6 +126,22 @@ struct KeyPress {
         Enter,
         Escape,
         Backspace,
+        Keypad0,  // the keypad's keys, 0-9, then . + - * / and its Enter
+        Keypad1,
+        Keypad2,
+        Keypad3,
+        Keypad4,
+        Keypad5,
+        Keypad6,
+        Keypad7,
+        Keypad8,
+        Keypad9,
+        KeypadDecimal,
+        KeypadPlus,
+        KeypadMinus,
+        KeypadMultiply,
+        KeypadDivide,
+        KeypadEnter,
     };
     Named named = Named::None;
     std::u16string text;

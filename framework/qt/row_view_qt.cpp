@@ -392,6 +392,34 @@ KeyPress keyPressOf(const QKeyEvent* e) {
         {Qt::Key_Return, Named::Enter},  {Qt::Key_Enter, Named::Enter},
         {Qt::Key_Escape, Named::Escape}, {Qt::Key_Backspace, Named::Backspace},
     };
+    // The keypad's keys are its own only where they type (with Num Lock on); else they are
+    // the cursor keys they bear, below.
+    if (e->modifiers() & Qt::KeypadModifier) {
+        static const std::pair<int, Named> kPad[] = {
+            {Qt::Key_0, Named::Keypad0},
+            {Qt::Key_1, Named::Keypad1},
+            {Qt::Key_2, Named::Keypad2},
+            {Qt::Key_3, Named::Keypad3},
+            {Qt::Key_4, Named::Keypad4},
+            {Qt::Key_5, Named::Keypad5},
+            {Qt::Key_6, Named::Keypad6},
+            {Qt::Key_7, Named::Keypad7},
+            {Qt::Key_8, Named::Keypad8},
+            {Qt::Key_9, Named::Keypad9},
+            {Qt::Key_Period, Named::KeypadDecimal},
+            {Qt::Key_Comma, Named::KeypadDecimal},
+            {Qt::Key_Plus, Named::KeypadPlus},
+            {Qt::Key_Minus, Named::KeypadMinus},
+            {Qt::Key_Asterisk, Named::KeypadMultiply},
+            {Qt::Key_Slash, Named::KeypadDivide},
+            {Qt::Key_Enter, Named::KeypadEnter},
+        };
+        for (auto [key, named] : kPad)
+            if (e->key() == key) {
+                k.named = named;
+                return k;
+            }
+    }
     for (auto [key, named] : kNamed)
         if (e->key() == key) {
             k.named = named;

@@ -586,7 +586,7 @@ void zoom(State& s, int zoom) {
 
 // A key of its own to the program's sink (the character keys come as WM_CHAR); whether it
 // took it.
-bool keyToSink(State& s, WPARAM vk) {
+bool keyToSink(State& s, WPARAM vk, LPARAM lp) {
     using Named = KeyPress::Named;
     static const std::pair<WPARAM, Named> kNamed[] = {
         {VK_UP, Named::Up},         {VK_DOWN, Named::Down},      {VK_RIGHT, Named::Right},   {VK_LEFT, Named::Left},
@@ -598,14 +598,26 @@ bool keyToSink(State& s, WPARAM vk) {
     for (auto [key, named] : kNamed)
         if (vk == key) k.named = named;
     if (vk >= VK_F1 && vk <= VK_F12) k.named = static_cast<Named>(static_cast<int>(Named::F1) + int(vk - VK_F1));
+    // The keypad's keys that type (Num Lock on); its Enter is Enter with the extended flag.
+    if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9)
+        k.named = static_cast<Named>(static_cast<int>(Named::Keypad0) + int(vk - VK_NUMPAD0));
+    static const std::pair<WPARAM, Named> kPad[] = {{VK_DECIMAL, Named::KeypadDecimal},
+                                                    {VK_ADD, Named::KeypadPlus},
+                                                    {VK_SUBTRACT, Named::KeypadMinus},
+                                                    {VK_MULTIPLY, Named::KeypadMultiply},
+                                                    {VK_DIVIDE, Named::KeypadDivide}};
+    for (auto [key, named] : kPad)
+        if (vk == key) k.named = named;
+    if (vk == VK_RETURN && (lp & (1 << 24))) k.named = Named::KeypadEnter;
     if (k.named == Named::None) return false;
     k.shift = ::GetKeyState(VK_SHIFT) < 0;
     k.ctrl = ::GetKeyState(VK_CONTROL) < 0;
     k.alt = ::GetKeyState(VK_MENU) < 0;
     if (!s.keySink(k)) return false;
-    // Tab, Enter, Escape and Backspace also type a character: it is not the program's again.
-    s.dropChar =
-        k.named == Named::Tab || k.named == Named::Enter || k.named == Named::Escape || k.named == Named::Backspace;
+    // Tab, Enter, Escape, Backspace and the keypad's keys also type a character: it is not
+    // the program's again.
+    s.dropChar = k.named == Named::Tab || k.named == Named::Enter || k.named == Named::Escape ||
+                 k.named == Named::Backspace || k.named >= Named::Keypad0;
     return true;
 }
 
@@ -672,7 +684,7 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
             return s->keySink ? DLGC_WANTALLKEYS | DLGC_WANTARROWS | DLGC_WANTCHARS | DLGC_WANTTAB
                               : DLGC_WANTARROWS | DLGC_WANTCHARS;
         case WM_SYSKEYDOWN:
-            if (s->keySink && keyToSink(*s, wp)) return 0;
+            if (s->keySink && keyToSink(*s, wp, lp)) return 0;
             break;
         case WM_CHAR:
         case WM_SYSCHAR:
@@ -720,7 +732,7 @@ LRESULT CALLBACK procedure(HWND h, UINT message, WPARAM wp, LPARAM lp) {
                     return 0;
                 }
             }
-            if (s->keySink && keyToSink(*s, wp)) return 0;
+            if (s->keySink && keyToSink(*s, wp, lp)) return 0;
             onKey(*s, wp);
             return 0;
         case WM_SETFOCUS:

@@ -32,6 +32,10 @@ std::string deviceKeyBytes(const framework::KeyPress& k, vt::KeyModes modes, pla
                 if (key == vt::Key::Backspace && backspaceBs) modifiers ^= vt::kCtrlKey;
                 return vt::keyBytes(key, modifiers, modes);
             }
+        if (k.named >= Named::Keypad0) {
+            const int pad = static_cast<int>(k.named) - static_cast<int>(Named::Keypad0);
+            return vt::keyBytes(static_cast<vt::Key>(static_cast<int>(vt::Key::Keypad0) + pad), modifiers, modes);
+        }
         const int f = static_cast<int>(k.named) - static_cast<int>(Named::F1);
         return vt::keyBytes(static_cast<vt::Key>(static_cast<int>(vt::Key::F1) + f), modifiers, modes);
     }

@@ -177,7 +177,8 @@ std::vector<framework::RowStyle> ReceivePane::styles(std::uint64_t first, std::s
 
 std::vector<framework::RowMark> ReceivePane::marks(std::uint64_t first, std::size_t count) const {
     std::vector<framework::RowMark> out;
-    if (!marked_ || marked_->bytes.empty() || count == 0) return out;
+    if (!marked_ || marked_->bytes.empty() || count == 0 || screenShown_)
+        return out;  // (the screen has no bytes' rows)
     // The bytes of the rows in sight (each filtered row on its own: they may lie far
     // apart), never beyond what the rows have taken in, and the matches that start there.
     const history::AcceptMatch accept = matchStartsInView();
@@ -534,6 +535,7 @@ void ReceivePane::showProgress() {
 }
 
 void ReceivePane::selectBytes(std::uint64_t offset, std::size_t length) {
+    if (screenShown_) return;           // a match is in the history, which the screen hides
     if (showScheduled_) showPending();  // the match may be among bytes not shown yet
     framework::RowView b = box();
     const ReceiveRows::Point a = rows_.pointOf(history_, offset), z = rows_.pointOf(history_, offset + length);

@@ -47,6 +47,10 @@ TEST(DeviceKeys, EachKeySendsWhatXtermSends) {
         {"F1", named(Named::F1), {}, false, E::Utf8, "\x1bOP"},
         {"F5", named(Named::F5), {}, false, E::Utf8, "\x1b[15~"},
         {"Shift+F12", named(Named::F12, true), {}, false, E::Utf8, "\x1b[24;2~"},
+        {"the keypad's 5", named(Named::Keypad5), {}, false, E::Utf8, "5"},
+        {"in application keypad mode", named(Named::Keypad5), {false, true}, false, E::Utf8, "\x1bOu"},
+        {"its Enter in application keypad mode", named(Named::KeypadEnter), {false, true}, false, E::Utf8, "\x1bOM"},
+        {"its minus", named(Named::KeypadMinus), {}, false, E::Utf8, "-"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(ui::deviceKeyBytes(c.key, c.modes, c.encoding, c.backspaceBs), c.bytes) << c.what;
