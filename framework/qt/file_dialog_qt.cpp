@@ -1,5 +1,9 @@
-// The save and open dialogs on Qt: QFileDialog's own, modal to their owner only.
+// The save and open dialogs on Qt: QFileDialog's own, modal to their owner only. They
+// open in the folder of the file last chosen in either, else in the user's home folder
+// (never the working directory, which is / when the program is started from the desktop).
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 #include "dialog_window.h"
 
@@ -7,11 +11,20 @@ namespace framework {
 
 namespace {
 
+QString& lastFolder() {
+    static QString folder;
+    return folder;
+}
+
 std::u16string runFileDialog(QFileDialog& dialog) {
     dialog.setWindowModality(Qt::WindowModal);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
-    return dialog.selectedFiles().front().toStdU16String();
+    const QString chosen = dialog.selectedFiles().front();
+    lastFolder() = QFileInfo(chosen).absolutePath();
+    return chosen.toStdU16String();
 }
+
+QString startFolder() { return lastFolder().isEmpty() ? QDir::homePath() : lastFolder(); }
 
 }  // namespace
 
@@ -20,8 +33,9 @@ std::u16string saveFileName(const CDialog& owner, std::u16string_view title, std
     QStringList filters;
     for (const FileType& t : types)
         filters << qtext(t.label) + QStringLiteral(" (") + qtext(t.pattern) + QStringLiteral(")");
-    QFileDialog dialog(&owner.window(), qtext(title), qtext(suggestedName), filters.join(QStringLiteral(";;")));
+    QFileDialog dialog(&owner.window(), qtext(title), startFolder(), filters.join(QStringLiteral(";;")));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.selectFile(qtext(suggestedName));
     dialog.setFileMode(QFileDialog::AnyFile);
     if (chosenType >= 0 && chosenType < filters.size()) dialog.selectNameFilter(filters[chosenType]);
     const std::u16string path = runFileDialog(dialog);
@@ -30,7 +44,7 @@ std::u16string saveFileName(const CDialog& owner, std::u16string_view title, std
 }
 
 std::u16string openFileName(const CDialog& owner, std::u16string_view title) {
-    QFileDialog dialog(&owner.window(), qtext(title));
+    QFileDialog dialog(&owner.window(), qtext(title), startFolder());
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     return runFileDialog(dialog);

@@ -362,3 +362,58 @@ TEST_F(TerminalSaveAndLog, ReadingEscapesTheSaveAsShownHoldsTheTextWithoutSequen
 }
 
 }  // namespace terminal_tests
+
+#ifndef _WIN32
+#include <QApplication>
+#include <QFileDialog>
+
+namespace terminal_tests {
+
+// The save dialog opens in the user's home folder (not the working directory), then in
+// the folder of the file last chosen.
+TEST_F(TerminalSaveAndLog, TheSaveDialogOpensInTheHomeFolderThenInTheLastOneChosen) {
+    TempDir dir("vxnl48-home");
+    const std::filesystem::path logs = dir.path / "logs";
+    std::filesystem::create_directory(logs);
+    const char* home = std::getenv("HOME");
+    const std::string homeBefore = home ? home : "";
+    ::setenv("HOME", dir.path.c_str(), 1);
+    ScopedHook real(ui::SaveAndLog::chooseFile,
+                    decltype(ui::SaveAndLog::chooseFile)(
+                        [](CDialog& w, int, const std::vector<framework::FileType>& types, int& type) {
+                            return framework::saveFileName(w, u"保存", u"received.bin", types, type);
+                        }));
+    std::vector<std::string> folders;
+    auto fileDialog = [] { return qobject_cast<QFileDialog*>(QApplication::activeModalWidget()); };
+    EchoPeer peer;
+    peer.start();
+    runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
+        when([&] { return fileDialog() != nullptr; },
+             [&] {
+                 QFileDialog* d = fileDialog();
+                 folders.push_back(d->directory().absolutePath().toStdString());
+                 d->setDirectory(QString::fromStdString(logs.string()));
+                 d->selectFile(QStringLiteral("first.bin"));
+                 QMetaObject::invokeMethod(d, "accept");  // as its 保存 button does
+             });
+        t.command(terminalDialog::ID_SAVE);
+        when([&t] { return !terminal(t).saving(); },
+             [&] {
+                 when([&] { return fileDialog() != nullptr; },
+                      [&] {
+                          folders.push_back(fileDialog()->directory().absolutePath().toStdString());
+                          fileDialog()->reject();
+                      });
+                 t.command(terminalDialog::ID_SAVE);
+                 click(t, res::IDC_DISCONNECT);
+             });
+    });
+    ASSERT_TRUE(ui::waitForFileWrites(std::chrono::seconds(10)));
+    ::setenv("HOME", homeBefore.c_str(), 1);
+    peer.finish();
+    EXPECT_EQ(folders, (std::vector<std::string>{dir.path.string(), logs.string()}));
+    EXPECT_TRUE(std::filesystem::exists(logs / "first.bin"));
+}
+
+}  // namespace terminal_tests
+#endif
