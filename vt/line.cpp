@@ -159,16 +159,7 @@ void Line::csi(const Sequence& s) {
     }
 }
 
-std::u16string Line::text() const {
-    std::u16string out;
-    out.reserve(cells_.size());
-    for (const Cell& c : cells_) {
-        if (c.width == 0) continue;
-        appendUtf16(out, c.ch);
-        if (c.mark) appendUtf16(out, c.mark);
-    }
-    return out;
-}
+std::u16string Line::text() const { return cellsText(cells_, cells_.size()); }
 
 std::size_t Line::columnOf(std::uint64_t source) const {
     std::uint64_t found = kNoSource;
@@ -177,24 +168,11 @@ std::size_t Line::columnOf(std::uint64_t source) const {
         if (c.width == 0) continue;
         if (c.source == source) return column;
         if (c.source != kNoSource && c.source > source && c.source < found) found = c.source, at = column;
-        column += utf16Length(c.ch) + (c.mark ? utf16Length(c.mark) : 0);
+        column += cellLength(c);
     }
     return found != kNoSource ? at : column;
 }
 
-std::vector<Line::Run> Line::runs() const {
-    std::vector<Run> out;
-    std::size_t at = 0;
-    for (const Cell& c : cells_) {
-        if (c.width == 0) continue;
-        const std::size_t length = utf16Length(c.ch) + (c.mark ? utf16Length(c.mark) : 0);  // as text() writes it
-        if (!out.empty() && out.back().pen == c.pen)
-            out.back().length += length;
-        else
-            out.push_back({at, length, c.pen});
-        at += length;
-    }
-    return out;
-}
+std::vector<Line::Run> Line::runs() const { return cellsRuns(cells_, cells_.size()); }
 
 }  // namespace vt

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "cells.h"
 #include "parser.h"
 #include "pen.h"
 
@@ -21,12 +22,7 @@ namespace vt {
 
 class Line {
   public:
-    // A run of the text drawn with one pen: [start, start + length) in text(), in UTF-16.
-    struct Run {
-        std::size_t start, length;
-        Pen pen;
-        bool operator==(const Run&) const = default;
-    };
+    using Run = vt::Run;  // over text()
     // What a line starts with: the pen and the reader's state the line before left.
     struct Carry {
         Pen pen;

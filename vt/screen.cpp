@@ -557,46 +557,24 @@ void Screen::resize(int columns, int rows) {
     saved_.row = std::min(saved_.row, rows_ - 1), saved_.column = std::min(saved_.column, columns_ - 1);
 }
 
-std::u16string Screen::rowText(int row) const {
+// The cells of a row up to its blank end.
+std::size_t Screen::rowEnd(int row) const {
     const Line& line = lines_[static_cast<std::size_t>(row)];
     std::size_t end = line.size();
     while (end > 0 && line[end - 1] == Cell{}) --end;
-    std::u16string out;
-    for (std::size_t i = 0; i < end; ++i) {
-        if (line[i].width == 0) continue;
-        appendUtf16(out, line[i].ch);
-        if (line[i].mark) appendUtf16(out, line[i].mark);
-    }
-    return out;
+    return end;
 }
 
+std::u16string Screen::rowText(int row) const { return cellsText(lines_[static_cast<std::size_t>(row)], rowEnd(row)); }
+
 std::vector<Screen::Run> Screen::rowRuns(int row) const {
-    const Line& line = lines_[static_cast<std::size_t>(row)];
-    std::size_t end = line.size();
-    while (end > 0 && line[end - 1] == Cell{}) --end;
-    std::vector<Run> out;
-    std::size_t at = 0;
-    for (std::size_t i = 0; i < end; ++i) {
-        const Cell& c = line[i];
-        if (c.width == 0) continue;
-        const std::size_t length = utf16Length(c.ch) + (c.mark ? utf16Length(c.mark) : 0);
-        if (!out.empty() && out.back().pen == c.pen)
-            out.back().length += length;
-        else
-            out.push_back({at, length, c.pen});
-        at += length;
-    }
-    return out;
+    return cellsRuns(lines_[static_cast<std::size_t>(row)], rowEnd(row));
 }
 
 std::size_t Screen::textColumn(int row, int column) const {
     const Line& line = lines_[static_cast<std::size_t>(row)];
     std::size_t at = 0;
-    for (int i = 0; i < column && i < columns_; ++i) {
-        const Cell& c = line[static_cast<std::size_t>(i)];
-        if (c.width == 0) continue;
-        at += utf16Length(c.ch) + (c.mark ? utf16Length(c.mark) : 0);
-    }
+    for (int i = 0; i < column && i < columns_; ++i) at += cellLength(line[static_cast<std::size_t>(i)]);
     return at;
 }
 

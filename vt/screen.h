@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cells.h"
 #include "parser.h"
 #include "pen.h"
 
@@ -55,11 +56,7 @@ class Screen {
     const Cell& at(int row, int column) const { return lines_[static_cast<std::size_t>(row)][column]; }
     // A row as drawn (its blank end left out) and the runs of its pens, in UTF-16.
     std::u16string rowText(int row) const;
-    struct Run {
-        std::size_t start, length;
-        Pen pen;
-        bool operator==(const Run&) const = default;
-    };
+    using Run = vt::Run;
     std::vector<Run> rowRuns(int row) const;
     // The column in rowText(row) where a cell starts (UTF-16 units).
     std::size_t textColumn(int row, int column) const;
@@ -102,6 +99,7 @@ class Screen {
     };
 
     Cell blank() const;  // an erased cell: the current background
+    std::size_t rowEnd(int row) const;
     void clearWide(int row, int column);
     void erase(int row, int from, int to);  // columns [from, to)
     void scrollUp(int top, int bottom, int n);

@@ -82,7 +82,7 @@ std::uint32_t colourOf(const vt::Color& c, std::uint32_t otherwise) {
 }
 
 // How the view draws a run of a row read with escape sequences (none for the plain pen).
-std::optional<framework::RowStyle> styleOf(std::uint64_t row, const vt::Line::Run& run) {
+std::optional<framework::RowStyle> styleOf(std::uint64_t row, const vt::Run& run) {
     using framework::RowStyle;
     const vt::Pen& pen = run.pen;
     if (pen.plain() || run.length == 0) return std::nullopt;
@@ -115,14 +115,13 @@ std::vector<std::u16string> ReceivePane::screenRows(std::uint64_t first, std::si
     for (std::uint64_t r = first; r < static_cast<std::uint64_t>(s.rows()) && out.size() < count; ++r) {
         const int row = static_cast<int>(r);
         std::u16string text = s.rowText(row);
-        std::vector<vt::Line::Run> runs;
-        for (const vt::Screen::Run& run : s.rowRuns(row)) runs.push_back({run.start, run.length, run.pen});
+        std::vector<vt::Run> runs = s.rowRuns(row);
         if (cursor.visible && row == cursor.row) {
             // The cursor: its cell drawn inverse (a blank where the row's text has ended).
             const std::size_t at = s.textColumn(row, cursor.column), end = s.textColumn(row, cursor.column + 1);
             if (text.size() < std::max(end, at + 1)) text.resize(std::max(end, at + 1), u' ');
-            std::vector<vt::Line::Run> split;
-            for (const vt::Line::Run& run : runs) {
+            std::vector<vt::Run> split;
+            for (const vt::Run& run : runs) {
                 const std::size_t a = run.start, b = run.start + run.length;
                 if (b <= at || a >= at + 1) {
                     split.push_back(run);
@@ -132,14 +131,14 @@ std::vector<std::u16string> ReceivePane::screenRows(std::uint64_t first, std::si
                 if (b > at + 1) split.push_back({at + 1, b - at - 1, run.pen});
             }
             vt::Pen pen;
-            for (const vt::Line::Run& run : runs)
+            for (const vt::Run& run : runs)
                 if (run.start <= at && at < run.start + run.length) pen = run.pen;
             pen.attributes ^= vt::kInverse;
             split.push_back({at, std::max<std::size_t>(end, at + 1) - at, pen});
             std::sort(split.begin(), split.end(), [](const auto& x, const auto& y) { return x.start < y.start; });
             runs = std::move(split);
         }
-        for (const vt::Line::Run& run : runs)
+        for (const vt::Run& run : runs)
             if (auto style = styleOf(r, run)) styles_.styles.push_back(*style);
         out.push_back(std::move(text));
     }
@@ -164,7 +163,7 @@ std::vector<std::u16string> ReceivePane::rows(std::uint64_t first, std::size_t c
     }
     styles_ = {first, count, {}};
     for (std::size_t i = 0; i < runs.size(); ++i)
-        for (const vt::Line::Run& run : runs[i])
+        for (const vt::Run& run : runs[i])
             if (auto style = styleOf(first + i, run)) styles_.styles.push_back(*style);
     return out;
 }
