@@ -38,6 +38,13 @@ int usage(const char* program, bool asked) {
                  "                            the same through the serial port NAME, on the\n"
                  "                            line given (115200 baud, 8N1, no flow control,\n"
                  "                            DTR as the port has it, RTS off when not)\n"
+                 "       %s --tcp ADDRESS|--serial NAME [...] --pty\n"
+                 "                            the link served as a pseudo-terminal (Linux):\n"
+                 "                            its name to standard output, until interrupted\n"
+                 "       %s --tcp ADDRESS|--serial NAME [...] --serve PORT [--listen ADDRESS]\n"
+                 "                            [--rfc2217]\n"
+                 "                            the link served on TCP port PORT of ADDRESS\n"
+                 "                            (127.0.0.1 unless given), raw or as RFC 2217\n"
                  "       %s --list-ports      the serial ports, one name a line\n"
                  "       %s --version\n"
                  "       %s --help            this text\n"
@@ -46,9 +53,13 @@ int usage(const char* program, bool asked) {
                  "the links, the search, the files and the reconnections, with times, for a\n"
                  "report (never a password or the bytes that pass; - is standard error).\n"
                  "--search finds nothing: status 1; a usage error: status 2.\n",
-                 program, program, program, program, program, program, program);
+                 program, program, program, program, program, program, program, program, program);
     std::fflush(asked ? stdout : stderr);
     return asked ? 0 : 2;
+}
+
+Serving servingOf(const CommandLine& command) {
+    return {static_cast<Serving::Kind>(command.serve->kind), command.serve->port, command.serve->listen};
 }
 
 }  // namespace
@@ -99,8 +110,14 @@ int runCommandLine(int argc, char** argv) {
             return runHeadlessSearch(password);
         }
         case CommandLine::Kind::Tcp:
+            if (command.serve)
+                return serveHeadless(links::TcpAddress{platform::utf8ToUtf16(command.target)}, servingOf(command));
             return runHeadlessTcp(command.target);
         case CommandLine::Kind::Serial:
+            if (command.serve)
+                return serveHeadless(
+                    links::SerialPortLine{command.target, platform::kSerialPortDirectory, command.line},
+                    servingOf(command), command.outputs);
             return runHeadlessSerial(command.target, command.line, command.outputs);
         case CommandLine::Kind::ListPorts:
             for (const std::string& name : platform::listSerialPortNames()) std::printf("%s\n", name.c_str());

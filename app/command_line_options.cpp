@@ -14,15 +14,50 @@ std::optional<bool> onOrOff(const std::string& value) {
     return std::nullopt;
 }
 
-// The line options after --serial NAME, each at most once, in any order, into `c`.
-bool readSerialOptions(const std::vector<std::string>& words, std::size_t from, CommandLine& c) {
+// A port number, 1 to 65535.
+std::optional<std::uint16_t> portNumber(const std::string& text) {
+    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+        return std::nullopt;
+    const long n = std::stol(text);
+    if (n < 1 || n > 65535) return std::nullopt;
+    return static_cast<std::uint16_t>(n);
+}
+
+// The options after --serial NAME (the line's, when `line`) or --tcp ADDRESS: each at most
+// once, in any order, into `c`. --pty, or --serve PORT with --listen ADDRESS and --rfc2217,
+// serve the link to other programs.
+bool readLinkOptions(const std::vector<std::string>& words, std::size_t from, CommandLine& c, bool line) {
     std::vector<std::string> seen;
+    std::optional<std::string> listen;
+    bool comPort = false;
     for (std::size_t i = from; i < words.size(); i += 2) {
-        if (i + 1 >= words.size()) return false;
         const std::string& option = words[i];
-        const std::string& value = words[i + 1];
         if (std::find(seen.begin(), seen.end(), option) != seen.end()) return false;
         seen.push_back(option);
+        if (option == "--pty" || option == "--rfc2217") {
+            if (option == "--pty") {
+                if (c.serve) return false;
+                c.serve = CommandLine::Serve{};
+            } else {
+                comPort = true;
+            }
+            --i;  // no value
+            continue;
+        }
+        if (i + 1 >= words.size()) return false;
+        const std::string& value = words[i + 1];
+        if (option == "--serve") {
+            const auto port = portNumber(value);
+            if (!port || c.serve) return false;
+            c.serve = CommandLine::Serve{CommandLine::Serve::Kind::Raw, *port, {}};
+            continue;
+        }
+        if (option == "--listen") {
+            if (value.empty()) return false;
+            listen = value;
+            continue;
+        }
+        if (!line) return false;
         if (option == "--baud") {
             const auto speed = platform::parseSpeed(platform::utf8ToUtf16(value));
             if (!speed) return false;
@@ -42,6 +77,13 @@ bool readSerialOptions(const std::vector<std::string>& words, std::size_t from, 
         } else {
             return false;
         }
+    }
+    // --listen and --rfc2217 belong to --serve.
+    const bool served = c.serve && c.serve->kind == CommandLine::Serve::Kind::Raw;
+    if ((listen || comPort) && !served) return false;
+    if (served) {
+        c.serve->listen = listen.value_or("");
+        if (comPort) c.serve->kind = CommandLine::Serve::Kind::ComPort;
     }
     // With RTS/CTS flow control the driver holds RTS.
     return !(c.outputs.rts && c.line.flow == platform::FlowControl::RtsCts);
@@ -106,12 +148,12 @@ CommandLine parseCommandLine(const std::vector<std::string>& all) {
     } else if (first == "--search" && (n == 1 || (n == 2 && words[1] == "--password-stdin"))) {
         c.kind = Kind::Search;
         c.passwordFromStdin = n == 2;
-    } else if (first == "--tcp" && n == 2 && isIpv4Form(words[1])) {
-        c.kind = Kind::Tcp;
+    } else if (first == "--tcp" && n >= 2 && isIpv4Form(words[1])) {
         c.target = words[1];
+        if (readLinkOptions(words, 2, c, false)) c.kind = Kind::Tcp;
     } else if (first == "--serial" && n >= 2) {
         c.target = words[1];
-        if (readSerialOptions(words, 2, c)) c.kind = Kind::Serial;
+        if (readLinkOptions(words, 2, c, true)) c.kind = Kind::Serial;
     } else if (first == "--list-ports" && n == 1) {
         c.kind = Kind::ListPorts;
     } else if (first == "--macros" && n == 2) {

@@ -2,6 +2,7 @@
 // printed here.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ struct CommandLine {
     std::string target;              // Tcp: the address; Serial: the port; Macros: the file
     platform::SerialSettings line;   // Serial
     platform::ModemOutputs outputs;  // Serial
+    // Tcp, Serial: the link served to other programs instead of standard input and output.
+    struct Serve {
+        enum class Kind { PseudoTerminal, Raw, ComPort } kind = Kind::PseudoTerminal;
+        std::uint16_t port = 0;
+        std::string listen;  // empty: 127.0.0.1
+    };
+    std::optional<Serve> serve;
 };
 
 // The words after the program's name.

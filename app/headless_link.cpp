@@ -4,11 +4,13 @@
 #include <atomic>
 #include <chrono>
 
+#include "link/bridge.h"
+#include "link/link_messages.h"
 #include "link/open_link.h"
 #include "platform/console.h"
+#include "platform/pseudo_terminal.h"
 #include "platform/utf.h"
 #include "res/strings.h"
-#include "link/link_messages.h"
 
 namespace app {
 namespace {
@@ -112,7 +114,146 @@ int bridge(const Endpoint& endpoint, Ready ready) {
     return status;
 }
 
+// The link of a bridge: what it receives goes to the bridge on its receive thread, and the
+// hand-off is only emptied.
+class BridgedLinkWindow final : public links::LinkWindow {
+  public:
+    void postReceived() override {
+        std::string chunk;
+        while (link->take(chunk)) chunk.clear();
+    }
+    void postSendFailed() override { lost = true; }
+    void postLinkLost(links::LinkLoss) override { lost = true; }
+
+    links::Link* link = nullptr;
+    std::atomic<bool> lost{false};
+};
+
+std::string filled(int id, const std::string& name) {
+    std::string text = res::loadString(id);
+    if (const std::size_t at = text.find("{name}"); at != std::string::npos) text.replace(at, 6, name);
+    return text;
+}
+
+std::string deviceName(const links::Endpoint& endpoint) {
+    if (const auto* tcp = std::get_if<links::TcpAddress>(&endpoint)) return platform::utf16ToUtf8(tcp->address);
+    return std::get<links::SerialPortLine>(endpoint).port;
+}
+
+std::string lineText(const platform::SerialSettings& s) {
+    return std::to_string(s.baud) + " " + platform::framingText(s);
+}
+
 }  // namespace
+
+int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const platform::ModemOutputs& outputs) {
+    platform::catchStopRequests();
+    const bool serial = std::holds_alternative<links::SerialPortLine>(endpoint);
+    BridgedLinkWindow window;
+    const auto made = [&window](links::Link& link) { window.link = &link; };
+    auto [link, opened] = links::openLink(endpoint, window, made);
+    if (!opened.ok()) {
+        platform::printLine(platform::utf16ToUtf8(linkMessageText(opened)), true);
+        return 1;
+    }
+    const auto serialOf = [&] { return serial ? static_cast<links::SerialLink*>(link.get()) : nullptr; };
+    if (serial && !serialOf()->setOutputs(outputs)) return fail(res::IDS_MODEM_LINE_FAILED);
+
+    auto bridge = std::make_shared<links::Bridge>(nullptr);
+    links::Bridge::Options options;
+    options.kind = static_cast<links::Bridge::Kind>(serving.kind);
+    options.folder = platform::pseudoTerminalFolder();
+    options.name = platform::pseudoTerminalName(platform::utf8ToUtf16(deviceName(endpoint)));
+    options.listen = serving.listen;
+    options.port = serving.port;
+    platform::SerialSettings asked =
+        serial ? serialOf()->lineHeld().value_or(platform::SerialSettings{}) : platform::SerialSettings{};
+    options.line = asked;
+    if (const int error = bridge->start(options); error != 0) {
+        std::u16string text = platform::utf8ToUtf16(res::loadString(res::IDS_SHARE_FAILED));
+        const std::u16string why = reasonLine(error);
+        if (const std::size_t at = text.find(u"{why}"); at != std::u16string::npos) text.replace(at, 5, why);
+        platform::printLine(platform::utf16ToUtf8(text), true);
+        return 1;
+    }
+    link->setTap(bridge);
+    bridge->attach(link.get());
+    platform::printLine(bridge->name());
+
+    bool adapterSaid = false;
+    std::int64_t lostAt = -1, modemAt = 0;
+    std::vector<links::Bridge::Task> tasks;
+    while (!platform::stopAsked()) {
+        platform::sleepMs(10);
+        const std::int64_t now = nowMs();
+        if (lostAt < 0 && (window.lost || !link->isOpen())) {
+            platform::printLine(res::loadString(res::IDS_MARK_LOST), true);
+            bridge->attach(nullptr);
+            lostAt = now;
+        }
+        if (lostAt >= 0) {
+            // Opened again, as a window reconnects by itself, until the device is back.
+            if (now - lostAt < (serial ? 1000 : 2000)) continue;
+            bridge->attach(nullptr);
+            link->setTap(nullptr);
+            link->close();
+            window.lost = false;
+            auto again = links::openLink(endpoint, window, made);
+            link = std::move(again.link);
+            if (!again.result.ok() || (serial && !serialOf()->setOutputs(outputs))) {
+                lostAt = now;
+                continue;
+            }
+            lostAt = -1;
+            link->setTap(bridge);
+            bridge->attach(link.get());
+            platform::printLine(res::loadString(res::IDS_MARK_RECONNECTED), true);
+        }
+        if (serial && now - modemAt >= 100 && bridge->connected()) {
+            modemAt = now;
+            bridge->modemLines(serialOf()->modemLines().value_or(0));
+        }
+        tasks.clear();
+        bridge->take(tasks);
+        using T = links::Bridge::Task;
+        for (const T& t : tasks) {
+            switch (t.kind) {
+                case T::Sent:
+                    break;
+                case T::Line:
+                    if (serial) {
+                        if (!serialOf()->configure(t.line))
+                            platform::printLine(filled(res::IDS_SHARE_LINE_REFUSED, lineText(t.line)), true);
+                        bridge->lineHeld(serialOf()->lineHeld().value_or(t.line));
+                    } else {
+                        if (platform::isValid(t.line)) asked = t.line;
+                        if (!adapterSaid)
+                            platform::printLine(filled(res::IDS_SHARE_LINE_ON_ADAPTER, lineText(t.line)), true);
+                        adapterSaid = true;
+                        bridge->lineHeld(asked);
+                    }
+                    break;
+                case T::Dtr:
+                case T::Rts:
+                    if (serial) serialOf()->setModemLine(t.kind == T::Dtr ? platform::kDtr : platform::kRts, t.on);
+                    break;
+                case T::Break:
+                    if (serial) serialOf()->setBreak(t.on);
+                    break;
+                case T::PurgeToDevice:
+                    link->cancelSending();
+                    break;
+                case T::Note:
+                    platform::printLine(filled(t.note, t.detail), true);
+                    break;
+            }
+        }
+    }
+    bridge->close();
+    link->setTap(nullptr);
+    link->close();
+    return 0;
+}
 
 int runHeadlessTcp(const std::string& address) {
     return bridge(links::TcpAddress{platform::utf8ToUtf16(address)}, [](links::TcpLink&) { return 0; });

@@ -59,17 +59,21 @@ class ReceiveHistory {
 
     // Moments that are not bytes received: the link was lost, or reconnected, or bytes were
     // sent. Kept beside the bytes, at the offset of the next byte.
-    enum class Event : std::uint8_t { LinkLost, Reconnected, Sent };
+    enum class Event : std::uint8_t { LinkLost, Reconnected, Sent, Note };
     struct Marker {
         std::uint64_t offset;
         Millis time;
         Event event;
-        std::shared_ptr<const std::string> sent;  // what went out, for Sent
+        std::shared_ptr<const std::string> sent;  // what went out, for Sent; the text (UTF-8) of a Note
     };
     void mark(Event event, Millis time) { markers_.push_back({size_, time, event, nullptr}); }
     void markSent(std::string bytes, Millis time) {
         sentBytes_ += bytes.size();
         markers_.push_back({size_, time, Event::Sent, std::make_shared<const std::string>(std::move(bytes))});
+    }
+    // A line of the program's own among what arrived (what happened, said in words).
+    void note(std::string text, Millis time) {
+        markers_.push_back({size_, time, Event::Note, std::make_shared<const std::string>(std::move(text))});
     }
     const std::vector<Marker>& markers() const { return markers_; }
 

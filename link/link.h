@@ -26,7 +26,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -35,6 +39,15 @@
 #include "send_queue.h"
 
 namespace links {
+
+// Whom a link hands each chunk it receives as well, on its receive thread (a bridge to
+// other programs).
+class LinkTap {
+  public:
+    virtual ~LinkTap() = default;
+    // `mayWait`: the link has flow control and may be held back (until `stop` is asked).
+    virtual void received(const std::uint8_t* data, std::size_t size, bool mayWait, std::stop_token stop) = 0;
+};
 
 // How a link was lost: the device went away (a TCP connection reset or failed, a serial
 // port's device side vanished), or it ended the TCP connection in order.
@@ -101,6 +114,15 @@ class Link {
     // How much of a long send may wait, in the link and the system, while more is read:
     // a cancel can drop what waits in the link only, so a piece.
     virtual std::size_t sendAhead() const { return sendPiece(); }
+    // Whom the receive thread hands each chunk to as well (none: only the window).
+    void setTap(std::shared_ptr<LinkTap> tap) {
+        const bool tapped = tap != nullptr;
+        {
+            std::lock_guard lock(tapMutex_);
+            tap_ = std::move(tap);
+        }
+        tapChanged(tapped);
+    }
 
   protected:
     Link(LinkWindow& window, SendQueue::Writer write);
@@ -109,10 +131,25 @@ class Link {
     void startReceiving(Loop loop) {
         receiver_ = std::jthread(loop);
     }
+    // A tap came or went (the serial link then keeps the zero bytes for it).
+    virtual void tapChanged(bool) {}
+    bool tapped() {
+        std::lock_guard lock(tapMutex_);
+        return tap_ != nullptr;
+    }
     // Asks the receive thread to stop; the link then wakes it from its wait.
     void requestReceiverStop() { receiver_.request_stop(); }
     void joinReceiver() {
         if (receiver_.joinable()) receiver_.join();
+    }
+    // The receive thread: the chunk to the tap too; `mayWait` when the link has flow control.
+    void toTap(const std::uint8_t* data, std::size_t size, bool mayWait, std::stop_token stop) {
+        std::shared_ptr<LinkTap> tap;
+        {
+            std::lock_guard lock(tapMutex_);
+            tap = tap_;
+        }
+        if (tap) tap->received(data, size, mayWait, stop);
     }
 
     LinkWindow& window_;
@@ -120,6 +157,8 @@ class Link {
     SendQueue sendQueue_;     // the owner pushes, the writer thread drains
 
   private:
+    std::mutex tapMutex_;
+    std::shared_ptr<LinkTap> tap_;
     std::jthread receiver_;  // started and joined by the owner's thread only
 };
 

@@ -34,6 +34,7 @@ LinkResult SerialLink::openSerialLink(const std::string& portName, const std::st
             return {LinkStatus::PortPurgeFailed, port_.openError()};
     }
     baud_ = settings.baud;
+    port_.keepZeros(tapped());
     sendQueue_.open();
     startReceiving([this](std::stop_token stop) { serialReadLoop(stop); });
     return {};
@@ -66,7 +67,12 @@ void SerialLink::serialReadLoop(std::stop_token stop) {
             platform::trace("link", "serial: the device side is gone");
             window_.postLinkLost(LinkLoss::Failed);
         }
-        if (count > 0) handoff_.put(buffer, static_cast<std::size_t>(count), [this] { window_.postReceived(); });
+        if (count > 0) {
+            // The port keeps the zero bytes while a tap takes them: dropped here for the window.
+            toTap(buffer, static_cast<std::size_t>(count), false, stop);
+            const std::size_t kept = static_cast<std::size_t>(std::remove(buffer, buffer + count, 0) - buffer);
+            if (kept > 0) handoff_.put(buffer, kept, [this] { window_.postReceived(); });
+        }
     }
 }
 

@@ -5,11 +5,10 @@
 // with the parity scheme kept, no CTS or XON/XOFF flow control, RTS dropped. The line can
 // be set again while the port is open. The read thread waits for incoming bytes, reads for
 // up to 500 ms or 2048 bytes, drops zero bytes and hands the chunk over without ever
-// waiting for the owner. A send is queued, one byte per UTF-16 unit (its low 8 bits), and
-// the writer thread puts it on the line as fast as the port takes it; only a port that
-// takes no byte at all for 500 ms has failed. A failed write marks the port closed and
-// tells the window once; a port whose device side vanished is reported once as the
-// device lost. Closing wakes both threads, joins them and closes the port; no thread
+// waiting for the owner (a tap gets the chunk with its zero bytes). A send is queued, one byte per UTF-16 unit (its low
+// 8 bits), and the writer thread puts it on the line as fast as the port takes it; only a port that takes no byte at
+// all for 500 ms has failed. A failed write marks the port closed and tells the window once; a port whose device side
+// vanished is reported once as the device lost. Closing wakes both threads, joins them and closes the port; no thread
 // ever spins.
 #pragma once
 
@@ -57,6 +56,7 @@ class SerialLink final : public Link {
 
   private:
     void serialReadLoop(std::stop_token stop);
+    void tapChanged(bool tapped) override { port_.keepZeros(tapped); }
 
     // Opened and closed by the owner only; read by the read thread, written to by the
     // writer thread, and woken from any thread.

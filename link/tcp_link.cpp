@@ -48,6 +48,7 @@ void TcpLink::tcpReceiveLoop(std::stop_token stop) {
             break;
         }
         handoff_.put(tcpReceiveBuffer_, static_cast<std::size_t>(got), [this] { window_.postReceived(); });
+        toTap(tcpReceiveBuffer_, static_cast<std::size_t>(got), true, stop);
     }
 }
 

@@ -15,6 +15,10 @@ long readStandardInput(void* buffer, std::size_t size);
 // when standard output took them not all (a full disk, a pipe whose reader has gone).
 bool writeStandardOutput(const void* data, std::size_t size);
 void sleepMs(int ms);
+// From then on an interrupt or a request to end (Ctrl+C, SIGTERM, the console closing)
+// only sets what stopAsked() returns, so that a program that serves others ends in order.
+void catchStopRequests();
+bool stopAsked();
 
 // Writes a text (UTF-8) to standard output or standard error, each followed by a line
 // break: on a Windows console as its characters, so that Japanese shows; elsewhere as the

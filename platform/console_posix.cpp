@@ -1,12 +1,27 @@
 #include <poll.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 
 #include "console.h"
 
 namespace platform {
+namespace {
+std::atomic<bool> gStopAsked{false};
+void askStop(int) { gStopAsked = true; }
+}  // namespace
+
+void catchStopRequests() {
+    struct sigaction sa {};
+    sa.sa_handler = askStop;
+    ::sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) ::sigaction(sig, &sa, nullptr);
+}
+
+bool stopAsked() { return gStopAsked; }
 
 bool standardInputReady(int ms) {
     pollfd p{0, POLLIN, 0};

@@ -1,11 +1,22 @@
 #include <windows.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 
 #include "console.h"
 
 namespace platform {
+namespace {
+std::atomic<bool> gStopAsked{false};
+BOOL WINAPI askStop(DWORD) {
+    gStopAsked = true;
+    return TRUE;
+}
+}  // namespace
+
+void catchStopRequests() { ::SetConsoleCtrlHandler(askStop, TRUE); }
+bool stopAsked() { return gStopAsked; }
 
 bool standardInputReady(int ms) {
     const HANDLE in = ::GetStdHandle(STD_INPUT_HANDLE);

@@ -63,7 +63,7 @@ class SerialPort {
     // The line the open port holds, as the system reads it back (its parity always set).
     std::optional<SerialSettings> lineHeld() const;
     // One read: waits for a first byte (or a wake-up), then takes what arrives until `size`
-    // bytes have come or 500 ms have passed, zero bytes dropped. Returns the count; 0 when
+    // bytes have come or 500 ms have passed, zero bytes dropped (unless kept). Returns the count; 0 when
     // woken or when only zero bytes came; -1 when the port failed (its device side gone),
     // after waiting as long as a read may take, so that a caller never spins.
     long read(std::uint8_t* buffer, std::size_t size);
@@ -78,6 +78,9 @@ class SerialPort {
     bool setOutputs(const ModemOutputs& outputs);
     // Starts or ends a break; false when the port cannot.
     bool setBreak(bool on);
+    // Whether reads keep the zero bytes that arrive (for a bridge that passes every byte on);
+    // they are dropped otherwise. Kept across a new line, not across a new open.
+    void keepZeros(bool on);
     // Drops what the port holds and has not yet sent.
     void discardOutput();
     // Waits `ms`, or until woken.
@@ -91,6 +94,7 @@ class SerialPort {
     std::atomic<std::intptr_t> handle_{-1};
     std::intptr_t wakeHandle_ = -1;
     int openError_ = 0;
+    std::atomic<bool> keepZeros_{false};
 };
 
 }  // namespace platform

@@ -108,6 +108,23 @@ std::uint32_t lineSpeed(const termios2& t) {
     return 0;
 }
 
+SerialSettings lineOf(const termios2& t) {
+    SerialSettings s;
+    s.baud = lineSpeed(t);
+    static constexpr unsigned kSizes[] = {CS5, CS6, CS7, CS8};
+    for (int bits = 5; bits <= 8; ++bits)
+        if ((t.c_cflag & CSIZE) == kSizes[bits - 5]) s.dataBits = bits;
+    const bool odd = t.c_cflag & PARODD;
+    s.parity = !(t.c_cflag & PARENB)  ? Parity::None
+               : (t.c_cflag & CMSPAR) ? (odd ? Parity::Mark : Parity::Space)
+                                      : (odd ? Parity::Odd : Parity::Even);
+    s.stopBits = !(t.c_cflag & CSTOPB) ? StopBits::One : s.dataBits == 5 ? StopBits::OneAndHalf : StopBits::Two;
+    s.flow = (t.c_cflag & CRTSCTS) ? FlowControl::RtsCts
+             : (t.c_iflag & IXON)  ? FlowControl::XonXoff
+                                   : FlowControl::None;
+    return s;
+}
+
 bool holdsLine(const termios2& asked, const termios2& held) {
     constexpr unsigned kFraming = CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS;
     if ((asked.c_cflag & kFraming) != (held.c_cflag & kFraming)) return false;
@@ -221,21 +238,10 @@ bool SerialPort::configure(const SerialSettings& settings) {
 std::optional<SerialSettings> SerialPort::lineHeld() const {
     termios2 t{};
     if (::ioctl(static_cast<int>(handle_.load()), TCGETS2, &t) != 0) return std::nullopt;
-    SerialSettings s;
-    s.baud = lineSpeed(t);
-    static constexpr unsigned kSizes[] = {CS5, CS6, CS7, CS8};
-    for (int bits = 5; bits <= 8; ++bits)
-        if ((t.c_cflag & CSIZE) == kSizes[bits - 5]) s.dataBits = bits;
-    const bool odd = t.c_cflag & PARODD;
-    s.parity = !(t.c_cflag & PARENB)  ? Parity::None
-               : (t.c_cflag & CMSPAR) ? (odd ? Parity::Mark : Parity::Space)
-                                      : (odd ? Parity::Odd : Parity::Even);
-    s.stopBits = !(t.c_cflag & CSTOPB) ? StopBits::One : s.dataBits == 5 ? StopBits::OneAndHalf : StopBits::Two;
-    s.flow = (t.c_cflag & CRTSCTS) ? FlowControl::RtsCts
-             : (t.c_iflag & IXON)  ? FlowControl::XonXoff
-                                   : FlowControl::None;
-    return s;
+    return lineOf(t);
 }
+
+void SerialPort::keepZeros(bool on) { keepZeros_ = on; }
 
 long SerialPort::read(std::uint8_t* buffer, std::size_t size) {
     const int fd = static_cast<int>(handle_.load());
@@ -253,8 +259,9 @@ long SerialPort::read(std::uint8_t* buffer, std::size_t size) {
         std::uint8_t chunk[4096];
         const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, size - count));
         if (n > 0) {
+            const bool keep = keepZeros_;
             for (ssize_t i = 0; i < n; ++i)
-                if (chunk[i] != 0) buffer[count++] = chunk[i];  // zero bytes are dropped
+                if (chunk[i] != 0 || keep) buffer[count++] = chunk[i];  // zero bytes are dropped
             continue;
         }
         if (n < 0 && errno == EINTR) continue;

@@ -149,7 +149,20 @@ SerialOpen SerialPort::open(const std::string& directory, const std::string& nam
 
 bool SerialPort::configure(const SerialSettings& settings) {
     const std::intptr_t port = handle_.load();
-    return port != -1 && setLine(handleOf(port), settings);
+    if (port == -1 || !setLine(handleOf(port), settings)) return false;
+    if (keepZeros_) keepZeros(true);
+    return true;
+}
+
+// The driver drops zero bytes itself (fNull) unless they are kept.
+void SerialPort::keepZeros(bool on) {
+    keepZeros_ = on;
+    const std::intptr_t port = handle_.load();
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (port == -1 || !::GetCommState(handleOf(port), &dcb)) return;
+    dcb.fNull = !on;
+    ::SetCommState(handleOf(port), &dcb);
 }
 
 std::optional<SerialSettings> SerialPort::lineHeld() const {
@@ -197,6 +210,7 @@ long SerialPort::read(std::uint8_t* buffer, std::size_t size) {
         }
     }
     // The port drops zero bytes itself; a port that does not is made to.
+    if (keepZeros_) return static_cast<long>(count);
     return static_cast<long>(std::remove(buffer, buffer + count, 0) - buffer);
 }
 

@@ -18,6 +18,9 @@ void applyLineSettings(termios2& t, const SerialSettings& settings);
 // The output speed that settings read back from a port describe.
 std::uint32_t lineSpeed(const termios2& t);
 
+// The line that settings read back from a port describe (its parity always set).
+SerialSettings lineOf(const termios2& t);
+
 // Whether a port holds the line it was asked for: the same framing and flow control, and a
 // speed within 3 % (a driver may encode the speed it could make, or fall back to another).
 bool holdsLine(const termios2& asked, const termios2& held);

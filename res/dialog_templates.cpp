@@ -168,6 +168,26 @@ const DialogTemplate kPasteQuestionTemplate = {
         {IDOK, K::PushButton, "送信", 140, 44, 50, 14, kTabStop},
     }};
 
+const DialogTemplate kShareTemplate = {
+    IDD_SHARE,
+    "ネットワークに公開",
+    200,
+    96,
+    "MS Shell Dlg",
+    8,
+    false,
+    false,
+    {
+        {-1, K::Static, "TCP ポート:", 10, 12, 70, 8, 0},
+        {IDC_SHARE_PORT, K::Edit, "", 84, 10, 50, 12, kBorder | kAutoHScroll | kTabStop},
+        {-1, K::Static, "待ち受けるアドレス:", 10, 30, 70, 8, 0},
+        {IDC_SHARE_ADDRESS, K::ComboBox, "", 84, 28, 106, 80, kDropDown | kVScroll | kTabStop},
+        {-1, K::Static, "方式:", 10, 48, 70, 8, 0},
+        {IDC_SHARE_PROTOCOL, K::ComboBox, "", 84, 46, 106, 60, kDropDownList | kTabStop},
+        {IDOK, K::PushButton, "OK", 86, 72, 50, 14, kDefaultButton | kTabStop},
+        {IDCANCEL, K::PushButton, "キャンセル", 140, 72, 50, 14, kTabStop},
+    }};
+
 const DialogTemplate kPacingTemplate = {
     IDD_PACING,
     "送信の間隔",
@@ -249,6 +269,8 @@ const DialogTemplate& dialogTemplate(int id) {
             return kMacrosTemplate;
         case IDD_PASTE_QUESTION:
             return kPasteQuestionTemplate;
+        case IDD_SHARE:
+            return kShareTemplate;
     }
     std::abort();  // a template that the program does not have is a programming error
 }

@@ -19,7 +19,9 @@ packages=(
     wine wine64                 # runs the Windows build's tests
     tmux vim-tiny nano dialog procps vttest  # the terminal screen against tmux, on real programs
     libvterm-dev                # and against libvterm (in the tests only)
-    socat                       # a full-screen program behind a serial port, for the pictures
+    socat                       # a full-screen program behind a serial port, for the pictures;
+                                # and with picocom, pyserial and ser2net, on the ports served
+    picocom python3-serial ser2net
 )
 
 missing=()

@@ -20,3 +20,5 @@ constexpr int WM_TERM_RECONNECTED = framework::WM_APP + 8;
 constexpr int WM_TERM_FOUND = framework::WM_APP + 9;
 // Automatic replies were due faster than the link took them; some were dropped.
 constexpr int WM_TERM_REPLIES_DROPPED = framework::WM_APP + 10;
+// To the terminal window, from the bridge that serves its link: the program asked things.
+constexpr int WM_TERM_SHARE = framework::WM_APP + 11;

@@ -2,12 +2,15 @@
 // lines it lacks: TIOCMGET, TIOCMSET, TIOCMBIS and TIOCMBIC act on lines kept here (DTR,
 // CTS and DSR on at first), and TIOCSBRK and TIOCCBRK are taken. Each change of an output
 // and each break is written as a line ("DTR on", "RTS off", "break on") to the file that
-// VX_MODEM_LOG names. Every other call goes to the system.
+// VX_MODEM_LOG names. The inputs are those the file VX_MODEM_INPUTS names, when it does:
+// the words CTS, DSR, DCD and RI it holds, read again at each TIOCMGET. Every other call
+// goes to the system.
 #include <sys/ioctl.h>
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "system_ioctl.h"
 
@@ -29,6 +32,23 @@ void change(int outputs, bool on) {
     lines = on ? lines | outputs : lines & ~outputs;
 }
 
+// The inputs as the file gives them, or as they were.
+int inputs(int held) {
+    const char* path = std::getenv("VX_MODEM_INPUTS");
+    std::FILE* file = path ? std::fopen(path, "r") : nullptr;
+    if (!file) return held;
+    char text[64] = "";
+    const std::size_t n = std::fread(text, 1, sizeof text - 1, file);
+    std::fclose(file);
+    text[n] = 0;
+    int on = 0;
+    if (std::strstr(text, "CTS")) on |= TIOCM_CTS;
+    if (std::strstr(text, "DSR")) on |= TIOCM_DSR;
+    if (std::strstr(text, "DCD")) on |= TIOCM_CD;
+    if (std::strstr(text, "RI")) on |= TIOCM_RI;
+    return (held & (TIOCM_DTR | TIOCM_RTS)) | on;
+}
+
 }  // namespace
 
 extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
@@ -39,6 +59,7 @@ extern "C" int ioctl(int fd, unsigned long request, ...) noexcept {
     constexpr int kOutputs = TIOCM_DTR | TIOCM_RTS;
     switch (request) {
         case TIOCMGET:
+            lines = inputs(lines);
             *static_cast<int*>(argument) = lines;
             return 0;
         case TIOCMBIS:

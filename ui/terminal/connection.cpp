@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "framework/message_box.h"
+#include "link/bridge.h"
 #include "link/link_messages.h"
 #include "link/open_link.h"
 #include "platform/trace.h"
@@ -55,6 +56,7 @@ class Connection::Endpoint {
     virtual bool hasLine() const { return false; }
     virtual std::optional<platform::SerialSettings> lineHeld() const { return std::nullopt; }
     virtual void changeLine(framework::CDialog&, bool /*open*/) {}
+    virtual bool setLine(const platform::SerialSettings&) { return false; }
     // The serial link, when there is one, and the outputs it sets whenever its port opens
     // or its line changes.
     virtual links::SerialLink* serial() const { return nullptr; }
@@ -133,15 +135,19 @@ class SerialEndpoint final : public Connection::Endpoint {
         lineSettingsDialog dialog(&parent);
         dialog.settings = chosen;
         if (dialog.DoModal() != framework::IDOK || dialog.settings == chosen) return;
-        if (open && !serial_->configure(dialog.settings)) {
+        if (open && !setLine(dialog.settings)) {
             framework::AfxMessageBox(res::IDS_LINE_REFUSED);
             return;
         }
         chosen = dialog.settings;
-        if (open) {
-            *target_.lineThatWorked = dialog.settings;
-            setOutputs();  // a new line drops RTS
-        }
+    }
+
+    // The open port's line; one it refuses leaves the port, and the choice, as they were.
+    bool setLine(const platform::SerialSettings& line) override {
+        if (!serial_->configure(line)) return false;
+        *target_.line = *target_.lineThatWorked = line;
+        setOutputs();  // a new line drops RTS
+        return true;
     }
 
   private:
@@ -201,6 +207,7 @@ std::optional<links::LinkResult> Connection::open(const LinkTarget& target) {
     } else if (opened->ok()) {
         state_ = State::Open;
         link_->setPacing(pacing_);
+        linkChanged();
     } else {
         link_.reset();
     }
@@ -218,8 +225,22 @@ void Connection::close() {
         handedOver = std::move(relay_->handedOver);
     }
     handedOver.reset();
+    if (bridge_) bridge_->attach(nullptr);
     if (link_) link_->close();
     state_ = State::Closed;
+}
+
+void Connection::serve(std::shared_ptr<links::Bridge> bridge) {
+    if (bridge_) bridge_->attach(nullptr);
+    if (link_) link_->setTap(bridge);
+    bridge_ = std::move(bridge);
+    linkChanged();
+}
+
+void Connection::linkChanged() {
+    if (!bridge_ || !link_) return;
+    link_->setTap(bridge_);
+    bridge_->attach(link_.get());
 }
 
 void Connection::takeArrivals() {
@@ -289,6 +310,7 @@ void Connection::reconnectedOnThread() {
         }
         link_ = std::move(link);
         link_->setPacing(pacing_);
+        linkChanged();
         state_ = State::Open;
         events_.opened(result);
         takeArrivals();  // what came before the link was handed over
@@ -305,9 +327,11 @@ void Connection::finishReconnect(const links::LinkResult& result, std::unique_pt
         return;
     }
     if (newLink) {
+        if (bridge_) bridge_->attach(nullptr);
         link_->close();
         link_ = std::move(newLink);
         link_->setPacing(pacing_);
+        linkChanged();
     }
     state_ = State::Open;
     events_.reconnected();
@@ -358,6 +382,10 @@ bool Connection::setOutput(platform::ModemLine line, bool on) {
 bool Connection::setBreak(bool on) {
     links::SerialLink* serial = openSerialLink();
     return serial && serial->setBreak(on);
+}
+
+bool Connection::setLine(const platform::SerialSettings& line) {
+    return hasLine() && isOpen() && endpoint_->setLine(line);
 }
 
 bool Connection::rtsIsFlowControls() const {

@@ -34,8 +34,9 @@
 #include "ui/terminal/link_target.h"
 
 namespace links {
+class Bridge;
 class SerialLink;
-}
+}  // namespace links
 
 namespace ui {
 
@@ -133,6 +134,13 @@ class Connection {
     // Whether the flow control of the line holds RTS (RTS/CTS): the toggle is then not the
     // user's.
     bool rtsIsFlowControls() const;
+    // Sets a serial connection's line without asking, as the line settings window's choice
+    // does; false when the port refused it (or there is no open port) and keeps its own.
+    bool setLine(const platform::SerialSettings& line);
+
+    // The bridge that serves the link to other programs (none: no more), kept for every
+    // link the connection opens.
+    void serve(std::shared_ptr<links::Bridge> bridge);
 
     // What the link's threads tell the window; emptied when the connection closes.
     struct Relay;
@@ -140,6 +148,8 @@ class Connection {
 
   private:
     void finishReconnect(const links::LinkResult& result, std::unique_ptr<links::Link> newLink);
+    // A new link (or none): the bridge takes it.
+    void linkChanged();
     // A serial connection's link while its port is open; null otherwise.
     links::SerialLink* openSerialLink() const;
 
@@ -149,6 +159,7 @@ class Connection {
     std::shared_ptr<Relay> relay_;
     std::unique_ptr<Endpoint> endpoint_;
     std::unique_ptr<links::Link> link_;
+    std::shared_ptr<links::Bridge> bridge_;
     State state_ = State::Closed;
     Cause cause_ = Cause::ByItself;  // of the reconnection under way
     bool autoReconnect_ = false;

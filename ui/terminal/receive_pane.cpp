@@ -12,6 +12,7 @@
 #include "ui/terminal/terminal_ids.h"
 #include "ui/text.h"
 #include "vt/pen.h"
+#include "platform/utf.h"
 #include "vt/utf16.h"
 
 namespace ui {
@@ -263,6 +264,11 @@ void ReceivePane::mark(history::ReceiveHistory::Event event) {
 void ReceivePane::markSent(std::string bytes) {
     // What went out shows in the receive view, where it went out among the bytes received.
     history_.markSent(std::move(bytes), nowMs());
+    showPending();
+}
+
+void ReceivePane::note(const std::u16string& text) {
+    history_.note(platform::utf16ToUtf8(text), nowMs());
     showPending();
 }
 

@@ -73,6 +73,8 @@ class ReceivePane : public framework::RowSource {
     void mark(history::ReceiveHistory::Event event);
     // What was sent, with the local echo, shown at once.
     void markSent(std::string bytes);
+    // A row of the window's own in the text view, among what arrived.
+    void note(const std::u16string& text);
     // The view anew, with the same byte at the top.
     void setView(ReceiveViewSettings view);
     // 受信データのクリア: the history and the rows start again.

@@ -393,6 +393,7 @@ std::vector<std::u16string> ReceiveRows::text(const history::ReceiveHistory& h, 
 
 bool ReceiveRows::shows(const Marker& marker) const {
     if (marker.event == Event::Sent) return settings_.localEcho && !marker.sent->empty();
+    if (marker.event == Event::Note) return settings_.kind == ReceiveViewKind::Text;
     return settings_.kind == ReceiveViewKind::Text && (settings_.timeStamps || settings_.markers);
 }
 
@@ -632,11 +633,14 @@ ReceiveRows::Step ReceiveRows::nextText(const history::ReceiveHistory& h, RowSta
         p.offset = limit;
         if (!m) return content ? Step::Unfinished : Step::Empty;
         p.skipLf = false;
-        if (m->event != Event::Sent) {  // the link lost or reconnected: a row of its own
+        if (m->event != Event::Sent) {  // the link lost or reconnected, a note: a row of its own
             if (content) return done(p);
             if (out) {
                 *out += timeStamp(m->time);
-                *out += ui::text(m->event == Event::LinkLost ? res::IDS_MARK_LOST : res::IDS_MARK_RECONNECTED);
+                if (m->event == Event::Note)
+                    *out += u"--- " + platform::utf8ToUtf16(*m->sent) + u" ---";
+                else
+                    *out += ui::text(m->event == Event::LinkLost ? res::IDS_MARK_LOST : res::IDS_MARK_RECONNECTED);
             }
             return done({p.offset, p.marker + 1, 0, false});
         }

@@ -3,6 +3,7 @@
 #include "framework/message_box.h"
 #include "link/link_messages.h"
 #include "link/tcp_link.h"
+#include "platform/pseudo_terminal.h"
 #include "platform/serial_port.h"
 #include "platform/utf.h"
 #include "res/strings.h"
@@ -71,6 +72,13 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     onCommand(res::IDC_RTS, [this] { modem_.toggled(platform::kRts); });
     onCommand(ID_SEND_BREAK, [this] { modem_.sendBreak(); });
     onTimer(ui::kBreakTimer, [this] { modem_.breakTick(); });
+    // The link served to other programs.
+    onCommand(ID_SHARE_AS_PORT, [this] { sharing_.shareAsPort(device_); });
+    onCommand(ID_SHARE_ON_NETWORK, [this] { sharing_.shareOnNetwork(); });
+    onCommand(ID_SHARE_END, [this] { sharing_.end(); });
+    onCommand(ID_SHARE_COPY_NAME, [this] { sharing_.copyName(); });
+    onMessage(WM_TERM_SHARE, [this] { sharing_.tasks(); });
+    onTimer(ui::kShareTimer, [this] { sharing_.tick(); });
 
     // The receive pane.
     onTimer(ui::kShowTimer, [this] {
@@ -89,7 +97,9 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
                                 .macroButtons = macros_.buttonsShown(),
                                 .screen = pane_.showsScreen(),
                                 .directInput = directInput_,
-                                .backspaceBs = backspaceBs_});
+                                .backspaceBs = backspaceBs_,
+                                .sharing = sharing_.running(),
+                                .canShareAsPort = platform::pseudoTerminalsExist()});
     });
     auto withView = [this](auto change) {
         return [this, change] {
@@ -431,6 +441,7 @@ void terminalDialog::showTitle() {
     title += files_.titleSuffix();
     title += fileSender_.titleSuffix();
     title += macros_.titleSuffix();
+    title += sharing_.titleSuffix();
     if (title != GetWindowText()) SetWindowText(title);
 }
 
@@ -440,6 +451,7 @@ void terminalDialog::showTitle() {
 void terminalDialog::end() {
     macros_.stopRepeat();
     modem_.end();
+    sharing_.end();
     connection_.close();
     files_.end();
     fileSender_.end();

@@ -17,6 +17,7 @@
 //   macro_dialog.h     the macro window
 //   pacing_dialog.h    the pauses between what is sent (the link makes them)
 //   modem_strip.h      a serial window's modem lines and break
+//   sharing.h          the link served to other programs (a pseudo-terminal, a TCP port)
 //   terminal_menus.h   the two menus and their choices
 //   terminal_ids.h     the commands and timers
 #pragma once
@@ -36,6 +37,7 @@
 #include "ui/terminal/macro_sender.h"
 #include "ui/terminal/modem_strip.h"
 #include "ui/terminal/send_history.h"
+#include "ui/terminal/sharing.h"
 #include "ui/terminal/send_text.h"
 #include "ui/terminal/terminal_ids.h"
 
@@ -74,6 +76,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     bool sendingFile() const { return fileSender_.running(); }
     bool repeating() const { return macros_.repeating(); }
     bool breaking() const { return modem_.breaking(); }
+    const ui::Sharing& sharing() const { return sharing_; }
 
   protected:
     bool OnInitDialog() override;
@@ -115,6 +118,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     ui::SendHistoryWalk sendWalk_{ui::sendHistory()};
     ui::MacroSender macros_{*this, connection_, pane_, sendOptions_, [this] { showTitle(); }};
     ui::ModemStrip modem_{*this, connection_};
+    ui::Sharing sharing_{*this, connection_, pane_, [this] { showTitle(); }};
     ui::LinkTarget target_;
     bool directInput_ = false;  // 直接入力
     bool backspaceBs_ = false;  // Backspace sends BS

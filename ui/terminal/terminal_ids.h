@@ -59,6 +59,11 @@ enum TerminalCommand {
     ID_MACRO_BUTTONS,
     // The send box's menu: the macro window.
     ID_MACRO_WINDOW,
+    // The receive box's menu: the link served to other programs.
+    ID_SHARE_AS_PORT,
+    ID_SHARE_ON_NETWORK,
+    ID_SHARE_END,
+    ID_SHARE_COPY_NAME,
     // The send box's menu: the recent sends, newest first.
     ID_SEND_RECENT_FIRST = 40200,
     ID_SEND_RECENT_LAST = ID_SEND_RECENT_FIRST + 19,
@@ -76,6 +81,7 @@ enum TerminalTimer {
     kModemTimer,      // the modem lines' lamps follow the port
     kBreakTimer,      // a break ends
     kCopyTimer,       // a copy takes the next rows of its selection
+    kShareTimer,      // the modem lines go to the program the link is served to
 };
 
 }  // namespace ui

@@ -47,8 +47,18 @@ std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& s) {
         Item::command(ID_RECONNECT, ui::text(res::IDS_RECONNECT), false, s.lost),
         Item::command(ID_AUTO_RECONNECT, ui::text(res::IDS_AUTO_RECONNECT), s.autoReconnect),
         Item::separator(),
-        Item::command(ID_MACRO_BUTTONS, ui::text(res::IDS_MACRO_BUTTONS), s.macroButtons),
     };
+    if (s.sharing) {
+        items.push_back(Item::command(ID_SHARE_COPY_NAME, ui::text(res::IDS_SHARE_COPY_NAME)));
+        items.push_back(Item::command(ID_SHARE_END, ui::text(res::IDS_SHARE_END)));
+    } else {
+        if (s.canShareAsPort) items.push_back(Item::command(ID_SHARE_AS_PORT, ui::text(res::IDS_SHARE_AS_PORT)));
+        items.push_back(Item::command(ID_SHARE_ON_NETWORK, ui::text(res::IDS_SHARE_ON_NETWORK)));
+    }
+    items.insert(items.end(), {
+                                  Item::separator(),
+                                  Item::command(ID_MACRO_BUTTONS, ui::text(res::IDS_MACRO_BUTTONS), s.macroButtons),
+                              });
     if (keysToDevice) {  // after すべて選択
         const auto at = std::find_if(items.begin(), items.end(), [](const Item& i) { return i.id == ID_SELECT_ALL; });
         items.insert(at + 1,

@@ -43,9 +43,11 @@ struct ReceiveMenuState {
     bool modemLines = false;  // its strip of modem lines shows
     bool canBreak = false;    // its port is open and no break runs
     bool macroButtons = false;
-    bool screen = false;       // 端末画面 shows
-    bool directInput = false;  // keys go to the device in the view over the history too
-    bool backspaceBs = false;  // Backspace sends BS rather than DEL
+    bool screen = false;          // 端末画面 shows
+    bool directInput = false;     // keys go to the device in the view over the history too
+    bool backspaceBs = false;     // Backspace sends BS rather than DEL
+    bool sharing = false;         // the link is served to other programs
+    bool canShareAsPort = false;  // the system has pseudo-terminals
 };
 std::vector<framework::MenuItem> receiveMenu(const ReceiveMenuState& state);
 

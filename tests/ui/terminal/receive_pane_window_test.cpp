@@ -159,6 +159,11 @@ TEST_F(TerminalReceive, TheReceiveBoxMenuOpensByMouseAndKeyboardAndSwitchesTheVi
                                                   u"再接続",
                                                   u"自動再接続",
                                                   u"",
+#ifndef _WIN32
+                                                  u"ポートとして公開",
+#endif
+                                                  u"ネットワークに公開…",
+                                                  u"",
                                                   u"マクロのボタン"}));
     peer.finish();
 }

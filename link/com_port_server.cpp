@@ -1,0 +1,363 @@
+#include "com_port_server.h"
+
+#include "platform/serial_port.h"
+
+namespace links {
+
+namespace telnet {
+void escape(std::string_view data, std::string& out) {
+    for (char c : data) {
+        out += c;
+        if (static_cast<std::uint8_t>(c) == kIac) out += c;
+    }
+}
+}  // namespace telnet
+
+namespace {
+
+using namespace telnet;
+using platform::FlowControl;
+using platform::Parity;
+using platform::StopBits;
+
+// The COM-PORT-OPTION's commands from the client; the server answers each with it + 100.
+enum : std::uint8_t {
+    kSignature = 0,
+    kSetBaud = 1,
+    kSetDataSize = 2,
+    kSetParity = 3,
+    kSetStopSize = 4,
+    kSetControl = 5,
+    kNotifyLineState = 6,
+    kNotifyModemState = 7,
+    kFlowSuspend = 8,
+    kFlowResume = 9,
+    kSetLineStateMask = 10,
+    kSetModemStateMask = 11,
+    kPurgeData = 12,
+    kAnswer = 100,
+};
+// The settings whose answers wait for the port.
+enum : unsigned { kBaud = 1, kDataSize = 2, kParity = 4, kStopSize = 8, kFlow = 16 };
+// The longest subnegotiation this option has (a signature is text of any length; cut).
+constexpr std::size_t kLongestSub = 256;
+
+bool offeredByUs(std::uint8_t option) { return option == kBinary || option == kEcho || option == kSuppressGoAhead; }
+bool takenFromThem(std::uint8_t option) {
+    return option == kBinary || option == kSuppressGoAhead || option == kComPort;
+}
+
+void verb(std::uint8_t v, std::uint8_t option, std::string& out) {
+    out += static_cast<char>(kIac);
+    out += static_cast<char>(v);
+    out += static_cast<char>(option);
+}
+
+std::uint8_t parityCode(const std::optional<Parity>& p) {
+    switch (p.value_or(Parity::None)) {
+        case Parity::None:
+            return 1;
+        case Parity::Odd:
+            return 2;
+        case Parity::Even:
+            return 3;
+        case Parity::Mark:
+            return 4;
+        case Parity::Space:
+            return 5;
+    }
+    return 1;
+}
+std::uint8_t stopCode(StopBits s) { return s == StopBits::One ? 1 : s == StopBits::Two ? 2 : 3; }
+std::uint8_t flowCode(FlowControl f) { return f == FlowControl::None ? 1 : f == FlowControl::XonXoff ? 2 : 3; }
+
+}  // namespace
+
+ComPortServer::ComPortServer(const platform::SerialSettings& line) : line_(line) {
+    if (!line_.parity) line_.parity = Parity::None;
+}
+
+std::string ComPortServer::greeting() {
+    std::string out;
+    for (std::uint8_t o : {kBinary, kSuppressGoAhead, kEcho}) {
+        askedUs_[o] = true;
+        verb(kWill, o, out);
+    }
+    for (std::uint8_t o : {kBinary, kSuppressGoAhead, kComPort}) {
+        askedThem_[o] = true;
+        verb(kDo, o, out);
+    }
+    return out;
+}
+
+void ComPortServer::read(std::string_view in, std::string& data, std::string& reply, std::vector<Request>& requests) {
+    for (char ch : in) {
+        const auto c = static_cast<std::uint8_t>(ch);
+        switch (state_) {
+            case State::Cr:
+                state_ = State::Data;
+                if (c == 0) break;  // NVT's CR NUL is a CR
+                [[fallthrough]];
+            case State::Data:
+                if (c == kIac) {
+                    state_ = State::Iac;
+                } else {
+                    data += ch;
+                    if (c == '\r' && !them_[kBinary]) state_ = State::Cr;
+                }
+                break;
+            case State::Iac:
+                if (c == kIac) {
+                    data += ch;
+                    state_ = State::Data;
+                } else if (c == kSb) {
+                    sub_.clear();
+                    subTooLong_ = false;
+                    state_ = State::Sub;
+                } else if (c >= kWill) {
+                    verb_ = c;
+                    state_ = State::Verb;
+                } else {
+                    state_ = State::Data;  // NOP, GA, a stray SE, ...: nothing to do
+                }
+                break;
+            case State::Verb:
+                command(verb_, c, reply);
+                state_ = State::Data;
+                break;
+            case State::Sub:
+                if (c == kIac) {
+                    state_ = State::SubIac;
+                } else if (sub_.size() < kLongestSub) {
+                    sub_ += ch;
+                } else {
+                    subTooLong_ = true;
+                }
+                break;
+            case State::SubIac:
+                if (c == kIac) {
+                    if (sub_.size() < kLongestSub) sub_ += ch;
+                    state_ = State::Sub;
+                } else if (c == kSe) {
+                    if (!subTooLong_) subnegotiation(reply, requests);
+                    state_ = State::Data;
+                } else {
+                    // Not allowed inside: the subnegotiation ends here, dropped, and the
+                    // command is read as one.
+                    state_ = State::Iac;
+                    read(std::string_view(&ch, 1), data, reply, requests);
+                }
+                break;
+        }
+    }
+}
+
+void ComPortServer::command(std::uint8_t v, std::uint8_t option, std::string& reply) {
+    const bool wasAgreed = comPortAgreed();
+    switch (v) {
+        case kWill:
+            if (!takenFromThem(option)) {
+                verb(kDont, option, reply);
+            } else if (!them_[option]) {
+                them_[option] = true;
+                if (!askedThem_[option]) verb(kDo, option, reply);
+            }
+            askedThem_[option] = false;
+            break;
+        case kWont:
+            if (them_[option] && !askedThem_[option]) verb(kDont, option, reply);
+            them_[option] = askedThem_[option] = false;
+            break;
+        case kDo:
+            if (!offeredByUs(option)) {
+                verb(kWont, option, reply);
+            } else if (!us_[option]) {
+                us_[option] = true;
+                if (!askedUs_[option]) verb(kWill, option, reply);
+            }
+            askedUs_[option] = false;
+            break;
+        case kDont:
+            if (us_[option] && !askedUs_[option]) verb(kWont, option, reply);
+            us_[option] = askedUs_[option] = false;
+            break;
+    }
+    if (!wasAgreed && comPortAgreed()) notifyModem(reply);  // the client learns the lines at once
+}
+
+void ComPortServer::answer(std::uint8_t code, std::string_view value, std::string& reply) const {
+    reply += static_cast<char>(kIac);
+    reply += static_cast<char>(kSb);
+    reply += static_cast<char>(kComPort);
+    reply += static_cast<char>(code + kAnswer);
+    escape(value, reply);
+    reply += static_cast<char>(kIac);
+    reply += static_cast<char>(kSe);
+}
+
+void ComPortServer::answerByte(std::uint8_t code, std::uint8_t value, std::string& reply) const {
+    answer(code, std::string(1, static_cast<char>(value)), reply);
+}
+
+void ComPortServer::lineRequest(std::vector<Request>& requests, unsigned waits) {
+    // Settings that come together (a client sets speed, size, parity and stop bits in a
+    // row) are one line for the port.
+    if (!requests.empty() && requests.back().kind == Request::Line && !waiting_.empty()) {
+        requests.back().line = line_;
+        waiting_.back() |= waits;
+    } else {
+        requests.push_back({Request::Line, line_});
+        waiting_.push_back(waits);
+    }
+}
+
+void ComPortServer::subnegotiation(std::string& reply, std::vector<Request>& requests) {
+    if (sub_.size() < 2 || static_cast<std::uint8_t>(sub_[0]) != kComPort) return;
+    if (!comPortAgreed()) {
+        // A client that took our DO for the answer to a WILL it never sent (pyserial, when
+        // the greeting comes first) speaks the option all the same: it has it.
+        them_[kComPort] = true;
+        askedThem_[kComPort] = false;
+        notifyModem(reply);
+    }
+    const auto code = static_cast<std::uint8_t>(sub_[1]);
+    const std::string_view value = std::string_view(sub_).substr(2);
+    const std::uint8_t b = value.empty() ? 0 : static_cast<std::uint8_t>(value[0]);
+    // What the line becomes: asked of the port, answered once it holds it (lineHeld). The
+    // answers always tell the line held; a value the line cannot take stays unset here.
+    platform::SerialSettings& line = line_;
+    switch (code) {
+        case kSignature:
+            if (value.empty()) answer(kSignature, "vxnl48", reply);
+            break;
+        case kSetBaud: {
+            if (value.size() < 4) return;
+            const std::uint32_t baud = (std::uint32_t(std::uint8_t(value[0])) << 24) |
+                                       (std::uint32_t(std::uint8_t(value[1])) << 16) |
+                                       (std::uint32_t(std::uint8_t(value[2])) << 8) | std::uint8_t(value[3]);
+            if (baud == 0) {
+                const std::uint32_t b32 = line.baud;
+                answer(kSetBaud, std::string{char(b32 >> 24), char(b32 >> 16), char(b32 >> 8), char(b32)}, reply);
+                return;
+            }
+            line.baud = baud;
+            lineRequest(requests, kBaud);
+            break;
+        }
+        case kSetDataSize:
+            if (b == 0) return answerByte(kSetDataSize, static_cast<std::uint8_t>(line.dataBits), reply);
+            line.dataBits = b;
+            lineRequest(requests, kDataSize);
+            break;
+        case kSetParity:
+            if (b == 0 || b > 5) return answerByte(kSetParity, parityCode(line.parity), reply);
+            line.parity = static_cast<Parity>(b - 1);
+            lineRequest(requests, kParity);
+            break;
+        case kSetStopSize:
+            if (b == 0 || b > 3) return answerByte(kSetStopSize, stopCode(line.stopBits), reply);
+            line.stopBits = b == 1 ? StopBits::One : b == 2 ? StopBits::Two : StopBits::OneAndHalf;
+            lineRequest(requests, kStopSize);
+            break;
+        case kSetControl:
+            switch (b) {
+                case 0:
+                    return answerByte(kSetControl, flowCode(line.flow), reply);
+                case 1:
+                case 2:
+                case 3:
+                    line.flow = b == 1 ? FlowControl::None : b == 2 ? FlowControl::XonXoff : FlowControl::RtsCts;
+                    return lineRequest(requests, kFlow);
+                case 4:
+                    return answerByte(kSetControl, break_ ? 5 : 6, reply);
+                case 5:
+                case 6:
+                    break_ = b == 5;
+                    requests.push_back({Request::Break, {}, break_});
+                    return answerByte(kSetControl, b, reply);
+                case 7:
+                    return answerByte(kSetControl, dtr_ ? 8 : 9, reply);
+                case 8:
+                case 9:
+                    dtr_ = b == 8;
+                    requests.push_back({Request::Dtr, {}, dtr_});
+                    return answerByte(kSetControl, b, reply);
+                case 10:
+                    return answerByte(kSetControl, rts_ ? 11 : 12, reply);
+                case 11:
+                case 12:
+                    rts_ = b == 11;
+                    requests.push_back({Request::Rts, {}, rts_});
+                    return answerByte(kSetControl, b, reply);
+                default:  // the inbound flow control is the line's own
+                    return answerByte(kSetControl, static_cast<std::uint8_t>(13 + flowCode(line.flow)), reply);
+            }
+        case kNotifyModemState:  // a poll
+            modemAsked_ = true;
+            notifyModem(reply);
+            break;
+        case kFlowSuspend:
+        case kFlowResume:
+            requests.push_back({code == kFlowSuspend ? Request::Suspend : Request::Resume});
+            answer(code, {}, reply);
+            break;
+        case kSetLineStateMask:
+            lineMask_ = b;
+            answerByte(code, b, reply);
+            break;
+        case kSetModemStateMask:
+            modemMask_ = b;
+            answerByte(code, b, reply);
+            break;
+        case kPurgeData:
+            if (b == 1 || b == 3) requests.push_back({Request::PurgeFromDevice});
+            if (b == 2 || b == 3) requests.push_back({Request::PurgeToDevice});
+            if (b >= 1 && b <= 3) answerByte(code, b, reply);
+            break;
+        default:  // unknown to this option: dropped
+            break;
+    }
+}
+
+void ComPortServer::lineHeld(const platform::SerialSettings& held, std::string& reply) {
+    if (waiting_.empty()) return;
+    const unsigned waits = waiting_.front();
+    waiting_.pop_front();
+    platform::SerialSettings line = held;
+    if (!line.parity) line.parity = Parity::None;
+    // Requests still under way hold what they asked; the line is the port's once none is.
+    if (waiting_.empty()) line_ = line;
+    const std::uint32_t b = line.baud;
+    if (waits & kBaud) answer(kSetBaud, std::string{char(b >> 24), char(b >> 16), char(b >> 8), char(b)}, reply);
+    if (waits & kDataSize) answerByte(kSetDataSize, static_cast<std::uint8_t>(line.dataBits), reply);
+    if (waits & kParity) answerByte(kSetParity, parityCode(line.parity), reply);
+    if (waits & kStopSize) answerByte(kSetStopSize, stopCode(line.stopBits), reply);
+    if (waits & kFlow) answerByte(kSetControl, flowCode(line.flow), reply);
+}
+
+void ComPortServer::modemLines(unsigned lines, std::string& reply) {
+    lines_ = lines;
+    notifyModem(reply);
+}
+
+void ComPortServer::notifyModem(std::string& reply) {
+    if (!comPortAgreed()) return;
+    using namespace platform;
+    std::uint8_t state = ((lines_ & kCts) ? 0x10 : 0) | ((lines_ & kDsr) ? 0x20 : 0) | ((lines_ & kRi) ? 0x40 : 0) |
+                         ((lines_ & kDcd) ? 0x80 : 0);
+    if (sentModem_ >= 0) {
+        const int changed = (state ^ sentModem_) & 0xF0;
+        state |= ((changed & 0x10) ? 0x01 : 0) | ((changed & 0x20) ? 0x02 : 0) |
+                 ((changed & 0x40) && !(state & 0x40) ? 0x04 : 0) | ((changed & 0x80) ? 0x08 : 0);
+        if (!modemAsked_ && !((changed | (state & 0x0F)) & modemMask_)) return;  // nothing the client watches
+    }
+    modemAsked_ = false;
+    sentModem_ = state & 0xF0;
+    answerByte(kNotifyModemState, state & modemMask_, reply);
+}
+
+void ComPortServer::lineState(std::uint8_t state, std::string& reply) {
+    if (comPortAgreed() && (state & lineMask_)) answerByte(kNotifyLineState, state & lineMask_, reply);
+}
+
+}  // namespace links
