@@ -16,6 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             words.back() += static_cast<char>(data[i]);
     }
     using Kind = app::CommandLine::Kind;
+    using Serve = app::CommandLine::Serve::Kind;
     const app::CommandLine c = app::parseCommandLine(words);
     // A trace asked for comes first, and the rest is read as if it were not there.
     if (c.traceFile) {
@@ -34,11 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 return words.size() == 1;
             case Kind::Search:
                 return words.size() == 1 + c.passwordFromStdin;
-            case Kind::Tcp:
             case Kind::Macros:
                 return words.size() == 2 && c.target == words[1];
+            case Kind::Tcp:
+                // More words only to serve the link: --pty, or --serve with a port.
+                return words.size() >= 2 && c.target == words[1] && (words.size() == 2) == !c.serve &&
+                       (!c.serve || c.serve->kind == Serve::PseudoTerminal || c.serve->port > 0);
             case Kind::Serial:
-                return words.size() % 2 == 0 && c.target == words[1] && c.line.baud > 0 &&
+                return c.target == words[1] && c.line.baud > 0 &&
+                       (c.serve ? (c.serve->kind == Serve::PseudoTerminal || c.serve->port > 0)
+                                : words.size() % 2 == 0) &&
                        !(c.outputs.rts && c.line.flow == platform::FlowControl::RtsCts);
         }
         return false;

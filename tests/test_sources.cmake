@@ -16,6 +16,7 @@ set(VX_TESTS_PLATFORM platform/port_names_test.cpp platform/serial_settings_test
     platform/file_writer_test.cpp platform/trace_test.cpp)
 # The links' parts that open nothing.
 set(VX_TESTS_LINK_PARTS link/device_address_test.cpp link/link_messages_test.cpp
+    link/com_port_server_test.cpp
     link/receive_handoff_test.cpp)
 # The TCP link and the send queue, over sockets.
 set(VX_TESTS_TCP_LINK link/tcp_link_test.cpp link/send_queue_test.cpp)
