@@ -45,6 +45,9 @@ int usage(const char* program, bool asked) {
                  "                            [--rfc2217]\n"
                  "                            the link served on TCP port PORT of ADDRESS\n"
                  "                            (127.0.0.1 unless given), raw or as RFC 2217\n"
+                 "       %s --connect HOST:PORT [--telnet|--rfc2217] [--pty|--serve PORT ...]\n"
+                 "                            as --tcp, to any host and port ([IPV6]:PORT),\n"
+                 "                            raw, telnet, or RFC 2217 (a serial port far away)\n"
                  "       %s --list-ports      the serial ports, one name a line\n"
                  "       %s --version\n"
                  "       %s --help            this text\n"
@@ -53,7 +56,7 @@ int usage(const char* program, bool asked) {
                  "the links, the search, the files and the reconnections, with times, for a\n"
                  "report (never a password or the bytes that pass; - is standard error).\n"
                  "--search finds nothing: status 1; a usage error: status 2.\n",
-                 program, program, program, program, program, program, program, program, program);
+                 program, program, program, program, program, program, program, program, program, program);
     std::fflush(asked ? stdout : stderr);
     return asked ? 0 : 2;
 }
@@ -119,6 +122,14 @@ int runCommandLine(int argc, char** argv) {
                     links::SerialPortLine{command.target, platform::kSerialPortDirectory, command.line},
                     servingOf(command), command.outputs);
             return runHeadlessSerial(command.target, command.line, command.outputs);
+        case CommandLine::Kind::Connect: {
+            static constexpr links::Telnet kSpoken[] = {links::Telnet::None, links::Telnet::Plain,
+                                                        links::Telnet::ComPort};
+            const links::NetworkAddress address{command.target, command.port,
+                                                kSpoken[static_cast<int>(command.speaks)]};
+            if (command.serve) return serveHeadless(address, servingOf(command));
+            return runHeadlessNetwork(address);
+        }
         case CommandLine::Kind::ListPorts:
             for (const std::string& name : platform::listSerialPortNames()) std::printf("%s\n", name.c_str());
             return 0;

@@ -23,10 +23,32 @@ std::optional<std::uint16_t> portNumber(const std::string& text) {
     return static_cast<std::uint16_t>(n);
 }
 
-// The options after --serial NAME (the line's, when `line`) or --tcp ADDRESS: each at most
-// once, in any order, into `c`. --pty, or --serve PORT with --listen ADDRESS and --rfc2217,
-// serve the link to other programs.
-bool readLinkOptions(const std::vector<std::string>& words, std::size_t from, CommandLine& c, bool line) {
+// HOST:PORT, or [IPV6]:PORT, into `c`.
+bool readHostAndPort(const std::string& text, CommandLine& c) {
+    const std::size_t colon = text.rfind(':');
+    if (colon == std::string::npos || colon == 0) return false;
+    std::string host = text.substr(0, colon);
+    if (host.front() == '[') {
+        if (host.size() < 3 || host.back() != ']') return false;
+        host = host.substr(1, host.size() - 2);
+    } else if (host.find(':') != std::string::npos) {
+        return false;  // an IPv6 address goes in brackets
+    }
+    for (unsigned char ch : host)
+        if (ch <= ' ' || ch == 0x7F) return false;
+    const auto port = portNumber(text.substr(colon + 1));
+    if (!port) return false;
+    c.target = host;
+    c.port = *port;
+    return true;
+}
+
+// The options after --serial NAME (the line's, when `line`), --tcp ADDRESS or --connect
+// HOST:PORT (--telnet or --rfc2217 there): each at most once, in any order, into `c`.
+// --pty, or --serve PORT with --listen ADDRESS and --rfc2217, serve the link to other
+// programs.
+bool readLinkOptions(const std::vector<std::string>& words, std::size_t from, CommandLine& c, bool line,
+                     bool connect = false) {
     std::vector<std::string> seen;
     std::optional<std::string> listen;
     bool comPort = false;
@@ -34,6 +56,14 @@ bool readLinkOptions(const std::vector<std::string>& words, std::size_t from, Co
         const std::string& option = words[i];
         if (std::find(seen.begin(), seen.end(), option) != seen.end()) return false;
         seen.push_back(option);
+        if (connect && (option == "--telnet" || option == "--rfc2217") && c.speaks == CommandLine::Speaks::Raw &&
+            !c.serve) {
+            // Before --serve, what the connection speaks; after it, what the server does.
+            c.speaks = option == "--telnet" ? CommandLine::Speaks::Telnet : CommandLine::Speaks::ComPort;
+            seen.pop_back();
+            --i;
+            continue;
+        }
         if (option == "--pty" || option == "--rfc2217") {
             if (option == "--pty") {
                 if (c.serve) return false;
@@ -154,6 +184,8 @@ CommandLine parseCommandLine(const std::vector<std::string>& all) {
     } else if (first == "--serial" && n >= 2) {
         c.target = words[1];
         if (readLinkOptions(words, 2, c, true)) c.kind = Kind::Serial;
+    } else if (first == "--connect" && n >= 2) {
+        if (readHostAndPort(words[1], c) && readLinkOptions(words, 2, c, false, true)) c.kind = Kind::Connect;
     } else if (first == "--list-ports" && n == 1) {
         c.kind = Kind::ListPorts;
     } else if (first == "--macros" && n == 2) {

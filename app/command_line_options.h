@@ -20,6 +20,7 @@ struct CommandLine {
         Search,     // --search [--password-stdin]
         Tcp,        // --tcp ADDRESS
         Serial,     // --serial NAME [line options]
+        Connect,    // --connect HOST:PORT [--telnet|--rfc2217]
         ListPorts,  // --list-ports
         Macros,     // --macros FILE: the window, with the macros of FILE
         Window,     // nothing more: the window
@@ -29,9 +30,11 @@ struct CommandLine {
     // any kind but Usage.
     std::optional<std::string> traceFile;
     bool passwordFromStdin = false;  // Search
-    std::string target;              // Tcp: the address; Serial: the port; Macros: the file
-    platform::SerialSettings line;   // Serial
-    platform::ModemOutputs outputs;  // Serial
+    std::string target;              // Tcp: the address; Serial: the port; Macros: the file; Connect: the host
+    std::uint16_t port = 0;          // Connect
+    enum class Speaks { Raw, Telnet, ComPort } speaks = Speaks::Raw;  // Connect
+    platform::SerialSettings line;                                    // Serial
+    platform::ModemOutputs outputs;                                   // Serial
     // Tcp, Serial: the link served to other programs instead of standard input and output.
     struct Serve {
         enum class Kind { PseudoTerminal, Raw, ComPort } kind = Kind::PseudoTerminal;

@@ -137,6 +137,8 @@ std::string filled(int id, const std::string& name) {
 
 std::string deviceName(const links::Endpoint& endpoint) {
     if (const auto* tcp = std::get_if<links::TcpAddress>(&endpoint)) return platform::utf16ToUtf8(tcp->address);
+    if (const auto* net = std::get_if<links::NetworkAddress>(&endpoint))
+        return net->host + "-" + std::to_string(net->port);
     return std::get<links::SerialPortLine>(endpoint).port;
 }
 
@@ -149,6 +151,8 @@ std::string lineText(const platform::SerialSettings& s) {
 int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const platform::ModemOutputs& outputs) {
     platform::catchStopRequests();
     const bool serial = std::holds_alternative<links::SerialPortLine>(endpoint);
+    const auto* network = std::get_if<links::NetworkAddress>(&endpoint);
+    const bool hasLine = serial || (network && network->telnet == links::Telnet::ComPort);
     BridgedLinkWindow window;
     const auto made = [&window](links::Link& link) { window.link = &link; };
     auto [link, opened] = links::openLink(endpoint, window, made);
@@ -156,8 +160,9 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
         platform::printLine(platform::utf16ToUtf8(linkMessageText(opened)), true);
         return 1;
     }
-    const auto serialOf = [&] { return serial ? static_cast<links::SerialLink*>(link.get()) : nullptr; };
-    if (serial && !serialOf()->setOutputs(outputs)) return fail(res::IDS_MODEM_LINE_FAILED);
+    // The line of a serial port, or of a remote one over RFC 2217.
+    const auto lineOf = [&] { return link->line(); };
+    if (hasLine && !lineOf()->setOutputs(outputs)) return fail(res::IDS_MODEM_LINE_FAILED);
 
     auto bridge = std::make_shared<links::Bridge>(nullptr);
     links::Bridge::Options options;
@@ -167,7 +172,7 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
     options.listen = serving.listen;
     options.port = serving.port;
     platform::SerialSettings asked =
-        serial ? serialOf()->lineHeld().value_or(platform::SerialSettings{}) : platform::SerialSettings{};
+        hasLine ? lineOf()->lineHeld().value_or(platform::SerialSettings{}) : platform::SerialSettings{};
     options.line = asked;
     if (const int error = bridge->start(options); error != 0) {
         std::u16string text = platform::utf8ToUtf16(res::loadString(res::IDS_SHARE_FAILED));
@@ -193,14 +198,14 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
         }
         if (lostAt >= 0) {
             // Opened again, as a window reconnects by itself, until the device is back.
-            if (now - lostAt < (serial ? 1000 : 2000)) continue;
+            if (now - lostAt < (serial ? 1000 : 2000)) continue;  // as a window retries
             bridge->attach(nullptr);
             link->setTap(nullptr);
             link->close();
             window.lost = false;
             auto again = links::openLink(endpoint, window, made);
             link = std::move(again.link);
-            if (!again.result.ok() || (serial && !serialOf()->setOutputs(outputs))) {
+            if (!again.result.ok() || (hasLine && !lineOf()->setOutputs(outputs))) {
                 lostAt = now;
                 continue;
             }
@@ -209,9 +214,9 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
             bridge->attach(link.get());
             platform::printLine(res::loadString(res::IDS_MARK_RECONNECTED), true);
         }
-        if (serial && now - modemAt >= 100 && bridge->connected()) {
+        if (hasLine && now - modemAt >= 100 && bridge->connected()) {
             modemAt = now;
-            bridge->modemLines(serialOf()->modemLines().value_or(0));
+            bridge->modemLines(lineOf()->modemLines().value_or(0));
         }
         tasks.clear();
         bridge->take(tasks);
@@ -221,10 +226,11 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
                 case T::Sent:
                     break;
                 case T::Line:
-                    if (serial) {
-                        if (!serialOf()->configure(t.line))
+                    if (hasLine) {
+                        if (!lineOf()->configure(t.line))
                             platform::printLine(filled(res::IDS_SHARE_LINE_REFUSED, lineText(t.line)), true);
-                        bridge->lineHeld(serialOf()->lineHeld().value_or(t.line));
+                        // A remote port answers later: the line asked stands for it meanwhile.
+                        bridge->lineHeld(serial ? lineOf()->lineHeld().value_or(t.line) : t.line);
                     } else {
                         if (platform::isValid(t.line)) asked = t.line;
                         if (!adapterSaid)
@@ -235,10 +241,10 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
                     break;
                 case T::Dtr:
                 case T::Rts:
-                    if (serial) serialOf()->setModemLine(t.kind == T::Dtr ? platform::kDtr : platform::kRts, t.on);
+                    if (hasLine) lineOf()->setModemLine(t.kind == T::Dtr ? platform::kDtr : platform::kRts, t.on);
                     break;
                 case T::Break:
-                    if (serial) serialOf()->setBreak(t.on);
+                    if (hasLine) lineOf()->setBreak(t.on);
                     break;
                 case T::PurgeToDevice:
                     link->cancelSending();
@@ -257,6 +263,10 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
 
 int runHeadlessTcp(const std::string& address) {
     return bridge(links::TcpAddress{platform::utf8ToUtf16(address)}, [](links::TcpLink&) { return 0; });
+}
+
+int runHeadlessNetwork(const links::NetworkAddress& address) {
+    return bridge(address, [](links::TcpLink&) { return 0; });
 }
 
 int runHeadlessSerial(const std::string& portName, const platform::SerialSettings& settings,

@@ -14,6 +14,8 @@
 namespace app {
 
 int runHeadlessTcp(const std::string& address);
+// `vxnl48 --connect HOST:PORT`: the same to any host and port, raw, telnet or RFC 2217.
+int runHeadlessNetwork(const links::NetworkAddress& address);
 // The outputs given are set once the port is open: a port that cannot set them (it has no
 // modem lines) ends the bridge with a message and status 1.
 int runHeadlessSerial(const std::string& portName, const platform::SerialSettings& settings = {},

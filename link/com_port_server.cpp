@@ -4,15 +4,6 @@
 
 namespace links {
 
-namespace telnet {
-void escape(std::string_view data, std::string& out) {
-    for (char c : data) {
-        out += c;
-        if (static_cast<std::uint8_t>(c) == kIac) out += c;
-    }
-}
-}  // namespace telnet
-
 namespace {
 
 using namespace telnet;
@@ -39,19 +30,6 @@ enum : std::uint8_t {
 };
 // The settings whose answers wait for the port.
 enum : unsigned { kBaud = 1, kDataSize = 2, kParity = 4, kStopSize = 8, kFlow = 16 };
-// The longest subnegotiation this option has (a signature is text of any length; cut).
-constexpr std::size_t kLongestSub = 256;
-
-bool offeredByUs(std::uint8_t option) { return option == kBinary || option == kEcho || option == kSuppressGoAhead; }
-bool takenFromThem(std::uint8_t option) {
-    return option == kBinary || option == kSuppressGoAhead || option == kComPort;
-}
-
-void verb(std::uint8_t v, std::uint8_t option, std::string& out) {
-    out += static_cast<char>(kIac);
-    out += static_cast<char>(v);
-    out += static_cast<char>(option);
-}
 
 std::uint8_t parityCode(const std::optional<Parity>& p) {
     switch (p.value_or(Parity::None)) {
@@ -73,126 +51,26 @@ std::uint8_t flowCode(FlowControl f) { return f == FlowControl::None ? 1 : f == 
 
 }  // namespace
 
-ComPortServer::ComPortServer(const platform::SerialSettings& line) : line_(line) {
+ComPortServer::ComPortServer(const platform::SerialSettings& line)
+    : session_({kBinary, kEcho, kSuppressGoAhead}, {kBinary, kSuppressGoAhead, kComPort}), line_(line) {
     if (!line_.parity) line_.parity = Parity::None;
 }
 
 std::string ComPortServer::greeting() {
-    std::string out;
-    for (std::uint8_t o : {kBinary, kSuppressGoAhead, kEcho}) {
-        askedUs_[o] = true;
-        verb(kWill, o, out);
-    }
-    for (std::uint8_t o : {kBinary, kSuppressGoAhead, kComPort}) {
-        askedThem_[o] = true;
-        verb(kDo, o, out);
-    }
-    return out;
+    return session_.ask({kBinary, kSuppressGoAhead, kEcho}, {kBinary, kSuppressGoAhead, kComPort});
 }
 
 void ComPortServer::read(std::string_view in, std::string& data, std::string& reply, std::vector<Request>& requests) {
-    for (char ch : in) {
-        const auto c = static_cast<std::uint8_t>(ch);
-        switch (state_) {
-            case State::Cr:
-                state_ = State::Data;
-                if (c == 0) break;  // NVT's CR NUL is a CR
-                [[fallthrough]];
-            case State::Data:
-                if (c == kIac) {
-                    state_ = State::Iac;
-                } else {
-                    data += ch;
-                    if (c == '\r' && !them_[kBinary]) state_ = State::Cr;
-                }
-                break;
-            case State::Iac:
-                if (c == kIac) {
-                    data += ch;
-                    state_ = State::Data;
-                } else if (c == kSb) {
-                    sub_.clear();
-                    subTooLong_ = false;
-                    state_ = State::Sub;
-                } else if (c >= kWill) {
-                    verb_ = c;
-                    state_ = State::Verb;
-                } else {
-                    state_ = State::Data;  // NOP, GA, a stray SE, ...: nothing to do
-                }
-                break;
-            case State::Verb:
-                command(verb_, c, reply);
-                state_ = State::Data;
-                break;
-            case State::Sub:
-                if (c == kIac) {
-                    state_ = State::SubIac;
-                } else if (sub_.size() < kLongestSub) {
-                    sub_ += ch;
-                } else {
-                    subTooLong_ = true;
-                }
-                break;
-            case State::SubIac:
-                if (c == kIac) {
-                    if (sub_.size() < kLongestSub) sub_ += ch;
-                    state_ = State::Sub;
-                } else if (c == kSe) {
-                    if (!subTooLong_) subnegotiation(reply, requests);
-                    state_ = State::Data;
-                } else {
-                    // Not allowed inside: the subnegotiation ends here, dropped, and the
-                    // command is read as one.
-                    state_ = State::Iac;
-                    read(std::string_view(&ch, 1), data, reply, requests);
-                }
-                break;
-        }
-    }
-}
-
-void ComPortServer::command(std::uint8_t v, std::uint8_t option, std::string& reply) {
-    const bool wasAgreed = comPortAgreed();
-    switch (v) {
-        case kWill:
-            if (!takenFromThem(option)) {
-                verb(kDont, option, reply);
-            } else if (!them_[option]) {
-                them_[option] = true;
-                if (!askedThem_[option]) verb(kDo, option, reply);
-            }
-            askedThem_[option] = false;
-            break;
-        case kWont:
-            if (them_[option] && !askedThem_[option]) verb(kDont, option, reply);
-            them_[option] = askedThem_[option] = false;
-            break;
-        case kDo:
-            if (!offeredByUs(option)) {
-                verb(kWont, option, reply);
-            } else if (!us_[option]) {
-                us_[option] = true;
-                if (!askedUs_[option]) verb(kWill, option, reply);
-            }
-            askedUs_[option] = false;
-            break;
-        case kDont:
-            if (us_[option] && !askedUs_[option]) verb(kWont, option, reply);
-            us_[option] = askedUs_[option] = false;
-            break;
-    }
-    if (!wasAgreed && comPortAgreed()) notifyModem(reply);  // the client learns the lines at once
+    session_.read(in, data, reply, [&](std::string_view sub) {
+        const bool wasAgreed = comPortAgreed();
+        subnegotiation(sub, reply, requests);
+        if (!wasAgreed && comPortAgreed()) notifyModem(reply);
+    });
+    if (!modemTold_ && comPortAgreed()) notifyModem(reply);  // the client learns the lines at once
 }
 
 void ComPortServer::answer(std::uint8_t code, std::string_view value, std::string& reply) const {
-    reply += static_cast<char>(kIac);
-    reply += static_cast<char>(kSb);
-    reply += static_cast<char>(kComPort);
-    reply += static_cast<char>(code + kAnswer);
-    escape(value, reply);
-    reply += static_cast<char>(kIac);
-    reply += static_cast<char>(kSe);
+    telnet::subnegotiation(kComPort, static_cast<std::uint8_t>(code + kAnswer), value, reply);
 }
 
 void ComPortServer::answerByte(std::uint8_t code, std::uint8_t value, std::string& reply) const {
@@ -211,17 +89,13 @@ void ComPortServer::lineRequest(std::vector<Request>& requests, unsigned waits) 
     }
 }
 
-void ComPortServer::subnegotiation(std::string& reply, std::vector<Request>& requests) {
-    if (sub_.size() < 2 || static_cast<std::uint8_t>(sub_[0]) != kComPort) return;
-    if (!comPortAgreed()) {
-        // A client that took our DO for the answer to a WILL it never sent (pyserial, when
-        // the greeting comes first) speaks the option all the same: it has it.
-        them_[kComPort] = true;
-        askedThem_[kComPort] = false;
-        notifyModem(reply);
-    }
-    const auto code = static_cast<std::uint8_t>(sub_[1]);
-    const std::string_view value = std::string_view(sub_).substr(2);
+void ComPortServer::subnegotiation(std::string_view sub, std::string& reply, std::vector<Request>& requests) {
+    if (sub.size() < 2 || static_cast<std::uint8_t>(sub[0]) != kComPort) return;
+    // A client that took our DO for the answer to a WILL it never sent (pyserial, when the
+    // greeting comes first) speaks the option all the same: it has it.
+    if (!comPortAgreed()) session_.takeAsDone(kComPort);
+    const auto code = static_cast<std::uint8_t>(sub[1]);
+    const std::string_view value = sub.substr(2);
     const std::uint8_t b = value.empty() ? 0 : static_cast<std::uint8_t>(value[0]);
     // What the line becomes: asked of the port, answered once it holds it (lineHeld). The
     // answers always tell the line held; a value the line cannot take stays unset here.
@@ -342,6 +216,7 @@ void ComPortServer::modemLines(unsigned lines, std::string& reply) {
 
 void ComPortServer::notifyModem(std::string& reply) {
     if (!comPortAgreed()) return;
+    modemTold_ = true;
     using namespace platform;
     std::uint8_t state = ((lines_ & kCts) ? 0x10 : 0) | ((lines_ & kDsr) ? 0x20 : 0) | ((lines_ & kRi) ? 0x40 : 0) |
                          ((lines_ & kDcd) ? 0x80 : 0);

@@ -1,44 +1,23 @@
 // The telnet side of a serial port served over TCP to one client, with the COM-PORT-OPTION
 // that lets the client set the line and the modem lines (RFC 2217).
 //
-// It only reads and writes bytes: what the client sends is parted into the data for the
-// device, the answers to send back, and the requests for the port, which the bridge
-// carries out and answers with the line the port then holds (lineHeld). Options other than
-// BINARY, ECHO, SUPPRESS-GO-AHEAD and COM-PORT-OPTION are refused, a request for a state
-// already held is not answered (so that two sides never loop), and whatever the client
-// sends, cut or malformed, is taken or dropped without end: a subnegotiation longer than
-// any this option has is dropped up to its end.
+// It only reads and writes bytes: what the client sends is parted (telnet.h) into the data
+// for the device, the answers to send back, and the requests for the port, which the
+// bridge carries out and answers with the line the port then holds (lineHeld). It offers
+// BINARY, ECHO and SUPPRESS-GO-AHEAD and takes BINARY, SUPPRESS-GO-AHEAD and
+// COM-PORT-OPTION.
 #pragma once
 
-#include <array>
 #include <deque>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "link/telnet.h"
 #include "platform/serial_settings.h"
 
 namespace links {
-
-namespace telnet {
-enum : std::uint8_t {
-    kSe = 240,
-    kNop = 241,
-    kSb = 250,
-    kWill = 251,
-    kWont = 252,
-    kDo = 253,
-    kDont = 254,
-    kIac = 255,
-    kBinary = 0,
-    kEcho = 1,
-    kSuppressGoAhead = 3,
-    kComPort = 44,
-};
-// Appends `data` to `out` with each IAC doubled.
-void escape(std::string_view data, std::string& out);
-}  // namespace telnet
 
 class ComPortServer {
   public:
@@ -63,22 +42,17 @@ class ComPortServer {
     void modemLines(unsigned lines, std::string& reply);
     // The line state (RFC 2217's bits: overrun 0x02, break 0x10, ...), under its mask.
     void lineState(std::uint8_t state, std::string& reply);
-    bool comPortAgreed() const { return them_[telnet::kComPort]; }
+    bool comPortAgreed() const { return session_.them(telnet::kComPort); }
     const platform::SerialSettings& line() const { return line_; }
 
   private:
-    void command(std::uint8_t verb, std::uint8_t option, std::string& reply);
-    void subnegotiation(std::string& reply, std::vector<Request>& requests);
+    void subnegotiation(std::string_view sub, std::string& reply, std::vector<Request>& requests);
     void lineRequest(std::vector<Request>& requests, unsigned waits);
     void answer(std::uint8_t code, std::string_view value, std::string& reply) const;
     void answerByte(std::uint8_t code, std::uint8_t value, std::string& reply) const;
     void notifyModem(std::string& reply);
 
-    enum class State { Data, Iac, Verb, Sub, SubIac, Cr } state_ = State::Data;
-    std::uint8_t verb_ = 0;
-    std::string sub_;
-    bool subTooLong_ = false;
-    std::array<bool, 256> us_{}, them_{}, askedUs_{}, askedThem_{};
+    telnet::Session session_;
     platform::SerialSettings line_;
     // For each Line request not yet answered, oldest first: the settings it answers.
     std::deque<unsigned> waiting_;
@@ -87,6 +61,7 @@ class ComPortServer {
     unsigned lines_ = 0;
     int sentModem_ = -1;  // the modem state last told, none yet
     bool modemAsked_ = false;
+    bool modemTold_ = false;  // once, when the option is agreed
 };
 
 }  // namespace links

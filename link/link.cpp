@@ -6,7 +6,7 @@ Link::Link(LinkWindow& window, SendQueue::Writer write)
     : window_(window), sendQueue_(std::move(write), [this] { window_.postSendFailed(); }) {}
 
 LinkResult Link::send(std::string bytes) {
-    if (!isOpen() || !sendQueue_.push(std::move(bytes))) return {LinkStatus::NotOpen};
+    if (!isOpen() || !sendQueue_.push(framed(std::move(bytes)))) return {LinkStatus::NotOpen};
     return {};
 }
 

@@ -35,6 +35,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/serial_port.h"
+#include "platform/serial_settings.h"
 #include "receive_handoff.h"
 #include "send_queue.h"
 
@@ -82,6 +84,21 @@ struct LinkResult {
     bool ok() const { return status == LinkStatus::Ok; }
 };
 
+// A link with a line of its own: a serial port's, or a remote port's over RFC 2217 (where
+// a change is asked of the server and the line held is what it answered).
+class LineLink {
+  public:
+    virtual ~LineLink() = default;
+    // Sets the line; false when it was refused and the old one is kept.
+    virtual bool configure(const platform::SerialSettings& settings) = 0;
+    virtual std::optional<platform::SerialSettings> lineHeld() const = 0;
+    // The modem lines and the break (platform/serial_port.h).
+    virtual std::optional<unsigned> modemLines() const = 0;
+    virtual bool setModemLine(platform::ModemLine line, bool on) = 0;
+    virtual bool setOutputs(const platform::ModemOutputs& outputs) = 0;
+    virtual bool setBreak(bool on) = 0;
+};
+
 class Link {
   public:
     virtual ~Link() = default;
@@ -90,6 +107,8 @@ class Link {
 
     virtual std::string bytesOf(std::u16string_view text) const = 0;
     LinkResult send(std::string bytes);
+    // The link's line, when it has one (a serial link; a network link speaking RFC 2217).
+    virtual LineLink* line() { return nullptr; }
     LinkResult sendText(std::u16string_view text) { return send(bytesOf(text)); }
     // Appends the oldest received chunk to `out` (and its arrival time, milliseconds since
     // 1970 UTC, to `arrived` when given); false when none waits.
@@ -126,6 +145,8 @@ class Link {
 
   protected:
     Link(LinkWindow& window, SendQueue::Writer write);
+    // The bytes a send puts on the link (a telnet link doubles the IACs).
+    virtual std::string framed(std::string bytes) const { return bytes; }
     // Starts the receive thread of a link that has just opened.
     template <class Loop>
     void startReceiving(Loop loop) {

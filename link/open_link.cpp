@@ -15,6 +15,13 @@ std::string endpointName(const SerialPortLine& endpoint) {
            platform::framingText(endpoint.line) + " " + kFlow[static_cast<int>(endpoint.line.flow)];
 }
 
+std::string endpointName(const NetworkAddress& endpoint) {
+    static constexpr const char* kSpoken[] = {"TCP", "telnet", "RFC 2217"};
+    const bool v6 = endpoint.host.find(':') != std::string::npos;
+    return std::string(kSpoken[static_cast<int>(endpoint.telnet)]) + " " + (v6 ? "[" : "") + endpoint.host +
+           (v6 ? "]" : "") + ":" + std::to_string(endpoint.port);
+}
+
 std::string endpointName(const Endpoint& endpoint) {
     return std::visit([](const auto& e) { return endpointName(e); }, endpoint);
 }
@@ -62,6 +69,15 @@ Opened<SerialLink> openLink(const SerialPortLine& endpoint, LinkWindow& window, 
     if (made) made(*link);
     platform::trace("link", endpointName(endpoint) + ": opening");
     const LinkResult result = link->openSerialLink(endpoint.port, endpoint.directory, endpoint.line);
+    traceLinkResult("link", endpointName(endpoint), result);
+    return {std::move(link), result};
+}
+
+Opened<TcpLink> openLink(const NetworkAddress& endpoint, LinkWindow& window, const Made& made) {
+    auto link = std::make_unique<TcpLink>(window);
+    if (made) made(*link);
+    platform::trace("link", endpointName(endpoint) + ": opening");
+    const LinkResult result = link->openNetworkLink(endpoint.host, endpoint.port, endpoint.telnet);
     traceLinkResult("link", endpointName(endpoint), result);
     return {std::move(link), result};
 }

@@ -20,7 +20,7 @@
 
 namespace links {
 
-class SerialLink final : public Link {
+class SerialLink final : public Link, public LineLink {
   public:
     explicit SerialLink(LinkWindow& window);
     ~SerialLink() override { close(); }
@@ -32,13 +32,14 @@ class SerialLink final : public Link {
                               const std::string& directory = platform::kSerialPortDirectory,
                               const platform::SerialSettings& settings = {});
     // Sets the line of the open port; false when the port refused it and keeps its own.
-    bool configure(const platform::SerialSettings& settings);
-    std::optional<platform::SerialSettings> lineHeld() const { return port_.lineHeld(); }
+    bool configure(const platform::SerialSettings& settings) override;
+    std::optional<platform::SerialSettings> lineHeld() const override { return port_.lineHeld(); }
     // The modem lines and the break, for the owner's thread (platform/serial_port.h).
-    std::optional<unsigned> modemLines() const { return port_.modemLines(); }
-    bool setModemLine(platform::ModemLine line, bool on) { return port_.setModemLine(line, on); }
-    bool setOutputs(const platform::ModemOutputs& outputs) { return port_.setOutputs(outputs); }
-    bool setBreak(bool on) { return port_.setBreak(on); }
+    std::optional<unsigned> modemLines() const override { return port_.modemLines(); }
+    bool setModemLine(platform::ModemLine line, bool on) override { return port_.setModemLine(line, on); }
+    bool setOutputs(const platform::ModemOutputs& outputs) override { return port_.setOutputs(outputs); }
+    bool setBreak(bool on) override { return port_.setBreak(on); }
+    LineLink* line() override { return this; }
     std::string bytesOf(std::u16string_view text) const override;
     // Also what the port has taken and not yet put on the line, once the write under way
     // has ended (so that what reaches the line is the start of what was sent, unbroken).

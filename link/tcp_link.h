@@ -15,11 +15,14 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
 #include "link.h"
+#include "link/telnet_client.h"
 #include "platform/tcp_socket.h"
 
 namespace links {
@@ -34,7 +37,10 @@ using platform::kTcpFailed;
 using platform::kTcpRefused;
 using platform::kTcpTimedOut;
 
-class TcpLink final : public Link {
+// What a network link speaks on its connection: raw bytes, telnet, or telnet with RFC 2217.
+enum class Telnet { None, Plain, ComPort };
+
+class TcpLink final : public Link, public LineLink {
   public:
     explicit TcpLink(LinkWindow& window);
     ~TcpLink() override { close(); }
@@ -42,6 +48,19 @@ class TcpLink final : public Link {
     // Connects to `port` of the device at `addressText` and starts receiving. On a failure
     // (CannotConnect, with the connect's code) nothing of the attempt stays open.
     LinkResult openTcpLink(std::u16string_view addressText, std::uint16_t port = kTcpPort);
+    // The same to any host (a name, an IPv4 or IPv6 address), speaking `telnet`: with
+    // telnet the options are agreed as the connection opens and the data's IACs doubled
+    // and undoubled; with RFC 2217 the link has the remote port's line (line()).
+    LinkResult openNetworkLink(const std::string& host, std::uint16_t port, Telnet telnet);
+    LineLink* line() override { return telnet_ && telnet_->comPort() ? this : nullptr; }
+    // RFC 2217: each change is asked of the server (true once sent); what it holds is what
+    // it answered.
+    bool configure(const platform::SerialSettings& settings) override;
+    std::optional<platform::SerialSettings> lineHeld() const override;
+    std::optional<unsigned> modemLines() const override;
+    bool setModemLine(platform::ModemLine line, bool on) override;
+    bool setOutputs(const platform::ModemOutputs& outputs) override;
+    bool setBreak(bool on) override;
     std::string bytesOf(std::u16string_view text) const override;
     // Half-closes the connection: the device sees the end of what was sent, and its
     // replies still come until it ends its side. Always true.
@@ -52,6 +71,10 @@ class TcpLink final : public Link {
 
   private:
     void tcpReceiveLoop(std::stop_token stop);
+    LinkResult started(platform::SocketHandle socket);
+    std::string framed(std::string bytes) const override;
+    // A telnet command for the server, after what waits (false: not open).
+    bool command(std::string bytes);
 
     // Written by the owner only (open, close); read by all three threads.
     std::atomic<platform::SocketHandle> socket_{platform::kNoSocket};
@@ -59,6 +82,9 @@ class TcpLink final : public Link {
     std::atomic<bool> ended_{false};
     // The receive thread's alone.
     std::uint8_t tcpReceiveBuffer_[kReceiveBufferSize] = {};
+    // Telnet, when spoken: set at open; read by the receive thread, asked by the owner.
+    std::unique_ptr<TelnetClient> telnet_;
+    mutable std::mutex telnetMutex_;
 };
 
 }  // namespace links

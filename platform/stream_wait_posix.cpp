@@ -104,7 +104,13 @@ SocketHandle tcpAccept(SocketHandle listener, std::string* peer) {
         char host[NI_MAXHOST] = "", serv[NI_MAXSERV] = "";
         ::getnameinfo(reinterpret_cast<sockaddr*>(&sa), len, host, sizeof host, serv, sizeof serv,
                       NI_NUMERICHOST | NI_NUMERICSERV);
-        *peer = sa.ss_family == AF_INET6 ? "[" + std::string(host) + "]:" + serv : std::string(host) + ":" + serv;
+        const bool v6 = sa.ss_family == AF_INET6;
+        peer->clear();
+        if (v6) peer->push_back('[');
+        peer->append(host);
+        if (v6) peer->push_back(']');
+        peer->push_back(':');
+        peer->append(serv);
     }
     return fd;
 }

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "ipv4_addresses.h"
 
@@ -17,15 +18,18 @@ constexpr SocketHandle kNoSocket = -1;
 // system's sockets.
 enum : int {
     kTcpConnected = 0,
-    kTcpFailed = -1,     // no socket, an immediate failure, a failed wait
-    kTcpNoEvent = 5,     // no event object to wait on could be made
-    kTcpRefused = 6,     // the attempt completed with an error (refused, unreachable)
-    kTcpTimedOut = 258,  // no outcome within the time limit
+    kTcpFailed = -1,         // no socket, an immediate failure, a failed wait
+    kTcpNoEvent = 5,         // no event object to wait on could be made
+    kTcpRefused = 6,         // the attempt completed with an error (refused, unreachable)
+    kTcpTimedOut = 258,      // no outcome within the time limit
+    kTcpNoSuchHost = 11001,  // the name is not known (tcpConnectHost)
 };
 
 // Connects to address:port within timeoutMs. On kTcpConnected, `socket` holds the
 // connection; otherwise nothing of the attempt is left open.
 int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHandle& socket);
+// The same to a host by name or address (IPv4 or IPv6), each address it has in turn.
+int tcpConnectHost(const std::string& host, std::uint16_t port, int timeoutMs, SocketHandle& socket);
 // Sends every byte; false when the connection failed or was shut down.
 bool tcpSendAll(SocketHandle socket, const char* data, std::size_t size);
 // Waits for bytes: their count, 0 when the peer ended the connection, -1 on failure.

@@ -1,5 +1,6 @@
 #include <fcntl.h>
 #include <linux/sockios.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -7,7 +8,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <string>
 
 #include "tcp_socket.h"
 
@@ -18,19 +21,18 @@ int fdOf(SocketHandle s) { return static_cast<int>(s); }
 
 }  // namespace
 
-int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHandle& socket) {
+namespace {
+
+// Connects to `sa` within timeoutMs (see tcpConnect).
+int connectTo(const sockaddr* sa, socklen_t length, int timeoutMs, SocketHandle& socket) {
     socket = kNoSocket;
-    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    const int fd = ::socket(sa->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) return kTcpFailed;
     const auto fail = [fd](int result) {
         ::close(fd);
         return result;
     };
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(port);
-    std::memcpy(&sa.sin_addr.s_addr, address.data(), 4);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+    if (::connect(fd, sa, length) != 0) {
         if (errno == ECONNREFUSED || errno == ENETUNREACH || errno == EHOSTUNREACH) return fail(kTcpRefused);
         if (errno != EINPROGRESS) return fail(kTcpFailed);
         pollfd pfd{fd, POLLOUT, 0};
@@ -47,6 +49,40 @@ int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHan
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     socket = fd;
     return kTcpConnected;
+}
+
+}  // namespace
+
+int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHandle& socket) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    std::memcpy(&sa.sin_addr.s_addr, address.data(), 4);
+    return connectTo(reinterpret_cast<sockaddr*>(&sa), sizeof sa, timeoutMs, socket);
+}
+
+int tcpConnectHost(const std::string& host, std::uint16_t port, int timeoutMs, SocketHandle& socket) {
+    socket = kNoSocket;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;  // loopback too, on a machine with no other address
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) return kTcpNoSuchHost;
+    const auto start = std::chrono::steady_clock::now();
+    int result = kTcpFailed;
+    for (const addrinfo* a = found; a && result != kTcpConnected; a = a->ai_next) {
+        const auto spent =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+        const int left = timeoutMs - static_cast<int>(spent.count());
+        if (left <= 0) {
+            result = kTcpTimedOut;
+            break;
+        }
+        result = connectTo(a->ai_addr, a->ai_addrlen, left, socket);
+    }
+    ::freeaddrinfo(found);
+    return result;
 }
 
 std::size_t tcpUnsent(SocketHandle socket) {

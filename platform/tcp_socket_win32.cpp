@@ -1,7 +1,9 @@
 #include <winsock2.h>
+#include <ws2tcpip.h>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 #include "tcp_socket.h"
 
@@ -13,11 +15,13 @@ SOCKET socketOf(SocketHandle handle) { return static_cast<SOCKET>(handle); }
 }  // namespace
 
 // Winsock is started for each connection and ended when it closes (or the attempt fails).
-int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHandle& socket) {
+namespace {
+
+int connectTo(const sockaddr* sa, int length, int timeoutMs, SocketHandle& socket) {
     socket = kNoSocket;
     WSADATA data;
     if (const int started = ::WSAStartup(MAKEWORD(2, 2), &data); started != 0) return started;
-    const SOCKET s = ::socket(AF_INET, SOCK_STREAM, 0);
+    const SOCKET s = ::socket(sa->sa_family, SOCK_STREAM, 0);
     WSAEVENT event = WSA_INVALID_EVENT;
     const auto release = [&](int result) {
         if (event != WSA_INVALID_EVENT) ::WSACloseEvent(event);
@@ -31,13 +35,7 @@ int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHan
     event = ::WSACreateEvent();
     if (event == WSA_INVALID_EVENT) return release(kTcpNoEvent);
     if (::WSAEventSelect(s, event, FD_CONNECT) == SOCKET_ERROR) return release(kTcpFailed);
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = ::htons(port);
-    std::memcpy(&sa.sin_addr.s_addr, address.data(), 4);
-    if (::connect(s, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) == SOCKET_ERROR &&
-        ::WSAGetLastError() != WSAEWOULDBLOCK)
-        return release(kTcpFailed);
+    if (::connect(s, sa, length) == SOCKET_ERROR && ::WSAGetLastError() != WSAEWOULDBLOCK) return release(kTcpFailed);
     const DWORD waited = ::WSAWaitForMultipleEvents(1, &event, FALSE, timeoutMs, FALSE);
     if (waited != WSA_WAIT_EVENT_0) return release(static_cast<int>(waited));
     WSANETWORKEVENTS events{};
@@ -53,6 +51,44 @@ int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHan
     ::setsockopt(s, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&buffer), sizeof buffer);
     socket = static_cast<SocketHandle>(s);
     return kTcpConnected;
+}
+
+}  // namespace
+
+int tcpConnect(const Ipv4& address, std::uint16_t port, int timeoutMs, SocketHandle& socket) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = ::htons(port);
+    std::memcpy(&sa.sin_addr.s_addr, address.data(), 4);
+    return connectTo(reinterpret_cast<const sockaddr*>(&sa), sizeof sa, timeoutMs, socket);
+}
+
+int tcpConnectHost(const std::string& host, std::uint16_t port, int timeoutMs, SocketHandle& socket) {
+    socket = kNoSocket;
+    WSADATA data;
+    if (const int started = ::WSAStartup(MAKEWORD(2, 2), &data); started != 0) return started;
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (::getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found) != 0) {
+        ::WSACleanup();
+        return kTcpNoSuchHost;
+    }
+    const DWORD start = ::GetTickCount();
+    int result = kTcpFailed;
+    for (const addrinfo* a = found; a && result != kTcpConnected; a = a->ai_next) {
+        const int left = timeoutMs - static_cast<int>(::GetTickCount() - start);
+        if (left <= 0) {
+            result = kTcpTimedOut;
+            break;
+        }
+        result = connectTo(a->ai_addr, static_cast<int>(a->ai_addrlen), left, socket);
+    }
+    ::freeaddrinfo(found);
+    ::WSACleanup();
+    return result;
 }
 
 std::size_t tcpUnsent(SocketHandle) { return 0; }

@@ -188,6 +188,26 @@ const DialogTemplate kShareTemplate = {
         {IDCANCEL, K::PushButton, "キャンセル", 140, 72, 50, 14, kTabStop},
     }};
 
+const DialogTemplate kConnectToTemplate = {
+    IDD_CONNECT_TO,
+    "接続先を指定",
+    220,
+    96,
+    "MS Shell Dlg",
+    8,
+    false,
+    false,
+    {
+        {-1, K::Static, "アドレス:", 10, 12, 50, 8, 0},
+        {IDC_CONNECT_HOST, K::Edit, "", 64, 10, 146, 12, kBorder | kAutoHScroll | kTabStop},
+        {-1, K::Static, "ポート:", 10, 30, 50, 8, 0},
+        {IDC_CONNECT_PORT, K::Edit, "", 64, 28, 50, 12, kBorder | kAutoHScroll | kTabStop},
+        {-1, K::Static, "方式:", 10, 48, 50, 8, 0},
+        {IDC_CONNECT_PROTOCOL, K::ComboBox, "", 64, 46, 146, 60, kDropDownList | kTabStop},
+        {IDOK, K::PushButton, "接続", 106, 72, 50, 14, kDefaultButton | kTabStop},
+        {IDCANCEL, K::PushButton, "キャンセル", 160, 72, 50, 14, kTabStop},
+    }};
+
 const DialogTemplate kPacingTemplate = {
     IDD_PACING,
     "送信の間隔",
@@ -271,6 +291,8 @@ const DialogTemplate& dialogTemplate(int id) {
             return kPasteQuestionTemplate;
         case IDD_SHARE:
             return kShareTemplate;
+        case IDD_CONNECT_TO:
+            return kConnectToTemplate;
     }
     std::abort();  // a template that the program does not have is a programming error
 }

@@ -55,7 +55,7 @@ struct DialogTemplate {
     std::vector<ControlTemplate> controls;  // template order, which is the tab order
 };
 
-const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138, 140, 141, 142, 143, 144, 145
+const DialogTemplate& dialogTemplate(int id);  // 102, 132, 135, 138, 140, 141, 142, 143, 144, 145, 146
 
 enum DialogId : int {
     IDD_MAIN = 102,
@@ -73,6 +73,8 @@ enum DialogId : int {
     IDD_PASTE_QUESTION = 144,
     // Where a terminal's link is served on the network, and how.
     IDD_SHARE = 145,
+    // An address and port the user gives, and what it speaks.
+    IDD_CONNECT_TO = 146,
 };
 enum : int { IDOK = 1, IDCANCEL = 2 };
 
@@ -122,6 +124,7 @@ enum TerminalControl : int {
 enum EndQuestionControl : int { IDC_END_QUESTION_TEXT = 1120 };
 enum PacingControl : int { IDC_BYTE_PAUSE = 1121, IDC_LINE_PAUSE = 1122 };
 enum ShareControl : int { IDC_SHARE_PORT = 1123, IDC_SHARE_ADDRESS = 1124, IDC_SHARE_PROTOCOL = 1125 };
+enum ConnectToControl : int { IDC_CONNECT_HOST = 1126, IDC_CONNECT_PORT = 1127, IDC_CONNECT_PROTOCOL = 1128 };
 // The macro window: a row for each key (F1 is + 0) and a row for each automatic reply.
 constexpr int kMacroRows = 12, kReplyRows = 6;
 enum MacroControl : int {

@@ -4,6 +4,7 @@
 #include "link/tcp_link.h"
 #include "framework/message_box.h"
 #include "framework/ui_thread.h"
+#include "connect_to_dialog.h"
 #include "line_settings_dialog.h"
 #include "platform/serial_port_names.h"
 #include "platform/utf.h"
@@ -104,10 +105,19 @@ CVXNL48Dlg::CVXNL48Dlg() : CDialog(res::IDD_MAIN), search_(*this) {
     onCommand(ID_LINE_SETTINGS, [this] { onLineSettings(); });
     // The terminals side by side: from the list's menu or by Ctrl+T.
     onContextMenu(res::IDC_DEVICE_LIST, [this] {
-        return std::vector<framework::MenuItem>{framework::MenuItem::command(ID_TILE_TERMINALS,
-                                                                             ui::text(res::IDS_TILE_TERMINALS), false,
-                                                                             !terminals_.windows().empty())
-                                                    .withKey(u"Ctrl+T")};
+        return std::vector<framework::MenuItem>{
+            framework::MenuItem::command(ID_CONNECT_TO, ui::text(res::IDS_CONNECT_TO)),
+            framework::MenuItem::command(ID_TILE_TERMINALS, ui::text(res::IDS_TILE_TERMINALS), false,
+                                         !terminals_.windows().empty())
+                .withKey(u"Ctrl+T")};
+    });
+    // Any address and port, raw, telnet or RFC 2217: a terminal like the others.
+    onCommand(ID_CONNECT_TO, [this] {
+        connectToDialog dialog(this);
+        dialog.target = lastAddress_;
+        if (dialog.DoModal() != framework::IDOK) return;
+        lastAddress_ = dialog.target;
+        terminals_.open(0, dialog.target);
     });
     onCommand(ID_TILE_TERMINALS, [this] { terminals_.tile(); });
     onKey(framework::Key::T, framework::kCtrl, [this] { return terminals_.tile(), true; });

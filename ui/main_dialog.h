@@ -30,7 +30,7 @@ class CVXNL48Dlg : public framework::CDialog {
     platform::SerialSettings serialSettings;
     // The line a port last opened with (or took while open): where a refused choice returns.
     platform::SerialSettings lineThatWorked;
-    enum MenuCommand { ID_LINE_SETTINGS = 40101, ID_TILE_TERMINALS = 40102 };
+    enum MenuCommand { ID_LINE_SETTINGS = 40101, ID_TILE_TERMINALS = 40102, ID_CONNECT_TO = 40103 };
     framework::ListView deviceList() const { return {*this, res::IDC_DEVICE_LIST}; }
     framework::ComboBox serialPortBox() const { return {*this, res::IDC_PORT_BOX}; }
 
@@ -100,7 +100,8 @@ class CVXNL48Dlg : public framework::CDialog {
     std::unique_ptr<scanDialog> progress_;
     // After the line settings they open with: they end before those go.
     ui::TerminalWindows terminals_{*this};
-    SearchSequence search_;  // last: it ends before the rest of the window
+    ui::NetworkTarget lastAddress_{"", 2217, links::Telnet::ComPort};  // 接続先を指定…, kept for the next
+    SearchSequence search_;                                            // last: it ends before the rest of the window
 };
 
 // The one main window, set when it initialises and never cleared.

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# `vxnl48 --pty` and `vxnl48 --serve` against programs no one here wrote: pyserial (its
-# rfc2217:// client and its serial ports) and socat, through a serial port that is a
-# pseudo-terminal with an echoing device behind it (tests/net/pty_device.py, modem lines by
-# PRELOAD) and through TCP to a simulated adapter that echoes. Hostile telnet clients, a
-# second client, a reader that stops while 50 MB pass, and the statuses and messages.
+# `vxnl48 --pty`, `--serve` and `--connect` against programs no one here wrote: pyserial
+# (its rfc2217:// client and its serial ports), socat and ser2net, through a serial port
+# that is a pseudo-terminal with an echoing device behind it (tests/net/pty_device.py,
+# modem lines by PRELOAD) and through TCP to a simulated adapter that echoes. Hostile
+# telnet clients, a second client, a reader that stops while 50 MB pass, and the statuses
+# and messages.
 # Usage: bridges.sh VXNL48 DEVSIM PRELOAD
 set -euo pipefail
 . "$(dirname "$0")/../../scripts/netns_lib.sh"
@@ -88,6 +89,25 @@ serve "$work/raw.out" "$vxnl48" --tcp 127.0.0.1 --serve 2219
 clients slow-reader 2219 "$served"
 stop "--tcp --serve"
 
+# ser2net as the RFC 2217 server of the same port, our client between it and a
+# pseudo-terminal: stty there sets the port's line through both, and data passes exact.
+add_peer 1 10.9.9.1 10.9.9.2  # ser2net's accepter wants an address besides loopback
+pty=$(sed -n 's/^pty //p' "$work/device.log")
+cat > "$work/ser2net.yaml" <<YAML
+connection: &port
+  accepter: telnet(rfc2217),tcp,127.0.0.1,3000
+  connector: serialdev,$pty,115200n81,local
+YAML
+in_background "$work/ser2net.log" ser2net -n -u -c "$work/ser2net.yaml"
+for _ in $(seq 100); do (echo > /dev/tcp/127.0.0.1/3000) 2>/dev/null && break; sleep 0.05; done
+serve "$work/connect.out" "$vxnl48" --connect 127.0.0.1:3000 --rfc2217 --pty
+name=$(head -1 "$work/connect.out")
+stty -F "$name" 9600 cstopb
+for _ in $(seq 100); do grep -q "^9600 cs8 -parenb cstopb" "$work/line" && break; sleep 0.02; done
+check "$(cat "$work/line")" "9600 cs8 -parenb cstopb -crtscts -ixon" "stty's line through ser2net at the port"
+clients pty-echo "$name" 2
+stop "--connect --rfc2217 --pty"
+
 # Usage errors and failures: statuses and messages.
 while IFS='|' read -r options status message; do
     got=0
@@ -105,6 +125,11 @@ done <<'CASES'
 --tcp 127.0.0.1 --serve 2220 --listen 192.0.2.99|1|公開できませんでした
 --serial ttyNONE --pty|1|COMポートのオープンに失敗しました
 --tcp 192.0.2.1 --serve 2220|1|接続を開始できません
+--connect 127.0.0.1|2|
+--connect ::1:3000|2|
+--connect 127.0.0.1:0|2|
+--connect 127.0.0.1:3000 --telnet --rfc2217|2|
+--connect no.such.host.invalid:3000|1|接続を開始できません
 CASES
 
 [ $fail = 0 ] && echo "bridges: ok"

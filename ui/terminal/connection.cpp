@@ -54,23 +54,26 @@ class Connection::Endpoint {
     // As the trace names it.
     virtual std::string name() const = 0;
     virtual bool hasLine() const { return false; }
-    virtual std::optional<platform::SerialSettings> lineHeld() const { return std::nullopt; }
-    virtual void changeLine(framework::CDialog&, bool /*open*/) {}
-    virtual bool setLine(const platform::SerialSettings&) { return false; }
-    // The serial link, when there is one, and the outputs it sets whenever its port opens
-    // or its line changes.
-    virtual links::SerialLink* serial() const { return nullptr; }
+    // The line of the link when it is open (`link`), if the endpoint has one.
+    virtual links::LineLink* line(links::Link* /*link*/) const { return nullptr; }
+    // The line settings window, for the open line `open` (none: the line waits).
+    virtual void changeLine(framework::CDialog&, links::LineLink* /*open*/) {}
+    virtual bool setLine(links::LineLink&, const platform::SerialSettings&) { return false; }
+    // The outputs the window asked for, set whenever the line opens or changes.
     virtual platform::ModemOutputs* outputs() { return nullptr; }
+    // A link has just opened (a line chosen before goes to it).
+    virtual void opened(links::Link&) {}
 };
 
 namespace {
 
-// A TCP device: the first connect and every reconnection connect a new link on a thread of
-// its own and hand it over, so that the window keeps answering while a connect takes
-// seconds.
+// A TCP device, or an address the user gave: the first connect and every reconnection
+// connect a new link on a thread of its own and hand it over, so that the window keeps
+// answering while a connect takes seconds. Over RFC 2217 the link has the remote port's
+// line: the line chosen in the window goes to every link that opens.
 class TcpEndpoint final : public Connection::Endpoint {
   public:
-    explicit TcpEndpoint(TcpTarget target) : target_(std::move(target)) {}
+    explicit TcpEndpoint(links::Endpoint target) : target_(std::move(target)) {}
 
     std::optional<links::LinkResult> open(std::unique_ptr<links::Link>&,
                                           const std::shared_ptr<Connection::Relay>& relay) override {
@@ -79,7 +82,7 @@ class TcpEndpoint final : public Connection::Endpoint {
 
     std::optional<links::LinkResult> reconnect(const std::shared_ptr<Connection::Relay>& relay) override {
         std::thread([relay, target = target_] {
-            auto [link, result] = links::openLink(links::TcpAddress{target.address, target.port}, *relay);
+            auto [link, result] = links::openLink(target, *relay);
             if (Connection::handOverDelay.count() > 0) std::this_thread::sleep_for(Connection::handOverDelay);
             std::lock_guard lock(relay->mutex);
             if (!relay->window) return;  // the window has gone: the link goes with this thread
@@ -91,10 +94,36 @@ class TcpEndpoint final : public Connection::Endpoint {
     }
 
     int retryMs() const override { return 2000; }
-    std::string name() const override { return links::endpointName(links::TcpAddress{target_.address, target_.port}); }
+    std::string name() const override { return links::endpointName(target_); }
+
+    bool hasLine() const override {
+        const auto* net = std::get_if<links::NetworkAddress>(&target_);
+        return net && net->telnet == links::Telnet::ComPort;
+    }
+    links::LineLink* line(links::Link* link) const override { return hasLine() && link ? link->line() : nullptr; }
+    platform::ModemOutputs* outputs() override { return hasLine() ? &outputs_ : nullptr; }
+    void changeLine(framework::CDialog& parent, links::LineLink* open) override {
+        lineSettingsDialog dialog(&parent);
+        dialog.settings = open && open->lineHeld() ? *open->lineHeld() : chosen_.value_or(platform::SerialSettings{});
+        if (dialog.DoModal() != framework::IDOK) return;
+        chosen_ = dialog.settings;
+        if (open) setLine(*open, dialog.settings);
+    }
+    bool setLine(links::LineLink& open, const platform::SerialSettings& line) override {
+        chosen_ = line;
+        return open.configure(line);
+    }
+    void opened(links::Link& link) override {
+        links::LineLink* open = line(&link);
+        if (!open) return;
+        if (chosen_) open->configure(*chosen_);
+        open->setOutputs(outputs_);
+    }
 
   private:
-    TcpTarget target_;
+    links::Endpoint target_;
+    std::optional<platform::SerialSettings> chosen_;  // once the user chose one
+    platform::ModemOutputs outputs_;
 };
 
 // A serial port: a reconnection opens the same link's port again at once (a missing port
@@ -123,19 +152,18 @@ class SerialEndpoint final : public Connection::Endpoint {
     }
 
     bool hasLine() const override { return true; }
-    links::SerialLink* serial() const override { return serial_; }
+    links::LineLink* line(links::Link*) const override { return serial_; }
     platform::ModemOutputs* outputs() override { return &outputs_; }
-    std::optional<platform::SerialSettings> lineHeld() const override { return serial_->lineHeld(); }
 
     // A new line applies to the open port at once; one the port refuses leaves the port,
     // and the choice, as they were. While the port is away, the new line waits for its
     // return.
-    void changeLine(framework::CDialog& parent, bool open) override {
+    void changeLine(framework::CDialog& parent, links::LineLink* open) override {
         platform::SerialSettings& chosen = *target_.line;
         lineSettingsDialog dialog(&parent);
         dialog.settings = chosen;
         if (dialog.DoModal() != framework::IDOK || dialog.settings == chosen) return;
-        if (open && !setLine(dialog.settings)) {
+        if (open && !setLine(*open, dialog.settings)) {
             framework::AfxMessageBox(res::IDS_LINE_REFUSED);
             return;
         }
@@ -143,7 +171,7 @@ class SerialEndpoint final : public Connection::Endpoint {
     }
 
     // The open port's line; one it refuses leaves the port, and the choice, as they were.
-    bool setLine(const platform::SerialSettings& line) override {
+    bool setLine(links::LineLink&, const platform::SerialSettings& line) override {
         if (!serial_->configure(line)) return false;
         *target_.line = *target_.lineThatWorked = line;
         setOutputs();  // a new line drops RTS
@@ -183,7 +211,10 @@ class SerialEndpoint final : public Connection::Endpoint {
 
 struct MakeEndpoint {
     std::unique_ptr<Connection::Endpoint> operator()(const TcpTarget& t) const {
-        return std::make_unique<TcpEndpoint>(t);
+        return std::make_unique<TcpEndpoint>(links::TcpAddress{t.address, t.port});
+    }
+    std::unique_ptr<Connection::Endpoint> operator()(const NetworkTarget& t) const {
+        return std::make_unique<TcpEndpoint>(links::NetworkAddress{t.host, t.port, t.telnet});
     }
     std::unique_ptr<Connection::Endpoint> operator()(const SerialTarget& t) const {
         return std::make_unique<SerialEndpoint>(t);
@@ -234,10 +265,11 @@ void Connection::serve(std::shared_ptr<links::Bridge> bridge) {
     if (bridge_) bridge_->attach(nullptr);
     if (link_) link_->setTap(bridge);
     bridge_ = std::move(bridge);
-    linkChanged();
+    if (bridge_ && link_) bridge_->attach(link_.get());
 }
 
 void Connection::linkChanged() {
+    if (link_ && endpoint_) endpoint_->opened(*link_);
     if (!bridge_ || !link_) return;
     link_->setTap(bridge_);
     bridge_->attach(link_.get());
@@ -351,19 +383,20 @@ void Connection::setAutoReconnect(bool on) {
 
 bool Connection::hasLine() const { return endpoint_ && endpoint_->hasLine(); }
 
+links::LineLink* Connection::openLine() const { return endpoint_ && isOpen() ? endpoint_->line(link_.get()) : nullptr; }
+
 std::optional<platform::SerialSettings> Connection::lineHeld() const {
-    return isOpen() ? endpoint_->lineHeld() : std::nullopt;
+    links::LineLink* line = openLine();
+    return line ? line->lineHeld() : std::nullopt;
 }
 
 void Connection::changeLine() {
-    if (hasLine()) endpoint_->changeLine(window_, isOpen());
+    if (hasLine()) endpoint_->changeLine(window_, openLine());
 }
 
-links::SerialLink* Connection::openSerialLink() const { return endpoint_ && isOpen() ? endpoint_->serial() : nullptr; }
-
 std::optional<unsigned> Connection::modemLines() const {
-    links::SerialLink* serial = openSerialLink();
-    return serial ? serial->modemLines() : std::nullopt;
+    links::LineLink* line = openLine();
+    return line ? line->modemLines() : std::nullopt;
 }
 
 platform::ModemOutputs Connection::outputs() const {
@@ -372,20 +405,21 @@ platform::ModemOutputs Connection::outputs() const {
 }
 
 bool Connection::setOutput(platform::ModemLine line, bool on) {
-    links::SerialLink* serial = openSerialLink();
-    if (!serial || !serial->setModemLine(line, on)) return false;
+    links::LineLink* open = openLine();
+    if (!open || !open->setModemLine(line, on)) return false;
     platform::ModemOutputs& asked = *endpoint_->outputs();
     (line == platform::kDtr ? asked.dtr : asked.rts) = on;
     return true;
 }
 
 bool Connection::setBreak(bool on) {
-    links::SerialLink* serial = openSerialLink();
-    return serial && serial->setBreak(on);
+    links::LineLink* line = openLine();
+    return line && line->setBreak(on);
 }
 
 bool Connection::setLine(const platform::SerialSettings& line) {
-    return hasLine() && isOpen() && endpoint_->setLine(line);
+    links::LineLink* open = openLine();
+    return open && endpoint_->setLine(*open, line);
 }
 
 bool Connection::rtsIsFlowControls() const {

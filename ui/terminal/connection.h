@@ -150,8 +150,8 @@ class Connection {
     void finishReconnect(const links::LinkResult& result, std::unique_ptr<links::Link> newLink);
     // A new link (or none): the bridge takes it.
     void linkChanged();
-    // A serial connection's link while its port is open; null otherwise.
-    links::SerialLink* openSerialLink() const;
+    // The line of the link while it is open (a serial port's, a remote port's); null otherwise.
+    links::LineLink* openLine() const;
 
     framework::CDialog& window_;
     Events& events_;

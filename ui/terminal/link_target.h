@@ -8,6 +8,7 @@
 #include <string>
 #include <variant>
 
+#include "link/tcp_link.h"
 #include "platform/serial_settings.h"
 #include "platform/utf.h"
 
@@ -25,11 +26,22 @@ struct SerialTarget {
     platform::SerialSettings* line = nullptr;
     platform::SerialSettings* lineThatWorked = nullptr;
 };
-using LinkTarget = std::variant<TcpTarget, SerialTarget>;
+// An address the user gave (a host name, an IPv4 or IPv6 address) and its port, raw,
+// telnet or RFC 2217 (link/tcp_link.h).
+struct NetworkTarget {
+    std::string host;
+    std::uint16_t port = 0;
+    links::Telnet telnet = links::Telnet::None;
+};
+using LinkTarget = std::variant<TcpTarget, SerialTarget, NetworkTarget>;
 
-// The device's address or the port's name.
+// The device's address or the port's name (a given address with its port).
 inline std::u16string deviceOf(const LinkTarget& target) {
     if (const auto* tcp = std::get_if<TcpTarget>(&target)) return tcp->address;
+    if (const auto* net = std::get_if<NetworkTarget>(&target)) {
+        const bool v6 = net->host.find(':') != std::string::npos;
+        return platform::utf8ToUtf16((v6 ? "[" + net->host + "]" : net->host) + ":" + std::to_string(net->port));
+    }
     return platform::utf8ToUtf16(std::get<SerialTarget>(target).port);
 }
 

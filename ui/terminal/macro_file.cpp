@@ -5,7 +5,11 @@
 
 namespace ui {
 
-std::u16string keyName(int key) { return u"F" + platform::utf8ToUtf16(std::to_string(key + 1)); }
+std::u16string keyName(int key) {
+    std::u16string name = u"F";
+    name.append(platform::utf8ToUtf16(std::to_string(key + 1)));  // no operator+: GCC 12's -Wrestrict misfires on it
+    return name;
+}
 
 std::optional<int> parseRepeatMs(std::u16string_view digits) {
     long ms = 0;

@@ -22,7 +22,7 @@ namespace {
 
 // The title that says what the window is connected to.
 std::u16string titleOf(const ui::LinkTarget& target) {
-    const int kind = std::holds_alternative<ui::TcpTarget>(target) ? res::IDS_TITLE_TCP : res::IDS_TITLE_SERIAL;
+    const int kind = std::holds_alternative<ui::SerialTarget>(target) ? res::IDS_TITLE_SERIAL : res::IDS_TITLE_TCP;
     return ui::text(kind) + u" " + ui::deviceOf(target);
 }
 
