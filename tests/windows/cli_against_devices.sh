@@ -124,5 +124,48 @@ run --serial COM5 --dtr on < /dev/null > /dev/null 2> "$work/dtr-err" || status=
 check "$status" 1 "--dtr on at a port without modem lines"
 check "$(tr -d '\r' < "$work/dtr-err")" "制御線 (DTR/RTS) を設定できませんでした。" "its message"
 
+# The bridges: COM5 served over RFC 2217 to pyserial on the Linux side, which sets the
+# line and exchanges every byte value; the TCP device served raw; any host by --connect.
+py=/usr/bin/python3
+"$WINE" "$cli" --serial COM5 --serve 2217 --rfc2217 > "$work/serve.out" 2>&1 &
+served=$!
+wait_for_line "$work/serve.out" "127.0.0.1:2217"
+"$py" - "$pty" <<'PY' || fail=1
+import subprocess, sys, serial
+s = serial.serial_for_url("rfc2217://127.0.0.1:2217", baudrate=57600, stopbits=2, timeout=5)
+line = subprocess.run(["stty", "-F", sys.argv[1], "-a"], capture_output=True, text=True).stdout
+ok = "speed 57600 baud" in line and " cstopb" in line
+data = bytes(range(256)) * 64
+s.write(data)
+back = s.read(len(data))
+if not ok: print("FAIL: pyserial's 57600 8N2 through the Windows bridge:", line.split(";")[0])
+if back != data: print("FAIL: every byte value through the Windows bridge:", len(back), "bytes back")
+sys.exit(0 if ok and back == data else 1)
+PY
+kill "$served"; wait "$served" 2>/dev/null || true
+"$WINE" "$cli" --tcp 192.0.2.2 --serve 2218 > "$work/raw.out" 2>&1 &
+served=$!
+wait_for_line "$work/raw.out" "127.0.0.1:2218"
+head -c 100000 /dev/urandom > "$work/raw-in"
+"$py" - "$work/raw-in" "$work/raw-back" <<'PY' || true
+import socket, sys, threading
+data = open(sys.argv[1], "rb").read()
+c = socket.create_connection(("127.0.0.1", 2218), timeout=10)
+threading.Thread(target=c.sendall, args=(data,)).start()
+back = b""
+while len(back) < len(data):
+    part = c.recv(65536)
+    if not part:
+        break
+    back += part
+open(sys.argv[2], "wb").write(back)
+PY
+cmp -s "$work/raw-in" "$work/raw-back" || { echo "FAIL: the raw server's bytes under Wine"; fail=1; }
+kill "$served"; wait "$served" 2>/dev/null || true
+status=0
+run --connect 192.0.2.2:5000 < "$work/in" > "$work/connect-out" || status=$?
+check "$status" 0 "exit status of --connect"
+cmp -s "$work/in" "$work/connect-out" || { echo "FAIL: the bytes back through --connect"; fail=1; }
+
 [ $fail = 0 ] && echo "Windows console program against devices: ok"
 exit $fail
