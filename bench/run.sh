@@ -11,6 +11,8 @@
 #        bench/run.sh --windows receive [MEGABYTES]        the same, the Windows program under Wine
 #        bench/run.sh --windows attacks [MEGABYTES]
 #        bench/run.sh find [MEGABYTES]                     finding in a history (1024 MB unless told)
+#        bench/run.sh bridges [MEGABYTES]                  the bridges to other programs: rate, latency,
+#                                                          the window's pauses while one carries 10 MB/s
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --windows ]; then
@@ -33,6 +35,8 @@ enter_private_netns "$@"
 case "${1:-}" in
     find)
         "$root/build/find_bench" "${2:-1024}" ;;
+    bridges)
+        for kind in pty rfc2217 window; do "$root/build/bridge_bench" "$kind" ${2:+"$2"} 2>/dev/null; done ;;
     load)
         "$root/build/terminal_bench" "$root/build/vxnl48-devsim" load "${2:-60}" "${3:-1000000}" ;;
     attacks)
