@@ -89,6 +89,33 @@ serve "$work/raw.out" "$vxnl48" --tcp 127.0.0.1 --serve 2219
 clients slow-reader 2219 "$served"
 stop "--tcp --serve"
 
+# A device that goes away and returns: the served link is opened again, each loss and
+# return said on standard error, and the client connected meanwhile is served again.
+serve "$work/again.out" "$vxnl48" --tcp 127.0.0.1 --serve 2222
+again=$served
+exec 5<> /dev/tcp/127.0.0.1/2222
+printf 'one\n' >&5
+read -r -t 5 first <&5 || true
+check "$first" "one" "the echo before the device went"
+kill "$sim"; wait "$sim" 2>/dev/null || true
+wait_for_line "$work/again.out" "接続が切れました"
+in_background "$work/sim2.log" "$devsim" --udp-port 5098 --tcp echo
+sim=$!
+wait_for_line "$work/again.out" "再接続しました"
+printf 'two\n' >&5
+read -r -t 5 second <&5 || true
+check "$second" "two" "the echo after the device came back"
+exec 5>&-
+served=$again
+stop "--tcp --serve across a device that went away"
+
+# IPv6: a server on ::1, reached by --connect [::1]:PORT.
+serve "$work/v6.out" "$vxnl48" --tcp 127.0.0.1 --serve 2221 --listen ::1
+check "$(head -1 "$work/v6.out")" "[::1]:2221" "the name of a server on ::1"
+# (The input stays open a second: the server ends a client whose sending side ended.)
+check "$( (printf 'over IPv6'; sleep 1) | timeout 10 "$vxnl48" --connect '[::1]:2221')" "over IPv6" "an echo over IPv6"
+stop "--serve --listen ::1"
+
 # ser2net as the RFC 2217 server of the same port, our client between it and a
 # pseudo-terminal: stty there sets the port's line through both, and data passes exact.
 add_peer 1 10.9.9.1 10.9.9.2  # ser2net's accepter wants an address besides loopback

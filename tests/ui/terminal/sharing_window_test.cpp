@@ -14,6 +14,7 @@
 #ifndef _WIN32
 #include <fcntl.h>
 #include <poll.h>
+#include <termios.h>
 #endif
 
 namespace terminal_tests {
@@ -22,6 +23,7 @@ namespace {
 class TerminalSharing : public TerminalWindow {};
 
 using namespace std::string_literals;
+using namespace std::chrono_literals;
 
 // A client of the server at `name` (127.0.0.1:PORT): sends `bytes`, and reads for `ms`.
 struct Client {
@@ -111,6 +113,54 @@ TEST_F(TerminalSharing, APseudoTerminalCarriesAProgramsBytesBothWaysAcrossReopen
     EXPECT_EQ(back[1], "ping 1\r\n");
     EXPECT_EQ(peer.received, "ping 0\r\nping 1\r\n");
     EXPECT_TRUE(linkGoneAfterEnd);
+}
+
+// On a serial window, the line a program sets on the pseudo-terminal goes to the port and
+// shows as the window's line, change after change. (A line the port refuses: RFC 2217's
+// 7 data bits in tests/net/bridges.sh; a pseudo-terminal on both sides holds the same.)
+TEST_F(TerminalSharing, ALineSetOnThePseudoTerminalReachesTheSerialPort) {
+    const std::string runtime = ::testing::TempDir() + "sharing-runtime-serial";
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    std::optional<platform::SerialSettings> at9600, atTwoStops;
+    int fd = -1;
+    runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
+        t.command(terminalDialog::ID_SHARE_AS_PORT);
+        fd = ::open(terminal(t).sharing().name().c_str(), O_RDWR | O_NOCTTY);
+        termios line{};
+        ::tcgetattr(fd, &line);
+        ::cfsetspeed(&line, B9600);
+        ::tcsetattr(fd, TCSANOW, &line);
+        const auto asked = std::chrono::steady_clock::now();
+        runSteps({{[&t, asked] {
+                       const auto held = terminal(t).lineHeld();
+                       return (held && held->baud == 9600) || std::chrono::steady_clock::now() - asked > 1s;
+                   },
+                   [&] {
+                       at9600 = terminal(t).lineHeld();
+                       termios next{};
+                       ::tcgetattr(fd, &next);
+                       ::cfsetspeed(&next, B19200);
+                       next.c_cflag |= CSTOPB;
+                       ::tcsetattr(fd, TCSANOW, &next);
+                   }},
+                  {[&t] {
+                       const auto held = terminal(t).lineHeld();
+                       return held && held->baud == 19200;
+                   },
+                   [&] {
+                       atTwoStops = terminal(t).lineHeld();
+                       ::close(fd);
+                       click(t, res::IDC_DISCONNECT);
+                   }}});
+    });
+    ::unsetenv("XDG_RUNTIME_DIR");
+    ASSERT_TRUE(at9600);
+    EXPECT_EQ(at9600->baud, 9600u) << "within a second";
+    ASSERT_TRUE(atTwoStops);
+    EXPECT_EQ(atTwoStops->stopBits, platform::StopBits::Two);
+    EXPECT_EQ(line.baud, 19200u);
 }
 #endif
 
