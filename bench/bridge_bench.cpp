@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -311,6 +312,7 @@ int windowBench(int argc, char** argv) {
     programEnd = true;
     if (program.joinable()) program.join();
     sender.join();
+    std::filesystem::remove_all(runtime);
     std::printf(
         "a TCP window served as a pseudo-terminal, the device at 10 MB/s for 5 s, a program reading it:\n"
         "  the program got %zu of %zu bytes; the history holds them all: %s\n"

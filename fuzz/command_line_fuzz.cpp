@@ -1,5 +1,6 @@
 // libFuzzer target: any words on the command line (NUL between words). The reading never
 // fails: it asks for one thing or for the usage, and what it asks for holds together.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -40,6 +41,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case Kind::Tcp:
                 // More words only to serve the link: --pty, or --serve with a port.
                 return words.size() >= 2 && c.target == words[1] && (words.size() == 2) == !c.serve &&
+                       (!c.serve || c.serve->kind == Serve::PseudoTerminal || c.serve->port > 0);
+            case Kind::Connect:
+                // HOST:PORT read apart: a host without spaces or controls, a port above 0.
+                return words.size() >= 2 && !c.target.empty() && c.port > 0 &&
+                       std::all_of(c.target.begin(), c.target.end(),
+                                   [](char ch) { return static_cast<unsigned char>(ch) > ' ' && ch != 0x7F; }) &&
                        (!c.serve || c.serve->kind == Serve::PseudoTerminal || c.serve->port > 0);
             case Kind::Serial:
                 return c.target == words[1] && c.line.baud > 0 &&

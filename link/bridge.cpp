@@ -44,14 +44,7 @@ void Bridge::close() {
         thread_.join();
         platform::trace("bridge", "ended " + name_);
     }
-    {
-        std::lock_guard lock(mutex_);
-        connected_ = false;
-        out_.clear();
-        outBytes_ = outFront_ = 0;
-        comPort_.reset();
-    }
-    room_.notify_all();
+    disconnect();
     if (client_ != platform::kNoSocket) platform::tcpClose(client_);
     if (listener_ != platform::kNoSocket) platform::tcpClose(listener_);
     client_ = listener_ = platform::kNoSocket;
@@ -164,8 +157,7 @@ void Bridge::fromProgram(const std::uint8_t* data, std::size_t size) {
                 break;
             case ComPortServer::Request::PurgeFromDevice: {
                 std::lock_guard lock(mutex_);
-                out_.clear();
-                outBytes_ = outFront_ = 0;
+                dropOutput();
                 room_.notify_all();
                 break;
             }
@@ -212,8 +204,7 @@ bool Bridge::flush() {
 void Bridge::peerCame(const std::string& who) {
     {
         std::lock_guard lock(mutex_);
-        out_.clear();
-        outBytes_ = outFront_ = 0;
+        dropOutput();
         suspended_ = false;
         if (options_.kind == Kind::ComPort) {
             comPort_.emplace(options_.line);
@@ -226,15 +217,23 @@ void Bridge::peerCame(const std::string& who) {
     note(res::IDS_SHARE_CLIENT_CAME, who);
 }
 
-void Bridge::peerGone() {
+void Bridge::disconnect() {
     {
         std::lock_guard lock(mutex_);
         connected_ = false;
-        out_.clear();
-        outBytes_ = outFront_ = 0;
+        dropOutput();
         comPort_.reset();
     }
     room_.notify_all();
+}
+
+void Bridge::dropOutput() {
+    out_.clear();
+    outBytes_ = outFront_ = 0;
+}
+
+void Bridge::peerGone() {
+    disconnect();
     platform::trace("bridge", name_ + ": the program left");
     note(res::IDS_SHARE_CLIENT_LEFT, who_);
 }

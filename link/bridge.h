@@ -103,6 +103,9 @@ class Bridge final : public LinkTap {
     // Writes what waits for the program while it takes it; false when the program is gone.
     bool flush();
     void peerGone();
+    // No program from now on: what waited for it and its telnet go.
+    void disconnect();
+    void dropOutput();  // under mutex_
     void peerCame(const std::string& who);
     void task(Task t);
     void note(int id, const std::string& detail = {});

@@ -1,5 +1,6 @@
 #include "com_port_server.h"
 
+#include "link/com_port_option.h"
 #include "platform/serial_port.h"
 
 namespace links {
@@ -7,47 +8,13 @@ namespace links {
 namespace {
 
 using namespace telnet;
+using namespace comport;
 using platform::FlowControl;
 using platform::Parity;
 using platform::StopBits;
 
-// The COM-PORT-OPTION's commands from the client; the server answers each with it + 100.
-enum : std::uint8_t {
-    kSignature = 0,
-    kSetBaud = 1,
-    kSetDataSize = 2,
-    kSetParity = 3,
-    kSetStopSize = 4,
-    kSetControl = 5,
-    kNotifyLineState = 6,
-    kNotifyModemState = 7,
-    kFlowSuspend = 8,
-    kFlowResume = 9,
-    kSetLineStateMask = 10,
-    kSetModemStateMask = 11,
-    kPurgeData = 12,
-    kAnswer = 100,
-};
 // The settings whose answers wait for the port.
 enum : unsigned { kBaud = 1, kDataSize = 2, kParity = 4, kStopSize = 8, kFlow = 16 };
-
-std::uint8_t parityCode(const std::optional<Parity>& p) {
-    switch (p.value_or(Parity::None)) {
-        case Parity::None:
-            return 1;
-        case Parity::Odd:
-            return 2;
-        case Parity::Even:
-            return 3;
-        case Parity::Mark:
-            return 4;
-        case Parity::Space:
-            return 5;
-    }
-    return 1;
-}
-std::uint8_t stopCode(StopBits s) { return s == StopBits::One ? 1 : s == StopBits::Two ? 2 : 3; }
-std::uint8_t flowCode(FlowControl f) { return f == FlowControl::None ? 1 : f == FlowControl::XonXoff ? 2 : 3; }
 
 }  // namespace
 
@@ -105,16 +72,10 @@ void ComPortServer::subnegotiation(std::string_view sub, std::string& reply, std
             if (value.empty()) answer(kSignature, "vxnl48", reply);
             break;
         case kSetBaud: {
-            if (value.size() < 4) return;
-            const std::uint32_t baud = (std::uint32_t(std::uint8_t(value[0])) << 24) |
-                                       (std::uint32_t(std::uint8_t(value[1])) << 16) |
-                                       (std::uint32_t(std::uint8_t(value[2])) << 8) | std::uint8_t(value[3]);
-            if (baud == 0) {
-                const std::uint32_t b32 = line.baud;
-                answer(kSetBaud, std::string{char(b32 >> 24), char(b32 >> 16), char(b32 >> 8), char(b32)}, reply);
-                return;
-            }
-            line.baud = baud;
+            const std::optional<std::uint32_t> baud = baudOf(value);
+            if (!baud) return;
+            if (*baud == 0) return answer(kSetBaud, baudBytes(line.baud), reply);
+            line.baud = *baud;
             lineRequest(requests, kBaud);
             break;
         }
@@ -124,13 +85,13 @@ void ComPortServer::subnegotiation(std::string_view sub, std::string& reply, std
             lineRequest(requests, kDataSize);
             break;
         case kSetParity:
-            if (b == 0 || b > 5) return answerByte(kSetParity, parityCode(line.parity), reply);
-            line.parity = static_cast<Parity>(b - 1);
+            if (!parityOf(b)) return answerByte(kSetParity, parityCode(line.parity), reply);
+            line.parity = parityOf(b);
             lineRequest(requests, kParity);
             break;
         case kSetStopSize:
-            if (b == 0 || b > 3) return answerByte(kSetStopSize, stopCode(line.stopBits), reply);
-            line.stopBits = b == 1 ? StopBits::One : b == 2 ? StopBits::Two : StopBits::OneAndHalf;
+            if (!stopOf(b)) return answerByte(kSetStopSize, stopCode(line.stopBits), reply);
+            line.stopBits = *stopOf(b);
             lineRequest(requests, kStopSize);
             break;
         case kSetControl:
@@ -140,7 +101,7 @@ void ComPortServer::subnegotiation(std::string_view sub, std::string& reply, std
                 case 1:
                 case 2:
                 case 3:
-                    line.flow = b == 1 ? FlowControl::None : b == 2 ? FlowControl::XonXoff : FlowControl::RtsCts;
+                    line.flow = *flowOf(b);
                     return lineRequest(requests, kFlow);
                 case 4:
                     return answerByte(kSetControl, break_ ? 5 : 6, reply);
@@ -201,8 +162,7 @@ void ComPortServer::lineHeld(const platform::SerialSettings& held, std::string& 
     if (!line.parity) line.parity = Parity::None;
     // Requests still under way hold what they asked; the line is the port's once none is.
     if (waiting_.empty()) line_ = line;
-    const std::uint32_t b = line.baud;
-    if (waits & kBaud) answer(kSetBaud, std::string{char(b >> 24), char(b >> 16), char(b >> 8), char(b)}, reply);
+    if (waits & kBaud) answer(kSetBaud, baudBytes(line.baud), reply);
     if (waits & kDataSize) answerByte(kSetDataSize, static_cast<std::uint8_t>(line.dataBits), reply);
     if (waits & kParity) answerByte(kSetParity, parityCode(line.parity), reply);
     if (waits & kStopSize) answerByte(kSetStopSize, stopCode(line.stopBits), reply);

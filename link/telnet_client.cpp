@@ -1,24 +1,12 @@
 #include "telnet_client.h"
 
+#include "link/com_port_option.h"
+
 namespace links {
 namespace {
 
 using namespace telnet;
-using platform::FlowControl;
-using platform::Parity;
-using platform::StopBits;
-
-// RFC 2217's commands, and the server's answers (+ 100).
-enum : std::uint8_t {
-    kSetBaud = 1,
-    kSetDataSize = 2,
-    kSetParity = 3,
-    kSetStopSize = 4,
-    kSetControl = 5,
-    kNotifyModemState = 7,
-    kAnswer = 100,
-};
-
+using namespace comport;
 std::string command(std::uint8_t code, std::string_view value) {
     std::string out;
     subnegotiation(kComPort, code, value, out);
@@ -45,13 +33,11 @@ void TelnetClient::read(std::string_view in, std::string& data, std::string& rep
 }
 
 std::string TelnetClient::setLine(const platform::SerialSettings& s) {
-    const std::uint32_t b = s.baud;
-    std::string out = command(kSetBaud, std::string{char(b >> 24), char(b >> 16), char(b >> 8), char(b)});
+    std::string out = command(kSetBaud, baudBytes(s.baud));
     out += command(kSetDataSize, byte(static_cast<std::uint8_t>(s.dataBits)));
-    static constexpr std::uint8_t kParity[] = {1, 2, 3, 4, 5};  // none, odd, even, mark, space
-    out += command(kSetParity, byte(kParity[static_cast<int>(s.parity.value_or(Parity::None))]));
-    out += command(kSetStopSize, byte(s.stopBits == StopBits::One ? 1 : s.stopBits == StopBits::Two ? 2 : 3));
-    out += command(kSetControl, byte(s.flow == FlowControl::None ? 1 : s.flow == FlowControl::XonXoff ? 2 : 3));
+    out += command(kSetParity, byte(parityCode(s.parity)));
+    out += command(kSetStopSize, byte(stopCode(s.stopBits)));
+    out += command(kSetControl, byte(flowCode(s.flow)));
     return out;
 }
 
@@ -69,24 +55,22 @@ void TelnetClient::subnegotiation(std::string_view sub) {
     const auto b = static_cast<std::uint8_t>(v[0]);
     switch (code) {
         case kSetBaud + kAnswer:
-            if (v.size() < 4) return;
-            line_.baud = (std::uint32_t(std::uint8_t(v[0])) << 24) | (std::uint32_t(std::uint8_t(v[1])) << 16) |
-                         (std::uint32_t(std::uint8_t(v[2])) << 8) | std::uint8_t(v[3]);
-            lineKnown_ = true;
+            if (const auto baud = baudOf(v)) {
+                line_.baud = *baud;
+                lineKnown_ = true;
+            }
             break;
         case kSetDataSize + kAnswer:
             if (b >= 5 && b <= 8) line_.dataBits = b;
             break;
         case kSetParity + kAnswer:
-            if (b >= 1 && b <= 5) line_.parity = static_cast<Parity>(b - 1);
+            if (const auto parity = parityOf(b)) line_.parity = parity;
             break;
         case kSetStopSize + kAnswer:
-            if (b >= 1 && b <= 3)
-                line_.stopBits = b == 1 ? StopBits::One : b == 2 ? StopBits::Two : StopBits::OneAndHalf;
+            if (const auto stop = stopOf(b)) line_.stopBits = *stop;
             break;
         case kSetControl + kAnswer:
-            if (b >= 1 && b <= 3)
-                line_.flow = b == 1 ? FlowControl::None : b == 2 ? FlowControl::XonXoff : FlowControl::RtsCts;
+            if (const auto flow = flowOf(b)) line_.flow = *flow;
             if (b == 8 || b == 9) outputs_ = b == 8 ? outputs_ | platform::kDtr : outputs_ & ~unsigned(platform::kDtr);
             if (b == 11 || b == 12)
                 outputs_ = b == 11 ? outputs_ | platform::kRts : outputs_ & ~unsigned(platform::kRts);

@@ -20,7 +20,24 @@
 namespace terminal_tests {
 namespace {
 
+#ifndef _WIN32
+// A runtime folder of this test's own (XDG_RUNTIME_DIR), removed with it.
+class TerminalSharing : public TerminalWindow {
+  protected:
+    TerminalSharing() {
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+    }
+    ~TerminalSharing() override {
+        ::unsetenv("XDG_RUNTIME_DIR");
+        std::filesystem::remove_all(runtime);
+    }
+    const std::string runtime = ::testing::TempDir() + "vxnl48-sharing-" + std::to_string(::getpid());
+};
+#else
 class TerminalSharing : public TerminalWindow {};
+#endif
 
 using namespace std::string_literals;
 using namespace std::chrono_literals;
@@ -61,10 +78,6 @@ struct Client {
 // ポートとして公開 on a TCP window: a program opens the pseudo-terminal by its name, twice;
 // what it writes goes to the device and shows as sent, the device's answer comes back.
 TEST_F(TerminalSharing, APseudoTerminalCarriesAProgramsBytesBothWaysAcrossReopens) {
-    const std::string runtime = ::testing::TempDir() + "sharing-runtime";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     EchoPeer peer;
     peer.start();
     std::string name, titleWhileShared, titleAfter;
@@ -105,7 +118,6 @@ TEST_F(TerminalSharing, APseudoTerminalCarriesAProgramsBytesBothWaysAcrossReopen
     });
     if (program.joinable()) program.join();
     peer.finish();
-    ::unsetenv("XDG_RUNTIME_DIR");
     EXPECT_EQ(name, runtime + "/vxnl48/ttyVX-127.0.0.1");
     EXPECT_NE(titleWhileShared.find(" - 公開中 " + name), std::string::npos) << titleWhileShared;
     EXPECT_EQ(titleAfter.find("公開中"), std::string::npos) << titleAfter;
@@ -119,10 +131,6 @@ TEST_F(TerminalSharing, APseudoTerminalCarriesAProgramsBytesBothWaysAcrossReopen
 // shows as the window's line, change after change. (A line the port refuses: RFC 2217's
 // 7 data bits in tests/net/bridges.sh; a pseudo-terminal on both sides holds the same.)
 TEST_F(TerminalSharing, ALineSetOnThePseudoTerminalReachesTheSerialPort) {
-    const std::string runtime = ::testing::TempDir() + "sharing-runtime-serial";
-    std::filesystem::create_directories(runtime);
-    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
     std::optional<platform::SerialSettings> at9600, atTwoStops;
     int fd = -1;
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
@@ -155,7 +163,6 @@ TEST_F(TerminalSharing, ALineSetOnThePseudoTerminalReachesTheSerialPort) {
                        click(t, res::IDC_DISCONNECT);
                    }}});
     });
-    ::unsetenv("XDG_RUNTIME_DIR");
     ASSERT_TRUE(at9600);
     EXPECT_EQ(at9600->baud, 9600u) << "within a second";
     ASSERT_TRUE(atTwoStops);
