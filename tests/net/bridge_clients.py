@@ -9,7 +9,8 @@ and exits 1, or exits 0.
   pty-echo NAME TIMES        pyserial opens NAME TIMES times; every byte value both ways
   pty-line NAME WORK         pyserial sets the pseudo-terminal's line; it reaches the port
   hostile PORT               malformed telnet, a second client, a client gone mid-way
-  slow-reader PORT PID       50 MB through a raw server to an echoing device, read late
+  slow-reader PORT PID [SANITIZED]  50 MB through a raw server to an echoing device, read
+                             late (its memory not judged when SANITIZED is 1)
 """
 import os
 import random
@@ -193,7 +194,7 @@ def rss_kb(pid):
     return 0
 
 
-def slow_reader(port, pid):
+def slow_reader(port, pid, sanitized):
     size = 50 * 1000 * 1000
     c = connect(port)
     c.settimeout(60)
@@ -213,7 +214,7 @@ def slow_reader(port, pid):
     held = rss_kb(pid) - before
     print(f"slow reader: {sent[0]} bytes sent before a byte was read; the bridge grew {held} KiB", flush=True)
     check(sent[0] < 30 * 1000 * 1000, f"the sender was held back: {sent[0]} bytes taken while nothing was read")
-    check(held < 40 * 1024, f"the bridge held {held} KiB more while its reader read nothing")
+    check(sanitized or held < 40 * 1024, f"the bridge held {held} KiB more while its reader read nothing")
     got = 0
     ok = True
     twice = pattern + pattern  # the stream is 0..255 over and over
@@ -240,7 +241,7 @@ def main():
     elif cmd == "hostile":
         hostile(int(args[0]))
     elif cmd == "slow-reader":
-        slow_reader(int(args[0]), int(args[1]))
+        slow_reader(int(args[0]), int(args[1]), len(args) > 2 and args[2] not in ("", "0"))
     sys.exit(1 if failures else 0)
 
 

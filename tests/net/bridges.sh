@@ -85,8 +85,10 @@ grep -q "断りました" "$work/hostile.out" || { echo "FAIL: the second client
 
 # A raw server whose client stops reading while 50 MB pass: everyone is held back, the
 # memory stays bounded, and every byte arrives once it reads.
+# (A sanitizer's runtime keeps freed memory aside: its figure says nothing there.)
 serve "$work/raw.out" "$vxnl48" --tcp 127.0.0.1 --serve 2219
-clients slow-reader 2219 "$served"
+sanitized=$(ldd "$vxnl48" | grep -c 'libasan\|libtsan' || true)
+clients slow-reader 2219 "$served" "$sanitized"
 stop "--tcp --serve"
 
 # A device that goes away and returns: the served link is opened again, each loss and
