@@ -32,6 +32,7 @@ int Bridge::start(const Options& options) {
         name_ = address.find(':') != std::string::npos ? "[" + address + "]:" + port : address + ":" + port;
     }
     suspended_ = droppedSaid_ = false;
+    withOwner_ = 0;
     platform::trace("bridge", "serving " + name_);
     thread_ = std::jthread([this](std::stop_token stop) { run(stop); });
     return 0;
@@ -125,7 +126,7 @@ void Bridge::note(int id, const std::string& detail) { task({.kind = Task::Note,
 
 bool Bridge::maySend() {
     std::lock_guard lock(attachMutex_);
-    return link_ && link_->isOpen() && link_->sendPending() < kBacklog;
+    return link_ && link_->isOpen() && link_->sendPending() + withOwner_ < kBacklog;
 }
 
 void Bridge::fromProgram(const std::uint8_t* data, std::size_t size) {
@@ -174,7 +175,9 @@ void Bridge::fromProgram(const std::uint8_t* data, std::size_t size) {
         queueForProgram(std::move(reply));
     }
     if (bytes.empty()) return;
-    {
+    if (options_.ownerSends) {
+        withOwner_ += bytes.size();
+    } else {
         std::lock_guard lock(attachMutex_);
         if (!link_ || !link_->send(bytes).ok()) return;  // lost between the look and the send
     }

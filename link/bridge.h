@@ -49,11 +49,14 @@ class Bridge final : public LinkTap {
         std::string listen{};
         std::uint16_t port = 0;
         platform::SerialSettings line{};  // the line the link has now
+        // The owner sends what the program sends (Task::Sent), so that it goes out, and into
+        // the history, in its place among what the window does; else the bridge sends it.
+        bool ownerSends = false;
     };
     // What the owner is asked to do, in the order the program asked.
     struct Task {
         enum Kind {
-            Sent,           // `bytes` went to the device: for the history
+            Sent,           // `bytes` for the device (sent by the owner, or gone already): for the history
             Line,           // set the line to `line`, then answer with lineHeld()
             Dtr,            // `on`
             Rts,            // `on`
@@ -89,6 +92,8 @@ class Bridge final : public LinkTap {
     // device is away: the program is not read meanwhile).
     void attach(Link* link);
     void take(std::vector<Task>& into);
+    // The owner has handed the link `bytes` of the program's (ownerSends).
+    void sentByOwner(std::size_t bytes) { withOwner_ -= bytes; }
     void lineHeld(const platform::SerialSettings& held);
     void modemLines(unsigned lines);
 
@@ -123,6 +128,7 @@ class Bridge final : public LinkTap {
 
     std::mutex attachMutex_;
     Link* link_ = nullptr;
+    std::atomic<std::size_t> withOwner_{0};  // the program's bytes the owner has yet to send
 
     std::mutex mutex_;  // everything below
     std::condition_variable_any room_;

@@ -13,15 +13,18 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/application.h"
 #include "framework/testing.h"
 #include "platform/serial_port_names.h"
+#include "platform/tcp_socket.h"
 #include "platform/utf.h"
 #include "ui/main_dialog.h"
 #include "ui/terminal/macro_sender.h"
 #include "ui/terminal/macros.h"
+#include "ui/terminal/sharing.h"
 #include "ui/terminal/terminal_dialog.h"
 
 namespace {
@@ -276,6 +279,34 @@ int main(int argc, char** argv) {
                     shown.find(u"] echo me") != std::u16string::npos;  // and the device's echo
          },
          [&] { save(*terminal, "terminal-echo"); }},
+        // The port served on the network, raw: another program's line, shown as sent,
+        // and the device's answer to it.
+        {[] { return true; },
+         [&] {
+             ui::Sharing::chooseNetwork = [](CDialog&) {
+                 return std::optional<ui::Sharing::NetworkChoice>({0, "127.0.0.1", false});
+             };
+             terminal->command(terminalDialog::ID_SHARE_ON_NETWORK);
+             const std::string name = static_cast<terminalDialog*>(terminal)->sharing().name();
+             const auto port = static_cast<std::uint16_t>(std::stoi(name.substr(name.rfind(':') + 1)));
+             std::thread([port] {
+                 platform::SocketHandle s = platform::kNoSocket;
+                 if (platform::tcpConnect({127, 0, 0, 1}, port, 3000, s) != platform::kTcpConnected) return;
+                 const std::string line = "from another program\r\n";
+                 platform::tcpSendAll(s, line.data(), line.size());
+                 std::this_thread::sleep_for(std::chrono::seconds(2));
+                 platform::tcpClose(s);
+             }).detach();
+         }},
+        {[&] {
+             const std::u16string shown = static_cast<terminalDialog*>(terminal)->textInSight();
+             return shown.find(u"] from another program") != std::u16string::npos &&
+                    shown.find(u"送信> from another program") != std::u16string::npos;
+         },
+         [&] {
+             save(*terminal, "terminal-shared");
+             terminal->command(terminalDialog::ID_SHARE_END);
+         }},
     };
     steps.insert(steps.end(), lineSteps.begin(), lineSteps.end());
     // The modem lines' strip, the row of macro buttons with a repeat running, and the

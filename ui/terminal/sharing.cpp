@@ -103,6 +103,7 @@ void Sharing::shareOnNetwork() {
 
 bool Sharing::start(links::Bridge::Options options) {
     options.line = connection_.lineHeld().value_or(platform::SerialSettings{});
+    options.ownerSends = true;  // in its place among the window's own sends, and before the answer
     asked_ = options.line;
     adapterSaid_ = modemFailedSaid_ = false;
     auto bridge = std::make_shared<links::Bridge>([this] { window_.PostMessage(WM_TERM_SHARE); });
@@ -154,7 +155,9 @@ void Sharing::tasks() {
     for (T& t : tasks) {
         switch (t.kind) {
             case T::Sent:
-                pane_.markSent(std::move(t.bytes));
+                bridge_->sentByOwner(t.bytes.size());
+                if (links::Link* link = connection_.link(); link && link->send(t.bytes).ok())
+                    pane_.markSent(std::move(t.bytes));
                 break;
             case T::Line:
                 if (connection_.hasLine()) {

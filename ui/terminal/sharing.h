@@ -3,11 +3,11 @@
 // speaks RFC 2217 or raw bytes (ネットワークに公開…). One bridge at a time, until the user
 // ends it (公開を終了) or the window ends.
 //
-// What the program sends goes to the device and into the history as sent (shown with the
-// local echo on). What it asks of the line, a serial window applies to its port, and the
-// line then shows in the line settings; a TCP window answers with what was asked and says
-// once that an adapter's line is set on the adapter. What happens (a program came or left,
-// a second client was refused, a line was refused) shows as a row of its own in the view.
+// What the program sends the window sends, in its place among its own sends, and it goes
+// into the history as sent (shown with the local echo on) before the device's answer. What it asks of the line, a
+// serial window applies to its port, and the line then shows in the line settings; a TCP window answers with what was
+// asked and says once that an adapter's line is set on the adapter. What happens (a program came or left, a second
+// client was refused, a line was refused) shows as a row of its own in the view.
 #pragma once
 
 #include <functional>

@@ -85,8 +85,10 @@ TEST_F(TerminalSharing, APseudoTerminalCarriesAProgramsBytesBothWaysAcrossReopen
     std::vector<std::string> back(2);
     std::thread program;
     bool linkGoneAfterEnd = false;
+    std::string shown;
     runTerminal(res::IDC_CONNECT_TCP, [&](CDialog& t) {
         t.command(terminalDialog::ID_LOCAL_ECHO);
+        t.command(terminalDialog::ID_VIEW_TIMES);
         t.command(terminalDialog::ID_SHARE_AS_PORT);
         name = terminal(t).sharing().name();
         titleWhileShared = platform::utf16ToUtf8(t.GetWindowText());
@@ -110,6 +112,7 @@ TEST_F(TerminalSharing, APseudoTerminalCarriesAProgramsBytesBothWaysAcrossReopen
         });
         runSteps({{[&] { return round == 3; },
                    [&] {
+                       shown = platform::utf16ToUtf8(received(t));
                        t.command(terminalDialog::ID_SHARE_END);
                        titleAfter = platform::utf16ToUtf8(t.GetWindowText());
                        linkGoneAfterEnd = !std::filesystem::exists(std::filesystem::symlink_status(name));
@@ -124,6 +127,9 @@ TEST_F(TerminalSharing, APseudoTerminalCarriesAProgramsBytesBothWaysAcrossReopen
     EXPECT_EQ(back[0], "ping 0\r\n");
     EXPECT_EQ(back[1], "ping 1\r\n");
     EXPECT_EQ(peer.received, "ping 0\r\nping 1\r\n");
+    // What the program sent shows before the device's answer to it.
+    const std::size_t sent = shown.find("送信> ping 0"), answer = shown.find("] ping 0");
+    EXPECT_TRUE(sent != std::string::npos && answer != std::string::npos && sent < answer) << shown;
     EXPECT_TRUE(linkGoneAfterEnd);
 }
 
