@@ -22,6 +22,7 @@ packages=(
     socat                       # a full-screen program behind a serial port, for the pictures;
                                 # and with picocom, pyserial and ser2net, on the ports served
     picocom python3-serial ser2net
+    lrzsz                       # the other side of the file transfers
 )
 
 missing=()
