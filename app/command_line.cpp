@@ -18,13 +18,9 @@
 namespace app {
 namespace {
 
-void printVersion() {
-    const std::string version = kVersion;
-    platform::printLine("vxnl48 " + version);
-    platform::printLine("FileVersion " + version);
-    platform::printLine("ProductVersion " + version + " (R040926)");
-    platform::printLine("FileDescription VX-NL48 通信サンプルプログラム");
-}
+// One line, as console programs say it; the file's own version block (its properties on
+// Windows) holds the rest.
+void printVersion() { platform::printLine("vxnl48 " + std::string(kVersion)); }
 
 // The usage: on standard output when asked for (--help, status 0), else on standard
 // error as a usage error (status 2).

@@ -137,8 +137,9 @@ std::string filled(int id, const std::string& name) {
 
 std::string deviceName(const links::Endpoint& endpoint) {
     if (const auto* tcp = std::get_if<links::TcpAddress>(&endpoint)) return platform::utf16ToUtf8(tcp->address);
-    if (const auto* net = std::get_if<links::NetworkAddress>(&endpoint))
-        return net->host + "-" + std::to_string(net->port);
+    if (const auto* net = std::get_if<links::NetworkAddress>(&endpoint))  // as a window names it
+        return (net->host.find(':') != std::string::npos ? "[" + net->host + "]" : net->host) + ":" +
+               std::to_string(net->port);
     return std::get<links::SerialPortLine>(endpoint).port;
 }
 

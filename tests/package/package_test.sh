@@ -43,7 +43,7 @@ for option in --search --password-stdin --tcp --serial --list-ports --version; d
         { echo "FAIL: the manual page lacks $option"; exit 1; }
 done
 "$work/root/usr/bin/vxnl48" --version > "$work/version"
-grep -q '2.0.0.0 (R040926)' "$work/version" || { echo "FAIL: version"; cat "$work/version"; exit 1; }
+[ "$(cat "$work/version")" = "vxnl48 2.0.0.0" ] || { echo "FAIL: version"; cat "$work/version"; exit 1; }
 # The packaged program opens its window (offscreen, in a network namespace of its own,
 # since it starts a search at once) and keeps running until it is closed.
 QT_QPA_PLATFORM=offscreen unshare --net --map-root-user "$work/root/usr/bin/vxnl48" &
