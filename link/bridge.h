@@ -2,8 +2,9 @@
 // or a TCP port that speaks raw bytes or RFC 2217, with one client at a time.
 //
 // The bridge runs a thread of its own that waits on the program's side. What the program
-// sends goes to the link the owner attached (and to the owner, for the history); what the
-// link receives reaches the bridge on the link's receive thread (LinkTap) and goes to the
+// sends goes to the link the owner attached, by the bridge itself or, with ownerSends, by
+// the owner in its turn (and to the owner for the history either way); what the link
+// receives reaches the bridge on the link's receive thread (LinkTap) and goes to the
 // program. Neither side is read while the other holds too much: the link's sending while
 // more than kBacklog waits in it, and the device's receiving (a link with flow control)
 // while more than kBacklog waits for the program. A serial link has no flow control, so
