@@ -143,10 +143,6 @@ std::string deviceName(const links::Endpoint& endpoint) {
     return std::get<links::SerialPortLine>(endpoint).port;
 }
 
-std::string lineText(const platform::SerialSettings& s) {
-    return std::to_string(s.baud) + " " + platform::framingText(s);
-}
-
 }  // namespace
 
 int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const platform::ModemOutputs& outputs) {
@@ -176,10 +172,7 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
         hasLine ? lineOf()->lineHeld().value_or(platform::SerialSettings{}) : platform::SerialSettings{};
     options.line = asked;
     if (const int error = bridge->start(options); error != 0) {
-        std::u16string text = platform::utf8ToUtf16(res::loadString(res::IDS_SHARE_FAILED));
-        const std::u16string why = reasonLine(error);
-        if (const std::size_t at = text.find(u"{why}"); at != std::u16string::npos) text.replace(at, 5, why);
-        platform::printLine(platform::utf16ToUtf8(text), true);
+        platform::printLine(platform::utf16ToUtf8(withReason(res::IDS_SHARE_FAILED, reasonLine(error))), true);
         return 1;
     }
     link->setTap(bridge);
@@ -229,13 +222,14 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
                 case T::Line:
                     if (hasLine) {
                         if (!lineOf()->configure(t.line))
-                            platform::printLine(filled(res::IDS_SHARE_LINE_REFUSED, lineText(t.line)), true);
+                            platform::printLine(filled(res::IDS_SHARE_LINE_REFUSED, platform::lineText(t.line)), true);
                         // A remote port answers later: the line asked stands for it meanwhile.
                         bridge->lineHeld(serial ? lineOf()->lineHeld().value_or(t.line) : t.line);
                     } else {
                         if (platform::isValid(t.line)) asked = t.line;
                         if (!adapterSaid)
-                            platform::printLine(filled(res::IDS_SHARE_LINE_ON_ADAPTER, lineText(t.line)), true);
+                            platform::printLine(filled(res::IDS_SHARE_LINE_ON_ADAPTER, platform::lineText(t.line)),
+                                                true);
                         adapterSaid = true;
                         bridge->lineHeld(asked);
                     }

@@ -55,31 +55,32 @@ void traceLinkResult(std::string_view area, const std::string& name, const LinkR
     }
 }
 
-Opened<TcpLink> openLink(const TcpAddress& endpoint, LinkWindow& window, const Made& made) {
-    auto link = std::make_unique<TcpLink>(window);
+namespace {
+
+// Makes the link, tells `made`, opens it with `open` and traces both.
+template <class LinkType, class E, class Open>
+Opened<LinkType> opened(const E& endpoint, LinkWindow& window, const Made& made, Open open) {
+    auto link = std::make_unique<LinkType>(window);
     if (made) made(*link);
     platform::trace("link", endpointName(endpoint) + ": opening");
-    const LinkResult result = link->openTcpLink(endpoint.address, endpoint.port);
+    const LinkResult result = open(*link);
     traceLinkResult("link", endpointName(endpoint), result);
     return {std::move(link), result};
 }
 
-Opened<SerialLink> openLink(const SerialPortLine& endpoint, LinkWindow& window, const Made& made) {
-    auto link = std::make_unique<SerialLink>(window);
-    if (made) made(*link);
-    platform::trace("link", endpointName(endpoint) + ": opening");
-    const LinkResult result = link->openSerialLink(endpoint.port, endpoint.directory, endpoint.line);
-    traceLinkResult("link", endpointName(endpoint), result);
-    return {std::move(link), result};
+}  // namespace
+
+Opened<TcpLink> openLink(const TcpAddress& e, LinkWindow& window, const Made& made) {
+    return opened<TcpLink>(e, window, made, [&](TcpLink& l) { return l.openTcpLink(e.address, e.port); });
 }
 
-Opened<TcpLink> openLink(const NetworkAddress& endpoint, LinkWindow& window, const Made& made) {
-    auto link = std::make_unique<TcpLink>(window);
-    if (made) made(*link);
-    platform::trace("link", endpointName(endpoint) + ": opening");
-    const LinkResult result = link->openNetworkLink(endpoint.host, endpoint.port, endpoint.telnet);
-    traceLinkResult("link", endpointName(endpoint), result);
-    return {std::move(link), result};
+Opened<SerialLink> openLink(const SerialPortLine& e, LinkWindow& window, const Made& made) {
+    return opened<SerialLink>(e, window, made,
+                              [&](SerialLink& l) { return l.openSerialLink(e.port, e.directory, e.line); });
+}
+
+Opened<TcpLink> openLink(const NetworkAddress& e, LinkWindow& window, const Made& made) {
+    return opened<TcpLink>(e, window, made, [&](TcpLink& l) { return l.openNetworkLink(e.host, e.port, e.telnet); });
 }
 
 Opened<Link> openLink(const Endpoint& endpoint, LinkWindow& window, const Made& made) {

@@ -83,4 +83,9 @@ std::string framingText(const SerialSettings& s) {
     return text;
 }
 
+std::string lineText(const SerialSettings& s) {
+    const char* flow = s.flow == FlowControl::RtsCts ? " RTS/CTS" : s.flow == FlowControl::XonXoff ? " XON/XOFF" : "";
+    return std::to_string(s.baud) + " " + framingText(s) + flow;
+}
+
 }  // namespace platform

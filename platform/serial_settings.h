@@ -42,5 +42,7 @@ std::optional<SerialSettings> parseFraming(std::string_view text, SerialSettings
 std::optional<FlowControl> parseFlow(std::string_view text);
 // The framing as parseFraming reads it ("8N1"; an unset parity reads N).
 std::string framingText(const SerialSettings& settings);
+// The whole line in a few words: "9600 8N1", "115200 8N2 RTS/CTS", "57600 7E1 XON/XOFF".
+std::string lineText(const SerialSettings& settings);
 
 }  // namespace platform

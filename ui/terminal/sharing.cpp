@@ -17,13 +17,6 @@ namespace {
 
 constexpr int kModemPollMs = 100;
 
-std::u16string lineText(const platform::SerialSettings& s) {
-    const char* flow = s.flow == platform::FlowControl::RtsCts    ? " RTS/CTS"
-                       : s.flow == platform::FlowControl::XonXoff ? " XON/XOFF"
-                                                                  : "";
-    return platform::utf8ToUtf16(std::to_string(s.baud) + " " + platform::framingText(s) + flow);
-}
-
 // ネットワークに公開…: the port, the address to listen on, and the protocol.
 class ShareDialog : public framework::CDialog {
   public:
@@ -108,8 +101,7 @@ bool Sharing::start(links::Bridge::Options options) {
     adapterSaid_ = modemFailedSaid_ = false;
     auto bridge = std::make_shared<links::Bridge>([this] { window_.PostMessage(WM_TERM_SHARE); });
     if (const int error = bridge->start(options); error != 0) {
-        framework::AfxMessageBox(res::IDS_SHARE_FAILED,
-                                 filledIn(text(res::IDS_SHARE_FAILED), u"{why}", reasonLine(error)));
+        framework::AfxMessageBox(res::IDS_SHARE_FAILED, withReason(res::IDS_SHARE_FAILED, reasonLine(error)));
         return false;
     }
     bridge_ = std::move(bridge);
@@ -161,12 +153,11 @@ void Sharing::tasks() {
                 break;
             case T::Line:
                 if (connection_.hasLine()) {
-                    if (!connection_.setLine(t.line))
-                        say(res::IDS_SHARE_LINE_REFUSED, platform::utf16ToUtf8(lineText(t.line)));
+                    if (!connection_.setLine(t.line)) say(res::IDS_SHARE_LINE_REFUSED, platform::lineText(t.line));
                     bridge_->lineHeld(connection_.lineHeld().value_or(t.line));
                 } else {
                     if (platform::isValid(t.line)) asked_ = t.line;
-                    if (!adapterSaid_) say(res::IDS_SHARE_LINE_ON_ADAPTER, platform::utf16ToUtf8(lineText(t.line)));
+                    if (!adapterSaid_) say(res::IDS_SHARE_LINE_ON_ADAPTER, platform::lineText(t.line));
                     adapterSaid_ = true;
                     bridge_->lineHeld(asked_);
                 }
