@@ -7,25 +7,6 @@ namespace transfer {
 namespace {
 
 enum : char { kSoh = 1, kStx = 2, kEot = 4, kAck = 6, kBs = 8, kNak = 0x15, kCan = 0x18, kSub = 0x1A };
-// Where a block should begin: a line of text (most bytes printable, a line break among
-// them, and no block's number after its first byte), as a device prints when it has left
-// the transfer. A block a bad line damaged has its number and that number's complement
-// in its second and third bytes, seldom both printable.
-bool looksLikeText(std::string_view bytes) {
-    if (bytes.size() < 16) return false;
-    const auto text = [](unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n' || c == '\t'; };
-    for (std::size_t i = 0; i < 3; ++i)
-        if (!text(static_cast<unsigned char>(bytes[i]))) return false;
-    std::size_t printable = 0;
-    for (char c : bytes) printable += text(static_cast<unsigned char>(c));
-    return printable * 10 >= bytes.size() * 9 && bytes.find_first_of("\r\n") != std::string_view::npos;
-}
-
-std::string lastComponent(const std::string& name) {
-    const std::size_t slash = name.find_last_of("/\\");
-    return slash == std::string::npos ? name : name.substr(slash + 1);
-}
-
 std::string cancelBytes() { return std::string(8, kCan) + std::string(8, kBs); }
 
 // A block: its start, number, the number's complement, the data padded to `size` with
@@ -52,15 +33,6 @@ std::string blockOf(std::uint8_t number, std::string_view data, std::size_t size
 }
 
 }  // namespace
-
-std::uint16_t crc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc) {
-    for (std::size_t i = 0; i < size; ++i) {
-        crc = static_cast<std::uint16_t>(crc ^ (data[i] << 8));
-        for (int bit = 0; bit < 8; ++bit)
-            crc = static_cast<std::uint16_t>((crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1);
-    }
-    return crc;
-}
 
 // ---- the sender
 
@@ -174,6 +146,7 @@ void Sender::received(std::string_view in, std::int64_t nowMs, std::string& out)
                 if (c != kAck) break;
                 offset_ += blockSize_;
                 status_.done = offset_;
+                status_.bytes += blockSize_;
                 ++number_;
                 nextBlock(out);
                 break;
@@ -385,10 +358,12 @@ void Receiver::block(std::string_view b, std::string& out) {
         const std::size_t take = size_ == 0 ? size : static_cast<std::size_t>(std::min<std::uint64_t>(left, size));
         written = sink_.write(data.data(), take);
         status_.done += take;
+        status_.bytes += take;
     } else {
         written = flushHeld(false);
         held_.assign(data);
         status_.done += size;
+        status_.bytes += size;
     }
     if (!written) return fail(Status::NotTaken, out);
     ++expected_;

@@ -1,7 +1,4 @@
-// XMODEM (checksum or CRC), XMODEM-1K and YMODEM batch, both sides, as machines fed with
-// the peer's bytes and the time: what a side says to the peer goes to `out`, what it
-// receives to a Sink. No thread, no file, no clock of their own, so that a link of any kind
-// carries them and the tests can play a bad line byte by byte.
+// XMODEM (checksum or CRC), XMODEM-1K and YMODEM batch, both sides.
 //
 // The sender waits for the receiver to start (NAK: checksums; 'C': CRC-16), sends each
 // block until it is acknowledged (at most kRetries times, kBlockWaitMs for each answer),
@@ -16,17 +13,9 @@
 // and cancel() sends the peer its own.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-#include <vector>
+#include "transfer.h"
 
 namespace transfer {
-
-enum class Protocol { Xmodem, Xmodem1k, Ymodem };
-
-// CRC-16 as XMODEM computes it (polynomial 0x1021, from 0).
-std::uint16_t crc16(const std::uint8_t* data, std::size_t size, std::uint16_t crc = 0);
 
 constexpr int kRetries = 10;
 constexpr int kBlockWaitMs = 10000;
@@ -35,31 +24,14 @@ constexpr int kStartEveryMs = 3000;  // how often the receiver asks to start
 constexpr int kStartTries = 3;       // 'C's before XMODEM's receiver asks for checksums
 constexpr int kPurgeMs = 1000;       // after a damaged block, the quiet the receiver waits for
 
-struct Status {
-    enum State { Running, Done, Failed, Cancelled } state = Running;
-    // Failed: why. Cancelled: by the peer (CancelledByPeer) or by cancel() (None).
-    enum Why { None, NoAnswer, TooManyRetries, CancelledByPeer, OutOfSequence, NotTaken, TextInstead } why = None;
-    std::size_t file = 0;
-    std::string name;                   // of the file under way
-    std::uint64_t done = 0, total = 0;  // of the file under way (total 0: not known)
-    int retries = 0;                    // of the whole transfer
-    bool over() const { return state != Running; }
-};
-
-struct FileToSend {
-    std::string name;  // the last component only goes out
-    std::string data;
-    std::int64_t mtime = 0;  // seconds since 1970
-};
-
-class Sender {
+class Sender final : public Side {
   public:
     Sender(Protocol protocol, std::vector<FileToSend> files);
-    void received(std::string_view in, std::int64_t nowMs, std::string& out);
-    // Time passing without bytes: the time-outs.
-    void tick(std::int64_t nowMs, std::string& out);
-    void cancel(std::string& out);
-    const Status& status() const { return status_; }
+    void start(std::int64_t, std::string&) override {}  // the receiver speaks first
+    void received(std::string_view in, std::int64_t nowMs, std::string& out) override;
+    void tick(std::int64_t nowMs, std::string& out) override;
+    void cancel(std::string& out) override;
+    const Status& status() const override { return status_; }
 
   private:
     enum class Wait { Start, BlockAck, EotAck, HeaderAck, DataStart, NextStart, EndAck };
@@ -83,29 +55,15 @@ class Sender {
     int cans_ = 0;
 };
 
-// Where a receiver puts what it receives.
-class Sink {
-  public:
-    virtual ~Sink() = default;
-    // A file begins: its name as the sender gave it (YMODEM; empty for XMODEM) and its size
-    // (0: not known). False refuses it: the transfer is cancelled.
-    virtual bool begin(const std::string& name, std::uint64_t size) = 0;
-    virtual bool write(const char* data, std::size_t size) = 0;
-    // The file is whole.
-    virtual bool end() = 0;
-    // The transfer ended before the file was whole: nothing of it may stay.
-    virtual void abandon() = 0;
-};
-
-class Receiver {
+class Receiver final : public Side {
   public:
     Receiver(Protocol protocol, Sink& sink);
     // Asks the sender to start.
-    void start(std::int64_t nowMs, std::string& out);
-    void received(std::string_view in, std::int64_t nowMs, std::string& out);
-    void tick(std::int64_t nowMs, std::string& out);
-    void cancel(std::string& out);
-    const Status& status() const { return status_; }
+    void start(std::int64_t nowMs, std::string& out) override;
+    void received(std::string_view in, std::int64_t nowMs, std::string& out) override;
+    void tick(std::int64_t nowMs, std::string& out) override;
+    void cancel(std::string& out) override;
+    const Status& status() const override { return status_; }
 
   private:
     void block(std::string_view bytes, std::string& out);
