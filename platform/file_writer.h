@@ -27,6 +27,9 @@ class FileWriter {
     bool open(std::u16string_view path);
     // A new file beside `path` that commit() puts in its place (a save).
     bool openReplacing(std::u16string_view path);
+    // A new file beside `path` that commit() puts there only if nothing has taken the name
+    // meanwhile (a received file: nothing is ever replaced, a symbolic link not followed).
+    bool openNew(std::u16string_view path);
     bool write(const void* data, std::size_t size);
     // Closes the file and, for a save, puts it in its target's place. False when the file
     // could not be completed (a save's target then stays as it was).
@@ -43,8 +46,17 @@ class FileWriter {
     static constexpr std::intptr_t kClosed = -1;
     std::intptr_t handle_ = kClosed;
     std::string target_, temporary_;  // a save's, in the system's form of a path
+    bool replace_ = true;
     int error_ = 0;
 };
+
+// What a path names, without following a last symbolic link: nothing, a regular file
+// (with its size), or something else (a folder, a link, a device).
+struct PathInfo {
+    enum Kind { Nothing, File, Other } kind = Nothing;
+    std::uint64_t size = 0;
+};
+PathInfo pathInfo(std::u16string_view path);
 
 // Whether two paths name the same file (after symbolic links), whether it exists or not.
 bool sameFile(std::u16string_view a, std::u16string_view b);

@@ -74,9 +74,30 @@ bool FileWriter::open(std::u16string_view path) {
     return true;
 }
 
+bool FileWriter::openNew(std::u16string_view path) {
+    discard();
+    error_ = 0;
+    std::string target = utf16ToUtf8(path);
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) == 0) return failed(EEXIST);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string temporary = besideName(target);
+        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return failed(errno);
+        handle_ = fd;
+        target_ = std::move(target);
+        temporary_ = std::move(temporary);
+        replace_ = false;
+        return true;
+    }
+    return failed(EEXIST);
+}
+
 bool FileWriter::openReplacing(std::u16string_view path) {
     discard();
     error_ = 0;
+    replace_ = true;
     std::string target = resolveLinks(utf16ToUtf8(path));
     struct stat st {};
     // Links that lead back to themselves, or too far, name no file to replace.
@@ -117,8 +138,12 @@ bool FileWriter::commit() {
     handle_ = kClosed;
     if (::close(fd) != 0 && code == 0) code = errno;
     if (!temporary_.empty()) {
-        if (code == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) code = errno;
-        if (code != 0) ::unlink(temporary_.c_str());
+        if (replace_) {
+            if (code == 0 && ::rename(temporary_.c_str(), target_.c_str()) != 0) code = errno;
+        } else if (code == 0) {  // a hard link fails where any name is taken
+            if (::link(temporary_.c_str(), target_.c_str()) != 0) code = errno;
+        }
+        if (code != 0 || !replace_) ::unlink(temporary_.c_str());
         temporary_.clear();
     }
     return code == 0 || failed(code);
@@ -130,6 +155,15 @@ void FileWriter::discard() {
     handle_ = kClosed;
     if (!temporary_.empty()) ::unlink(temporary_.c_str());
     temporary_.clear();
+}
+
+PathInfo pathInfo(std::u16string_view path) {
+    struct stat st {};
+    PathInfo info;
+    if (::lstat(utf16ToUtf8(path).c_str(), &st) != 0) return info;
+    info.kind = S_ISREG(st.st_mode) ? PathInfo::File : PathInfo::Other;
+    info.size = S_ISREG(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0;
+    return info;
 }
 
 bool sameFile(std::u16string_view a, std::u16string_view b) {

@@ -47,9 +47,20 @@ bool FileWriter::open(std::u16string_view path) {
     return true;
 }
 
+bool FileWriter::openNew(std::u16string_view path) {
+    if (::GetFileAttributesW(wide(fullPath(std::u16string(path)))) != INVALID_FILE_ATTRIBUTES) {
+        discard();
+        return failed(ERROR_FILE_EXISTS);
+    }
+    if (!openReplacing(path)) return false;
+    replace_ = false;
+    return true;
+}
+
 bool FileWriter::openReplacing(std::u16string_view path) {
     discard();
     error_ = 0;
+    replace_ = true;
     const std::u16string target = fullPath(std::u16string(path));
     const DWORD attributes = ::GetFileAttributesW(wide(target));
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -114,9 +125,8 @@ bool FileWriter::commit() {
     if (!::CloseHandle(h) && code == 0) code = static_cast<int>(::GetLastError());
     if (!temporary_.empty()) {
         const std::u16string temporary = fromUtf8(temporary_), target = fromUtf8(target_);
-        if (code == 0 &&
-            !::MoveFileExW(wide(temporary), wide(target), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-            code = static_cast<int>(::GetLastError());
+        const DWORD how = MOVEFILE_WRITE_THROUGH | (replace_ ? MOVEFILE_REPLACE_EXISTING : 0);
+        if (code == 0 && !::MoveFileExW(wide(temporary), wide(target), how)) code = static_cast<int>(::GetLastError());
         if (code != 0) ::DeleteFileW(wide(temporary));
         temporary_.clear();
     }
@@ -129,6 +139,16 @@ void FileWriter::discard() {
     handle_ = kClosed;
     if (!temporary_.empty()) ::DeleteFileW(wide(fromUtf8(temporary_)));
     temporary_.clear();
+}
+
+PathInfo pathInfo(std::u16string_view path) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    PathInfo info;
+    if (!::GetFileAttributesExW(wide(fullPath(std::u16string(path))), GetFileExInfoStandard, &data)) return info;
+    const bool file = !(data.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT));
+    info.kind = file ? PathInfo::File : PathInfo::Other;
+    info.size = file ? (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow : 0;
+    return info;
 }
 
 bool sameFile(std::u16string_view a, std::u16string_view b) {
