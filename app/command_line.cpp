@@ -6,6 +6,7 @@
 #include <string>
 
 #include "headless_link.h"
+#include "headless_transfer.h"
 #include "headless_search.h"
 #include "link/link_messages.h"
 #include "platform/console.h"
@@ -44,6 +45,14 @@ int usage(const char* program, bool asked) {
                  "       %s --connect HOST:PORT [--telnet|--rfc2217] [--pty|--serve PORT ...]\n"
                  "                            as --tcp, to any host and port ([IPV6]:PORT),\n"
                  "                            raw, telnet, or RFC 2217 (a serial port far away)\n"
+                 "       %s --tcp ADDRESS|--serial NAME [...] --send-file FILE [--send-file ...]\n"
+                 "                            --protocol xmodem|xmodem1k|ymodem|zmodem\n"
+                 "                            the files sent by the protocol (more than one:\n"
+                 "                            ymodem, zmodem); each sent is said on standard error\n"
+                 "       %s --tcp ADDRESS|--serial NAME [...] --receive-files FOLDER --protocol ...\n"
+                 "                            files received into FOLDER (xmodem: into the file\n"
+                 "                            FOLDER names), each file's name to standard output;\n"
+                 "                            a file there is kept, the new one named beside it\n"
                  "       %s --list-ports      the serial ports, one name a line\n"
                  "       %s --version\n"
                  "       %s --help            this text\n"
@@ -51,10 +60,16 @@ int usage(const char* program, bool asked) {
                  "Any of these may follow --trace FILE (or run with VX_TRACE=FILE): a trace of\n"
                  "the links, the search, the files and the reconnections, with times, for a\n"
                  "report (never a password or the bytes that pass; - is standard error).\n"
-                 "--search finds nothing: status 1; a usage error: status 2.\n",
-                 program, program, program, program, program, program, program, program, program, program);
+                 "--search finds nothing, or a transfer not whole: status 1; a usage error: 2.\n",
+                 program, program, program, program, program, program, program, program, program, program, program,
+                 program);
     std::fflush(asked ? stdout : stderr);
     return asked ? 0 : 2;
+}
+
+TransferJob jobOf(const CommandLine& command) {
+    const CommandLine::Transfer& t = *command.transfer;
+    return {t.send, transfer::protocolNamed(t.protocol).value_or(transfer::Protocol::Zmodem), t.files, t.folder};
 }
 
 Serving servingOf(const CommandLine& command) {
@@ -109,10 +124,16 @@ int runCommandLine(int argc, char** argv) {
             return runHeadlessSearch(password);
         }
         case CommandLine::Kind::Tcp:
+            if (command.transfer)
+                return runHeadlessTransfer(links::TcpAddress{platform::utf8ToUtf16(command.target)}, jobOf(command));
             if (command.serve)
                 return serveHeadless(links::TcpAddress{platform::utf8ToUtf16(command.target)}, servingOf(command));
             return runHeadlessTcp(command.target);
         case CommandLine::Kind::Serial:
+            if (command.transfer)
+                return runHeadlessTransfer(
+                    links::SerialPortLine{command.target, platform::kSerialPortDirectory, command.line}, jobOf(command),
+                    command.outputs);
             if (command.serve)
                 return serveHeadless(
                     links::SerialPortLine{command.target, platform::kSerialPortDirectory, command.line},

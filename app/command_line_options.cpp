@@ -82,6 +82,22 @@ bool readLinkOptions(const std::vector<std::string>& words, std::size_t from, Co
             c.serve = CommandLine::Serve{CommandLine::Serve::Kind::Raw, *port, {}};
             continue;
         }
+        if (option == "--send-file" || option == "--receive-files" || option == "--protocol") {
+            if (value.empty() || connect) return false;
+            if (!c.transfer) c.transfer = CommandLine::Transfer{};
+            CommandLine::Transfer& t = *c.transfer;
+            if (option == "--protocol") {
+                if (value != "xmodem" && value != "xmodem1k" && value != "ymodem" && value != "zmodem") return false;
+                t.protocol = value;
+            } else if (option == "--send-file") {
+                seen.pop_back();  // once for each file
+                t.files.push_back(value);
+            } else {
+                t.send = false;
+                t.folder = value;
+            }
+            continue;
+        }
         if (option == "--listen") {
             if (value.empty()) return false;
             listen = value;
@@ -107,6 +123,13 @@ bool readLinkOptions(const std::vector<std::string>& words, std::size_t from, Co
         } else {
             return false;
         }
+    }
+    // A transfer: by one protocol, either way, and not while serving; one file at a time
+    // unless the protocol carries names.
+    if (c.transfer) {
+        const CommandLine::Transfer& t = *c.transfer;
+        if (t.protocol.empty() || c.serve || (t.send && t.files.empty()) || (!t.send && !t.files.empty())) return false;
+        if (t.files.size() > 1 && t.protocol != "ymodem" && t.protocol != "zmodem") return false;
     }
     // --listen and --rfc2217 belong to --serve.
     const bool served = c.serve && c.serve->kind == CommandLine::Serve::Kind::Raw;

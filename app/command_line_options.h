@@ -42,6 +42,16 @@ struct CommandLine {
         std::string listen;  // empty: 127.0.0.1
     };
     std::optional<Serve> serve;
+    // Tcp, Serial: files sent (--send-file, once or more) or received (--receive-files:
+    // a folder, for XMODEM the file) by a protocol (--protocol) instead of standard input
+    // and output.
+    struct Transfer {
+        bool send = true;
+        std::string protocol;            // xmodem, xmodem1k, ymodem or zmodem
+        std::vector<std::string> files;  // send
+        std::string folder;              // receive
+    };
+    std::optional<Transfer> transfer;
 };
 
 // The words after the program's name.
