@@ -11,6 +11,7 @@
 #include "platform/utf.h"
 #include "res/strings.h"
 #include "transfer/folder_sink.h"
+#include "transfer/transfer_messages.h"
 
 namespace app {
 namespace {
@@ -69,57 +70,14 @@ std::string filled(int id, const std::string& name) {
 
 void say(int id, const std::string& name = {}) { platform::printLine(filled(id, name), true); }
 
-int endText(const transfer::Status& status, bool sending) {
-    using S = transfer::Status;
-    if (status.state == S::Cancelled)
-        return status.why == S::CancelledByPeer ? res::IDS_TRANSFER_PEER_CANCELLED : res::IDS_TRANSFER_CANCELLED;
-    switch (status.why) {
-        case S::NoAnswer:
-            return res::IDS_TRANSFER_NO_ANSWER;
-        case S::TooManyRetries:
-            return res::IDS_TRANSFER_RETRIES;
-        case S::CancelledByPeer:
-            return res::IDS_TRANSFER_PEER_CANCELLED;
-        case S::OutOfSequence:
-            return res::IDS_TRANSFER_SEQUENCE;
-        case S::TextInstead:
-            return res::IDS_TRANSFER_TEXT;
-        case S::NotTaken:
-        case S::None:
-            break;
-    }
-    return sending ? res::IDS_TRANSFER_NOT_TAKEN : res::IDS_TRANSFER_CANCELLED;
-}
-
 // What the folder says of names and files: saved files on standard output, the rest on
 // standard error.
 void sayNotes(transfer::FolderSink& sink) {
-    using N = transfer::FolderSink::Note;
-    for (const N& note : sink.takeNotes()) {
-        switch (note.kind) {
-            case N::Saved:
-                platform::printLine(note.used);
-                break;
-            case N::Renamed:
-                say(res::IDS_TRANSFER_RENAMED, note.given + " → " + note.used);
-                break;
-            case N::Kept:
-                say(res::IDS_TRANSFER_KEPT, note.given + " → " + note.used);
-                break;
-            case N::Resumed:
-                say(res::IDS_TRANSFER_RESUMED, note.used);
-                break;
-            case N::Refused:
-                say(res::IDS_TRANSFER_REFUSED, note.given);
-                break;
-            case N::Complete:
-                say(res::IDS_TRANSFER_COMPLETE, note.used);
-                break;
-            case N::NotWritten:
-                platform::printLine(
-                    platform::utf16ToUtf8(withReason(res::IDS_TRANSFER_NOT_WRITTEN, reasonLine(note.error))), true);
-                break;
-        }
+    for (const transfer::FolderSink::Note& note : sink.takeNotes()) {
+        if (note.kind == transfer::FolderSink::Note::Saved)
+            platform::printLine(note.used);
+        else
+            platform::printLine(transfer::noteText(note), true);
     }
 }
 
@@ -213,7 +171,7 @@ int runHeadlessTransfer(const links::Endpoint& endpoint, const TransferJob& job,
         return 1;
     }
     if (status.state != transfer::Status::Done) {
-        say(endText(status, job.send));
+        say(transfer::endText(status, job.send));
         return 1;
     }
     if (job.send) {

@@ -167,6 +167,9 @@ std::u16string saveFileName(const CDialog& owner, std::u16string_view title, std
 // The system's open dialog, owned by the dialog: an existing file's path, or an empty
 // string when the user cancelled.
 std::u16string openFileName(const CDialog& owner, std::u16string_view title);
+// The system's folder chooser, owned by the dialog: the folder's path, or an empty string
+// when the user cancelled.
+std::u16string folderName(const CDialog& owner, std::u16string_view title);
 
 // An edit box, of one line or of many.
 class EditBox {

@@ -96,6 +96,8 @@ const DialogTemplate kTerminalTemplate = {
         {IDC_DSR_LAMP, K::Static, "○ DSR", 122, 5, 30, 9, kHidden},
         {IDC_DCD_LAMP, K::Static, "○ DCD", 154, 5, 30, 9, kHidden},
         {IDC_RI_LAMP, K::Static, "○ RI", 186, 5, 30, 9, kHidden},
+        {IDC_TRANSFER_TEXT, K::Static, "", 18, 161, 160, 9, kHidden},
+        {IDC_TRANSFER_CANCEL, K::PushButton, "中止", 182, 159, 35, 12, kTabStop | kHidden},
         {IDC_MACRO_BUTTON_FIRST + 0, K::PushButton, "F1", 18, 87, 45, 12, kTabStop | kHidden},
         {IDC_MACRO_BUTTON_FIRST + 1, K::PushButton, "F2", 65, 87, 45, 12, kTabStop | kHidden},
         {IDC_MACRO_BUTTON_FIRST + 2, K::PushButton, "F3", 112, 87, 45, 12, kTabStop | kHidden},
@@ -151,6 +153,21 @@ const DialogTemplate kEndQuestionTemplate = {
          0},
         {IDCANCEL, K::PushButton, "続行", 86, 44, 50, 14, kDefaultButton | kTabStop},
         {IDOK, K::PushButton, "終了", 140, 44, 50, 14, kTabStop},
+    }};
+
+const DialogTemplate kTransferOfferTemplate = {
+    IDD_TRANSFER_OFFER,
+    "ファイル受信",
+    200,
+    66,
+    "MS Shell Dlg",
+    8,
+    false,
+    false,
+    {
+        {IDC_END_QUESTION_TEXT, K::Static, "", 10, 10, 180, 24, 0},
+        {IDOK, K::PushButton, "受信する", 86, 44, 50, 14, kDefaultButton | kTabStop},
+        {IDCANCEL, K::PushButton, "無視", 140, 44, 50, 14, kTabStop},
     }};
 
 const DialogTemplate kPasteQuestionTemplate = {
@@ -293,6 +310,8 @@ const DialogTemplate& dialogTemplate(int id) {
             return kShareTemplate;
         case IDD_CONNECT_TO:
             return kConnectToTemplate;
+        case IDD_TRANSFER_OFFER:
+            return kTransferOfferTemplate;
     }
     std::abort();  // a template that the program does not have is a programming error
 }

@@ -75,6 +75,7 @@ enum DialogId : int {
     IDD_SHARE = 145,
     // An address and port the user gives, and what it speaks.
     IDD_CONNECT_TO = 146,
+    IDD_TRANSFER_OFFER = 147,
 };
 enum : int { IDOK = 1, IDCANCEL = 2 };
 
@@ -116,6 +117,8 @@ enum TerminalControl : int {
     IDC_DSR_LAMP = 1133,
     IDC_DCD_LAMP = 1134,
     IDC_RI_LAMP = 1135,
+    IDC_TRANSFER_TEXT = 1136,
+    IDC_TRANSFER_CANCEL = 1137,
     // The macros' buttons under the send box (hidden until asked for), F1 to F12.
     IDC_MACRO_BUTTON_FIRST = 1140,
     IDC_MACRO_BUTTON_LAST = 1151,

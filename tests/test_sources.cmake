@@ -35,7 +35,8 @@ set(VX_TESTS_TERMINAL_WINDOW ui/terminal/connection_window_test.cpp
     ui/terminal/file_send_window_test.cpp ui/terminal/save_and_log_window_test.cpp
     ui/terminal/find_window_test.cpp ui/terminal/several_terminals_window_test.cpp
     ui/terminal/modem_window_test.cpp ui/terminal/screen_window_test.cpp
-    ui/terminal/sharing_window_test.cpp ui/terminal/connect_to_window_test.cpp)
+    ui/terminal/sharing_window_test.cpp ui/terminal/connect_to_window_test.cpp
+    ui/terminal/transfers_window_test.cpp)
 
 # Sets `out` to the whole paths of the lists named after it.
 function(vx_test_sources out)

@@ -51,7 +51,7 @@ std::optional<std::string> safeName(const std::string& given, bool* changed) {
     }
     while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
     if (name.empty() || name == "." || name == "..") return std::nullopt;
-    if (reservedOnWindows(name)) name.insert(0, "_");
+    if (reservedOnWindows(name)) name = "_" + name;
     if (name.size() > kNameBytes) {  // cut before the extension, at a character's start
         const std::size_t dot = name.rfind('.');
         const std::string extension = dot != std::string::npos && name.size() - dot <= 16 ? name.substr(dot) : "";

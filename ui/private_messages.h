@@ -22,3 +22,6 @@ constexpr int WM_TERM_FOUND = framework::WM_APP + 9;
 constexpr int WM_TERM_REPLIES_DROPPED = framework::WM_APP + 10;
 // To the terminal window, from the bridge that serves its link: the program asked things.
 constexpr int WM_TERM_SHARE = framework::WM_APP + 11;
+// A file transfer's bytes arrived, or a ZMODEM sender was seen (ui/terminal/transfers.h).
+constexpr int WM_TERM_TRANSFER = framework::WM_APP + 12;
+constexpr int WM_TERM_TRANSFER_OFFER = framework::WM_APP + 13;

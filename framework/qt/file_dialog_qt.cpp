@@ -50,4 +50,15 @@ std::u16string openFileName(const CDialog& owner, std::u16string_view title) {
     return runFileDialog(dialog);
 }
 
+std::u16string folderName(const CDialog& owner, std::u16string_view title) {
+    QFileDialog dialog(&owner.window(), qtext(title), startFolder());
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setWindowModality(Qt::WindowModal);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    lastFolder() = dialog.selectedFiles().front();
+    return lastFolder().toStdU16String();
+}
+
 }  // namespace framework

@@ -2,6 +2,7 @@
 #include <windows.h>
 // after windows.h
 #include <commdlg.h>
+#include <shlobj.h>
 
 #include "dialog_window.h"
 
@@ -47,6 +48,20 @@ std::u16string openFileName(const CDialog& owner, std::u16string_view title) {
     ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
     if (!::GetOpenFileNameW(&ofn)) return {};
     return fromWide(path.c_str(), ::wcslen(path.c_str()));
+}
+
+std::u16string folderName(const CDialog& owner, std::u16string_view title) {
+    const std::u16string caption(title);
+    BROWSEINFOW info{};
+    info.hwndOwner = owner.window().hwnd();
+    info.lpszTitle = wide(caption);
+    info.ulFlags = BIF_RETURNONLYFSDIRS;
+    PIDLIST_ABSOLUTE chosen = ::SHBrowseForFolderW(&info);
+    if (!chosen) return {};
+    std::wstring path(MAX_PATH * 4, L'\0');
+    const bool ok = ::SHGetPathFromIDListEx(chosen, path.data(), static_cast<DWORD>(path.size()), GPFIDL_DEFAULT);
+    ::CoTaskMemFree(chosen);
+    return ok ? fromWide(path.c_str(), ::wcslen(path.c_str())) : std::u16string();
 }
 
 }  // namespace framework

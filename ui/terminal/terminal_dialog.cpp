@@ -39,8 +39,9 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     band(ui::MacroSender::kButtonBand,
          std::vector<int>(ui::MacroSender::kButtons.begin(), ui::MacroSender::kButtons.end()));
     // The find bar stays under the receive view.
-    for (int item : {res::IDC_FIND_TEXT, res::IDC_FIND_PREVIOUS, res::IDC_FIND_NEXT, res::IDC_FIND_COUNT,
-                     res::IDC_FIND_CASE, res::IDC_FIND_HEX, res::IDC_FIND_FILTER})
+    for (int item :
+         {res::IDC_FIND_TEXT, res::IDC_FIND_PREVIOUS, res::IDC_FIND_NEXT, res::IDC_FIND_COUNT, res::IDC_FIND_CASE,
+          res::IDC_FIND_HEX, res::IDC_FIND_FILTER, res::IDC_TRANSFER_TEXT, res::IDC_TRANSFER_CANCEL})
         anchor(item, kLeft | kBottom);
 
     onCommand(res::IDC_SEND, [this] { onSend(); });
@@ -79,6 +80,25 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     onCommand(ID_SHARE_COPY_NAME, [this] { sharing_.copyName(); });
     onMessage(WM_TERM_SHARE, [this] { sharing_.tasks(); });
     onTimer(ui::kShareTimer, [this] { sharing_.tick(); });
+    // Files by protocol, either way.
+    for (int p = 0; p < 4; ++p) {
+        const auto protocol = static_cast<transfer::Protocol>(p);
+        onCommand(ID_SEND_BY_FIRST + p, [this, protocol] {
+            if (sharing_.running()) return framework::AfxMessageBox(res::IDS_TRANSFER_BUSY);
+            transfers_.send(protocol);
+        });
+        onCommand(ID_RECEIVE_BY_FIRST + p, [this, protocol] {
+            if (sharing_.running()) return framework::AfxMessageBox(res::IDS_TRANSFER_BUSY);
+            transfers_.receive(protocol);
+        });
+    }
+    onMessage(WM_TERM_TRANSFER, [this] { transfers_.pump(); });
+    onTimer(ui::kTransferTimer, [this] { transfers_.pump(); });
+    onMessage(WM_TERM_TRANSFER_OFFER, [this] {
+        if (sharing_.running()) return;
+        transfers_.offered();
+    });
+    onCommand(res::IDC_TRANSFER_CANCEL, [this] { transfers_.cancel(); });
 
     // The receive pane.
     onTimer(ui::kShowTimer, [this] {
@@ -189,7 +209,7 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
             {.options = sendOptions_,
              .localEcho = pane_.view().localEcho,
              .sendingFile = fileSender_.running(),
-             .canSendFile = connection_.isOpen(),
+             .canSendFile = connection_.isOpen() && !transfers_.running(),
              .paced = paced,
              .recentSends = std::vector<std::u16string>(sends.rbegin(), sends.rbegin() + static_cast<long>(shown))});
     });
@@ -285,7 +305,10 @@ bool terminalDialog::mayEndByKey() {
 void terminalDialog::DoDataExchange(framework::DataExchange& dx) { dx.text(res::IDC_SEND_BOX, sendText); }
 
 // Arrivals go to the history (and the log), and past the automatic replies.
-void terminalDialog::received(std::string_view chunk, std::int64_t arrived) {
+void terminalDialog::received(std::string_view whole, std::int64_t arrived) {
+    // A file transfer's bytes are its own: its row stands for them.
+    const std::string_view chunk = whole.substr(0, transfers_.beforeHistory(whole));
+    if (chunk.empty()) return;
     pane_.append(chunk, arrived);
     files_.received(chunk);
     macros_.received(chunk);
@@ -293,6 +316,7 @@ void terminalDialog::received(std::string_view chunk, std::int64_t arrived) {
 
 void terminalDialog::linkLost() {
     macros_.stopRepeat();
+    transfers_.linkLost();
     pane_.mark(history::ReceiveHistory::Event::LinkLost);
     showTitle();
 }
@@ -442,6 +466,7 @@ void terminalDialog::showTitle() {
     title += fileSender_.titleSuffix();
     title += macros_.titleSuffix();
     title += sharing_.titleSuffix();
+    title += transfers_.titleSuffix();
     if (title != GetWindowText()) SetWindowText(title);
 }
 
@@ -452,6 +477,7 @@ void terminalDialog::end() {
     macros_.stopRepeat();
     modem_.end();
     sharing_.end();
+    transfers_.end();
     connection_.close();
     files_.end();
     fileSender_.end();

@@ -18,6 +18,7 @@
 //   pacing_dialog.h    the pauses between what is sent (the link makes them)
 //   modem_strip.h      a serial window's modem lines and break
 //   sharing.h          the link served to other programs (a pseudo-terminal, a TCP port)
+//   transfers.h        files sent and received by XMODEM, YMODEM and ZMODEM, and their strip
 //   terminal_menus.h   the two menus and their choices
 //   terminal_ids.h     the commands and timers
 #pragma once
@@ -40,6 +41,7 @@
 #include "ui/terminal/sharing.h"
 #include "ui/terminal/send_text.h"
 #include "ui/terminal/terminal_ids.h"
+#include "ui/terminal/transfers.h"
 
 class terminalDialog : public framework::CDialog, private ui::Connection::Events {
   public:
@@ -73,7 +75,9 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     const ui::ReceivePane& pane() const { return pane_; }
     bool saving() const { return files_.saving(); }
     bool logging() const { return files_.logging(); }
-    bool sendingFile() const { return fileSender_.running(); }
+    // A file going out, raw or by a protocol, or one coming in.
+    bool sendingFile() const { return fileSender_.running() || transfers_.running(); }
+    bool transferring() const { return transfers_.running(); }
     bool repeating() const { return macros_.repeating(); }
     bool breaking() const { return modem_.breaking(); }
     const ui::Sharing& sharing() const { return sharing_; }
@@ -119,6 +123,7 @@ class terminalDialog : public framework::CDialog, private ui::Connection::Events
     ui::MacroSender macros_{*this, connection_, pane_, sendOptions_, [this] { showTitle(); }};
     ui::ModemStrip modem_{*this, connection_};
     ui::Sharing sharing_{*this, connection_, pane_, [this] { showTitle(); }};
+    ui::Transfers transfers_{*this, connection_, pane_, [this] { showTitle(); }};
     ui::LinkTarget target_;
     bool directInput_ = false;  // 直接入力
     bool backspaceBs_ = false;  // Backspace sends BS

@@ -64,6 +64,11 @@ enum TerminalCommand {
     ID_SHARE_ON_NETWORK,
     ID_SHARE_END,
     ID_SHARE_COPY_NAME,
+    // A file sent or received by a protocol (transfer::Protocol's order).
+    ID_SEND_BY_FIRST,
+    ID_SEND_BY_LAST = ID_SEND_BY_FIRST + 3,
+    ID_RECEIVE_BY_FIRST,
+    ID_RECEIVE_BY_LAST = ID_RECEIVE_BY_FIRST + 3,
     // The send box's menu: the recent sends, newest first.
     ID_SEND_RECENT_FIRST = 40200,
     ID_SEND_RECENT_LAST = ID_SEND_RECENT_FIRST + 19,
@@ -82,6 +87,7 @@ enum TerminalTimer {
     kBreakTimer,      // a break ends
     kCopyTimer,       // a copy takes the next rows of its selection
     kShareTimer,      // the modem lines go to the program the link is served to
+    kTransferTimer,   // a file transfer's time-outs and its strip
 };
 
 }  // namespace ui

@@ -95,6 +95,20 @@ Item recentItems(const std::vector<std::u16string>& sends) {
     return Item::sub(ui::text(res::IDS_RECENT_SENDS), std::move(items));
 }
 
+std::u16string withoutEllipsis(std::u16string text) {
+    if (!text.empty() && text.back() == u'…') text.pop_back();
+    return text;
+}
+
+// ファイル送信 and ファイル受信: そのまま (a raw send, when `raw`), then the protocols.
+std::vector<Item> protocolItems(int raw, int first, bool enabled) {
+    static const char16_t* const kNames[] = {u"XMODEM…", u"XMODEM-1K…", u"YMODEM…", u"ZMODEM…"};
+    std::vector<Item> items;
+    if (raw) items.push_back(Item::command(raw, ui::text(res::IDS_SEND_RAW), false, enabled));
+    for (int i = 0; i < 4; ++i) items.push_back(Item::command(first + i, kNames[i], false, enabled));
+    return items;
+}
+
 }  // namespace
 
 std::vector<framework::MenuItem> sendMenu(const SendMenuState& s) {
@@ -106,8 +120,10 @@ std::vector<framework::MenuItem> sendMenu(const SendMenuState& s) {
         Item::command(ID_LOCAL_ECHO, ui::text(res::IDS_LOCAL_ECHO), s.localEcho),
         Item::command(ID_PACING, ui::text(res::IDS_PACING), s.paced),
         Item::separator(),
-        Item::command(ID_SEND_FILE, ui::text(s.sendingFile ? res::IDS_SEND_FILE_STOP : res::IDS_SEND_FILE), false,
-                      s.sendingFile || s.canSendFile),
+        s.sendingFile ? Item::command(ID_SEND_FILE, ui::text(res::IDS_SEND_FILE_STOP))
+                      : Item::sub(withoutEllipsis(ui::text(res::IDS_SEND_FILE)),
+                                  protocolItems(ID_SEND_FILE, ID_SEND_BY_FIRST, s.canSendFile)),
+        Item::sub(ui::text(res::IDS_RECEIVE_FILES), protocolItems(0, ID_RECEIVE_BY_FIRST, s.canSendFile)),
         recentItems(s.recentSends),
         Item::sub(ui::text(res::IDS_MACROS), {Item::command(ID_MACRO_WINDOW, ui::text(res::IDS_MACRO_WINDOW)),
                                               Item::command(ID_MACROS_LOAD, ui::text(res::IDS_MACROS_LOAD)),

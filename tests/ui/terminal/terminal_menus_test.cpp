@@ -91,10 +91,14 @@ TEST(TerminalMenus, TheSendMenuFollowsTheOptionsAndTheFileSend) {
           {ID_ENTER_SENDS, true, false, true},
           {ID_HEX_SEND, true, false, true},
           {ID_LOCAL_ECHO, true, false, true},
-          {ID_SEND_FILE, true, false, true, res::IDS_SEND_FILE}}},
+          {ID_SEND_FILE, true, false, true, res::IDS_SEND_RAW},
+          {ID_SEND_BY_FIRST + 3, true, false, true},
+          {ID_RECEIVE_BY_FIRST, true, false, true}}},
         {"the device away: no file can start",
          {.canSendFile = false},
-         {{ID_SEND_FILE, true, false, false, res::IDS_SEND_FILE}}},
+         {{ID_SEND_FILE, true, false, false, res::IDS_SEND_RAW},
+          {ID_SEND_BY_FIRST, true, false, false},
+          {ID_RECEIVE_BY_FIRST + 3, true, false, false}}},
         {"CR, hex, Enter sends, echo, a file going out to a device away: it can be cancelled",
          {.options = crHex, .localEcho = true, .sendingFile = true, .canSendFile = false},
          {{ID_LINE_CRLF, true, false, true},
@@ -102,7 +106,8 @@ TEST(TerminalMenus, TheSendMenuFollowsTheOptionsAndTheFileSend) {
           {ID_ENTER_SENDS, true, true, true},
           {ID_HEX_SEND, true, true, true},
           {ID_LOCAL_ECHO, true, true, true},
-          {ID_SEND_FILE, true, false, true, res::IDS_SEND_FILE_STOP}}},
+          {ID_SEND_FILE, true, false, true, res::IDS_SEND_FILE_STOP},
+          {ID_SEND_BY_FIRST, false, false, false}}},
     };
     for (const Case& c : cases) expectItems(sendMenu(c.state), c.expected, c.name);
 }
