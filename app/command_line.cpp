@@ -45,11 +45,11 @@ int usage(const char* program, bool asked) {
                  "       %s --connect HOST:PORT [--telnet|--rfc2217] [--pty|--serve PORT ...]\n"
                  "                            as --tcp, to any host and port ([IPV6]:PORT),\n"
                  "                            raw, telnet, or RFC 2217 (a serial port far away)\n"
-                 "       %s --tcp ADDRESS|--serial NAME [...] --send-file FILE [--send-file ...]\n"
+                 "       %s --tcp|--serial|--connect ... --send-file FILE [--send-file ...]\n"
                  "                            --protocol xmodem|xmodem1k|ymodem|zmodem\n"
                  "                            the files sent by the protocol (more than one:\n"
                  "                            ymodem, zmodem); each sent is said on standard error\n"
-                 "       %s --tcp ADDRESS|--serial NAME [...] --receive-files FOLDER --protocol ...\n"
+                 "       %s --tcp|--serial|--connect ... --receive-files FOLDER --protocol ...\n"
                  "                            files received into FOLDER (xmodem: into the file\n"
                  "                            FOLDER names), each file's name to standard output;\n"
                  "                            a file there is kept, the new one named beside it\n"
@@ -144,6 +144,7 @@ int runCommandLine(int argc, char** argv) {
                                                         links::Telnet::ComPort};
             const links::NetworkAddress address{command.target, command.port,
                                                 kSpoken[static_cast<int>(command.speaks)]};
+            if (command.transfer) return runHeadlessTransfer(address, jobOf(command));
             if (command.serve) return serveHeadless(address, servingOf(command));
             return runHeadlessNetwork(address);
         }

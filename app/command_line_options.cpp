@@ -83,7 +83,7 @@ bool readLinkOptions(const std::vector<std::string>& words, std::size_t from, Co
             continue;
         }
         if (option == "--send-file" || option == "--receive-files" || option == "--protocol") {
-            if (value.empty() || connect) return false;
+            if (value.empty()) return false;
             if (!c.transfer) c.transfer = CommandLine::Transfer{};
             CommandLine::Transfer& t = *c.transfer;
             if (option == "--protocol") {

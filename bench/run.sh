@@ -13,6 +13,8 @@
 #        bench/run.sh find [MEGABYTES]                     finding in a history (1024 MB unless told)
 #        bench/run.sh bridges [MEGABYTES]                  the bridges to other programs: rate, latency,
 #                                                          the window's pauses while one carries 10 MB/s
+#        bench/run.sh transfers [MEGABYTES]                the file transfers: each protocol's share of a
+#                                                          115200-baud line, ZMODEM over loopback TCP
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${1:-}" = --windows ]; then
@@ -35,6 +37,8 @@ enter_private_netns "$@"
 case "${1:-}" in
     find)
         "$root/build/find_bench" "${2:-1024}" ;;
+    transfers)
+        "$root/build/transfer_bench" ${2:+"$2"} ;;
     bridges)
         for kind in pty rfc2217 window; do "$root/build/bridge_bench" "$kind" ${2:+"$2"} 2>/dev/null; done ;;
     load)

@@ -209,10 +209,10 @@ const StringEntry kMoreTexts[] = {
     {1172, "デバイスが ZMODEM でファイルを送ろうとしています。受信しますか？"},
     {1173, "受信したファイルを保存するフォルダ"},
     {1174, "受信したファイルの保存先"},
-    {1175, "{file}  {done} / {total} バイト  {rate} KB/s  残り {left} 秒  再送 {retries}"},
-    {1176, "[{name}]"},
+    {1175, "{done} / {total} バイト  {rate} KB/s  残り {left} 秒  再送 {retries}  {file}"},
     {1177, " - ファイル転送中"},
     {1178, "ほかの転送か公開を実行中です。"},
+    {1179, "ファイルを転送中です。\r\n切断すると中止されます。切断しますか？"},
 };
 
 const char* find(std::span<const StringEntry> table, int id) {

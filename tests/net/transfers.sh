@@ -127,6 +127,7 @@ done <<'WORDS'
 --send-file a --protocol kermit
 --send-file a --send-file b --protocol xmodem
 --send-file a --receive-files b --protocol zmodem
+--receive-files b --protocol zmodem --serve 2000
 --receive-files b --protocol zmodem --pty
 WORDS
 status=0

@@ -174,7 +174,8 @@ check "$status" 0 "exit status of --connect"
 cmp -s "$work/in" "$work/connect-out" || { echo "FAIL: the bytes back through --connect"; fail=1; }
 
 # File transfers against lrzsz: ZMODEM from sz through COM7 into a folder, YMODEM to rb
-# over TCP through socat, XMODEM-1K to rx through COM7.
+# over TCP through socat (--connect: port 5000 here is the simulator's), XMODEM-1K to rx
+# through COM7.
 mkdir -p "$work/far" "$work/got"
 head -c 300000 /dev/urandom > "$work/far/random.bin"
 printf 'second' > "$work/far/名前 と 空白.txt"
@@ -184,18 +185,18 @@ lrzsz=$!
 status=0
 timeout 120 "$WINE" "$cli" --serial COM7 --receive-files "$(winpath "$work/got")" --protocol zmodem \
     > "$work/zm-out" 2> "$work/zm-err" || status=$?
-wait "$lrzsz" || true
+kill "$lrzsz" 2>/dev/null; wait "$lrzsz" || true
 check "$status" 0 "exit status of a ZMODEM receive under Wine ($(tr -d '\r' < "$work/zm-err"))"
 cmp -s "$work/far/random.bin" "$work/got/random.bin" || { echo "FAIL: ZMODEM under Wine: random.bin"; fail=1; }
 check "$(cat "$work/got/名前 と 空白.txt" 2>/dev/null)" second "ZMODEM under Wine: a Japanese name"
 mkdir -p "$work/far2"
-(cd "$work/far2" && exec socat TCP-LISTEN:5000,bind=127.0.0.1,reuseaddr SYSTEM:"exec rb -q",nofork 2>/dev/null) &
+(cd "$work/far2" && exec socat TCP-LISTEN:5077,bind=127.0.0.1,reuseaddr SYSTEM:"exec rb -q",nofork 2>/dev/null) &
 lrzsz=$!
-for _ in $(seq 100); do ss -ltn | grep -q 127.0.0.1:5000 && break; sleep 0.05; done
+for _ in $(seq 100); do ss -ltn | grep -q 127.0.0.1:5077 && break; sleep 0.05; done
 status=0
-timeout 120 "$WINE" "$cli" --tcp 127.0.0.1 --send-file "$(winpath "$work/far/random.bin")" \
+timeout 120 "$WINE" "$cli" --connect 127.0.0.1:5077 --send-file "$(winpath "$work/far/random.bin")" \
     --send-file "$(winpath "$work/far/名前 と 空白.txt")" --protocol ymodem > /dev/null 2> "$work/ym-err" || status=$?
-wait "$lrzsz" || true
+kill "$lrzsz" 2>/dev/null; wait "$lrzsz" || true
 check "$status" 0 "exit status of a YMODEM send over TCP under Wine ($(tr -d '\r' < "$work/ym-err"))"
 cmp -s "$work/far/random.bin" "$work/far2/random.bin" || { echo "FAIL: YMODEM under Wine: random.bin"; fail=1; }
 (cd "$work/far2" && exec rx -q -c got < "$far" > "$far" 2>/dev/null) &
@@ -203,7 +204,7 @@ lrzsz=$!
 status=0
 timeout 120 "$WINE" "$cli" --serial COM7 --send-file "$(winpath "$work/far/random.bin")" --protocol xmodem1k \
     > /dev/null 2> "$work/xm-err" || status=$?
-wait "$lrzsz" || true
+kill "$lrzsz" 2>/dev/null; wait "$lrzsz" || true
 check "$status" 0 "exit status of an XMODEM-1K send under Wine ($(tr -d '\r' < "$work/xm-err"))"
 truncate -s 300000 "$work/far2/got"
 cmp -s "$work/far/random.bin" "$work/far2/got" || { echo "FAIL: XMODEM-1K under Wine"; fail=1; }

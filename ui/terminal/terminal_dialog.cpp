@@ -50,7 +50,10 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
         findBar_.historyCleared();
         files_.historyCleared();
     });
-    onCommand(res::IDC_DISCONNECT, [this] { OnOK(); });
+    onCommand(res::IDC_DISCONNECT, [this] {
+        if (transfers_.running() && !ui::askToEnd(*this, res::IDS_CLOSE_TRANSFER)) return;
+        OnOK();
+    });
 
     // The connection.
     onMessage(WM_TERM_RECEIVED, [this] { connection_.takeArrivals(); });
@@ -170,9 +173,11 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     onCommand(res::IDC_FIND_PREVIOUS, [this] { findBar_.find(false); });
     onKey(framework::Key::F3, framework::kShift, [this] { return findBar_.find(false), true; });
     // Escape closes the find bar; in the send box it does nothing (it would lose what was
-    // typed); elsewhere it ends the window, asking first when the history is not kept.
+    // typed); while a file transfer runs it is its 中止; elsewhere it ends the window,
+    // asking first when the history is not kept.
     onKey(framework::Key::Escape, 0, [this] {
         if (findBar_.close() || HasFocus(res::IDC_SEND_BOX)) return true;
+        if (transfers_.running()) return transfers_.cancel(), true;  // the strip's 中止
         if (mayEndByKey()) OnCancel();
         return true;
     });
@@ -298,6 +303,7 @@ bool terminalDialog::OnInitDialog() {
 }
 
 bool terminalDialog::mayEndByKey() {
+    if (transfers_.running()) return ui::askToEnd(*this, res::IDS_CLOSE_TRANSFER);
     if (files_.keepsAll() || pane_.history().size() == 0) return true;
     return ui::askToEnd(*this, res::IDS_CLOSE_UNSAVED);
 }

@@ -226,8 +226,7 @@ void Transfers::showStrip() {
 
 void Transfers::sayNotes() {
     for (const transfer::FolderSink::Note& note : sink_->takeNotes())
-        pane_.note(filledIn(ui::text(res::IDS_TRANSFER_ENDED_ROW), u"{name}",
-                            platform::utf8ToUtf16(transfer::noteText(note))));
+        pane_.note(platform::utf8ToUtf16(transfer::noteText(note)));
 }
 
 void Transfers::finish(int messageId) {
@@ -235,6 +234,9 @@ void Transfers::finish(int messageId) {
     links::Link* link = connection_.link();
     if (link) {
         if (!out_.empty()) link->send(std::move(out_));
+        // What the window's hand-off still holds came while the transfer ran: the
+        // protocol's, which the tap had.
+        for (std::string chunk; link->take(chunk);) chunk.clear();
         link->setTap(nullptr);
     }
     out_.clear();
@@ -256,8 +258,7 @@ void Transfers::finish(int messageId) {
     if (end != 0) what += u" — " + ui::text(end);
     if (status.skipped > 0)
         what += u" — " + filledIn(ui::text(res::IDS_TRANSFER_SKIPPED), u"{name}", number(status.skipped));
-    if (sending_ || end != 0 || status.skipped > 0)
-        pane_.note(filledIn(ui::text(res::IDS_TRANSFER_ENDED_ROW), u"{name}", what));
+    if (sending_ || end != 0 || status.skipped > 0) pane_.note(what);
     changed_();
 }
 

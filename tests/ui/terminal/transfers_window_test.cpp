@@ -124,9 +124,9 @@ std::string randomBytes(std::size_t size, unsigned seed) {
 }
 
 TEST_F(TerminalTransfers, AZmodemSenderTheDeviceStartsIsOfferedAndReceivedIntoTheFolder) {
-    TempDir far("vxnl48-far");
+    TempDir farSide("vxnl48-far");
     const std::string data = randomBytes(200000, 1);  // every byte value, zero bytes among them
-    writeFile(far.path / "名前 と 空白.bin", data);
+    writeFile(farSide.path / "名前 と 空白.bin", data);
     std::unique_ptr<DeviceSide> sender;
     std::u16string shown;
     bool whileRunning = false;
@@ -136,7 +136,7 @@ TEST_F(TerminalTransfers, AZmodemSenderTheDeviceStartsIsOfferedAndReceivedIntoTh
             {{[&] { return received(t).find(u"$ sz file") != std::u16string::npos; },
               [&] {
                   sender = std::make_unique<DeviceSide>(
-                      device, std::vector<std::string>{"sz", "-q", "名前 と 空白.bin"}, far.path.string(),
+                      device, std::vector<std::string>{"sz", "-q", "名前 と 空白.bin"}, farSide.path.string(),
                       transfer::makeSender(transfer::Protocol::Zmodem, {{"名前 と 空白.bin", data, 0}}));
               }},
              {[&] { return terminal(t).transferring(); },
@@ -159,7 +159,7 @@ TEST_F(TerminalTransfers, AZmodemSenderTheDeviceStartsIsOfferedAndReceivedIntoTh
 }
 
 TEST_F(TerminalTransfers, AFileSentByXmodem1kArrivesWholeAndZmodemIsCancelledBy中止) {
-    TempDir far("vxnl48-far");
+    TempDir farSide("vxnl48-far");
     const std::string data = randomBytes(50000, 2) + "end";
     TempFile file("vxnl48-xmodem");
     file.write(data);
@@ -175,7 +175,7 @@ TEST_F(TerminalTransfers, AFileSentByXmodem1kArrivesWholeAndZmodemIsCancelledBy�
     std::u16string shown;
     bool cancelled = false, stripGone = false;
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
-        receiver = std::make_unique<DeviceSide>(device, std::vector<std::string>{}, far.path.string(),
+        receiver = std::make_unique<DeviceSide>(device, std::vector<std::string>{}, farSide.path.string(),
                                                 transfer::makeReceiver(transfer::Protocol::Xmodem1k, sink));
         t.command(terminalDialog::ID_SEND_BY_FIRST + static_cast<int>(transfer::Protocol::Xmodem1k));
         EXPECT_TRUE(terminal(t).transferring());
@@ -184,17 +184,22 @@ TEST_F(TerminalTransfers, AFileSentByXmodem1kArrivesWholeAndZmodemIsCancelledBy�
                        TempFile big("vxnl48-zmodem");
                        big.write(randomBytes(8 << 20, 3));
                        toSend = big.path();
-                       receiver =
-                           std::make_unique<DeviceSide>(device, std::vector<std::string>{"rz", "-q"}, far.path.string(),
-                                                        transfer::makeReceiver(transfer::Protocol::Zmodem, sink));
+                       receiver = std::make_unique<DeviceSide>(
+                           device, std::vector<std::string>{"rz", "-q"}, farSide.path.string(),
+                           transfer::makeReceiver(transfer::Protocol::Zmodem, sink));
                        t.command(terminalDialog::ID_SEND_BY_FIRST + static_cast<int>(transfer::Protocol::Zmodem));
                    }},
                   // Under way: the strip says bytes are done.
                   {[&] {
                        return terminal(t).transferring() &&
-                              t.GetItemText(res::IDC_TRANSFER_TEXT).find(u"  0 / ") == std::u16string::npos;
+                              t.GetItemText(res::IDC_TRANSFER_TEXT).rfind(u"0 / ", 0) == std::u16string::npos;
                    },
-                   [&] { click(t, res::IDC_TRANSFER_CANCEL); }},
+                   [&] {
+                       // A picture of the strip to look at, where VX_PICTURES asks for one.
+                       if (const char* pictures = std::getenv("VX_PICTURES"))
+                           framework::testing::savePicture(t, std::string(pictures) + "/terminal-transfer");
+                       click(t, res::IDC_TRANSFER_CANCEL);
+                   }},
                   {[&] { return !terminal(t).transferring() && receiver->ended(); },
                    [&] {
                        cancelled = true;
@@ -213,6 +218,8 @@ TEST_F(TerminalTransfers, AFileSentByXmodem1kArrivesWholeAndZmodemIsCancelledBy�
     EXPECT_NE(text.find("を送信しました (50003 B)"), std::string::npos) << text;
     EXPECT_NE(text.find("ZMODEM"), std::string::npos) << text;
     EXPECT_NE(text.find("転送を中止しました"), std::string::npos) << text;
+    // The protocol's answers stay out of the history, those that came last included.
+    EXPECT_EQ(text.find_first_of("\x06\x15\x18"), std::string::npos) << text;
 }
 
 }  // namespace
