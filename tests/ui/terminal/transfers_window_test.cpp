@@ -150,7 +150,7 @@ TEST_F(TerminalTransfers, AZmodemSenderTheDeviceStartsIsOfferedAndReceivedIntoTh
     });
     EXPECT_TRUE(whileRunning) << "the strip shows while the file comes";
     EXPECT_EQ(folder.names(), std::vector<std::string>{"名前 と 空白.bin"});
-    EXPECT_TRUE(TempFile::readPath(folder.path / "名前 と 空白.bin") == data);
+    EXPECT_TRUE(TempFile::readPath(folder.path / std::filesystem::path(u"名前 と 空白.bin")) == data);
     const std::string text = platform::utf16ToUtf8(shown);
     EXPECT_NE(text.find("login: ok"), std::string::npos) << text;
     EXPECT_NE(text.find("名前 と 空白.bin (200000 B) を受信しました"), std::string::npos) << text;
@@ -160,7 +160,12 @@ TEST_F(TerminalTransfers, AZmodemSenderTheDeviceStartsIsOfferedAndReceivedIntoTh
 
 TEST_F(TerminalTransfers, AFileSentByXmodem1kArrivesWholeAndZmodemIsCancelledBy中止) {
     TempDir farSide("vxnl48-far");
+#ifdef _WIN32
+    // Under Wine each block's answer crosses the relay of the serial pair: about a second.
+    const std::string data = randomBytes(6000, 2) + "end";
+#else
     const std::string data = randomBytes(50000, 2) + "end";
+#endif
     TempFile file("vxnl48-xmodem");
     file.write(data);
     toSend = file.path();
@@ -215,7 +220,7 @@ TEST_F(TerminalTransfers, AFileSentByXmodem1kArrivesWholeAndZmodemIsCancelledBy�
     EXPECT_TRUE(stripGone);
     const std::string text = platform::utf16ToUtf8(shown);
     EXPECT_NE(text.find("XMODEM-1K "), std::string::npos) << text;
-    EXPECT_NE(text.find("を送信しました (50003 B)"), std::string::npos) << text;
+    EXPECT_NE(text.find("を送信しました (" + std::to_string(data.size()) + " B)"), std::string::npos) << text;
     EXPECT_NE(text.find("ZMODEM"), std::string::npos) << text;
     EXPECT_NE(text.find("転送を中止しました"), std::string::npos) << text;
     // The protocol's answers stay out of the history, those that came last included.
