@@ -1,6 +1,11 @@
 #include "command_line.h"
 
 #include <cstdio>
+#ifdef _WIN32
+#include <windows.h>
+// after windows.h
+#include <shellapi.h>
+#endif
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -77,6 +82,21 @@ Serving servingOf(const CommandLine& command) {
 }
 
 }  // namespace
+
+std::vector<std::string> commandWords(int argc, char** argv) {
+#ifdef _WIN32
+    (void)argc, (void)argv;
+    int count = 0;
+    wchar_t** words = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+    std::vector<std::string> out;
+    for (int i = 1; words && i < count; ++i)
+        out.push_back(platform::utf16ToUtf8(std::u16string(reinterpret_cast<const char16_t*>(words[i]))));
+    if (words) ::LocalFree(words);
+    return out;
+#else
+    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
+#endif
+}
 
 std::optional<std::u16string> startAskedTrace(const CommandLine& command) {
     std::u16string path;

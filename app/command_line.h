@@ -10,10 +10,10 @@
 
 namespace app {
 
-// The words of argv after the program's name.
-inline std::vector<std::string> commandWords(int argc, char** argv) {
-    return argc > 1 ? std::vector<std::string>(argv + 1, argv + argc) : std::vector<std::string>();
-}
+// The words of the command line after the program's name, in UTF-8: argv's on Linux; on
+// Windows the system's wide command line (argv is in the ANSI code page there, which has
+// no room for every name of a file).
+std::vector<std::string> commandWords(int argc, char** argv);
 
 // Runs the option that argv names; returns the process exit status (2 for a usage error).
 int runCommandLine(int argc, char** argv);

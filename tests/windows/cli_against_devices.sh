@@ -179,13 +179,13 @@ cmp -s "$work/in" "$work/connect-out" || { echo "FAIL: the bytes back through --
 mkdir -p "$work/far" "$work/got"
 head -c 300000 /dev/urandom > "$work/far/random.bin"
 printf 'second' > "$work/far/名前 と 空白.txt"
-winpath() { "$WINE" winepath -w "$1" 2>/dev/null | tr -d '\r'; }
+winpath() { printf 'Z:%s' "$1" | tr '/' '\\'; }  # (Wine maps Z: to /)
 (cd "$work/far" && exec sz -q random.bin "名前 と 空白.txt" < "$far" > "$far" 2>/dev/null) &
 lrzsz=$!
 status=0
 timeout 120 "$WINE" "$cli" --serial COM7 --receive-files "$(winpath "$work/got")" --protocol zmodem \
     > "$work/zm-out" 2> "$work/zm-err" || status=$?
-kill "$lrzsz" 2>/dev/null; wait "$lrzsz" || true
+kill "$lrzsz" 2>/dev/null || true; wait "$lrzsz" || true
 check "$status" 0 "exit status of a ZMODEM receive under Wine ($(tr -d '\r' < "$work/zm-err"))"
 cmp -s "$work/far/random.bin" "$work/got/random.bin" || { echo "FAIL: ZMODEM under Wine: random.bin"; fail=1; }
 check "$(cat "$work/got/名前 と 空白.txt" 2>/dev/null)" second "ZMODEM under Wine: a Japanese name"
@@ -194,20 +194,22 @@ mkdir -p "$work/far2"
 lrzsz=$!
 for _ in $(seq 100); do ss -ltn | grep -q 127.0.0.1:5077 && break; sleep 0.05; done
 status=0
-timeout 120 "$WINE" "$cli" --connect 127.0.0.1:5077 --send-file "$(winpath "$work/far/random.bin")" \
+LC_ALL=ja_JP.UTF-8 timeout 120 "$WINE" "$cli" --connect 127.0.0.1:5077 --send-file "$(winpath "$work/far/random.bin")" \
     --send-file "$(winpath "$work/far/名前 と 空白.txt")" --protocol ymodem > /dev/null 2> "$work/ym-err" || status=$?
-kill "$lrzsz" 2>/dev/null; wait "$lrzsz" || true
+kill "$lrzsz" 2>/dev/null || true; wait "$lrzsz" || true
 check "$status" 0 "exit status of a YMODEM send over TCP under Wine ($(tr -d '\r' < "$work/ym-err"))"
 cmp -s "$work/far/random.bin" "$work/far2/random.bin" || { echo "FAIL: YMODEM under Wine: random.bin"; fail=1; }
+# (Each block's answer crosses Wine's serial emulation: a small file.)
+head -c 16000 "$work/far/random.bin" > "$work/far/small.bin"
 (cd "$work/far2" && exec rx -q -c got < "$far" > "$far" 2>/dev/null) &
 lrzsz=$!
 status=0
-timeout 120 "$WINE" "$cli" --serial COM7 --send-file "$(winpath "$work/far/random.bin")" --protocol xmodem1k \
+timeout 120 "$WINE" "$cli" --serial COM7 --send-file "$(winpath "$work/far/small.bin")" --protocol xmodem1k \
     > /dev/null 2> "$work/xm-err" || status=$?
-kill "$lrzsz" 2>/dev/null; wait "$lrzsz" || true
+kill "$lrzsz" 2>/dev/null || true; wait "$lrzsz" || true
 check "$status" 0 "exit status of an XMODEM-1K send under Wine ($(tr -d '\r' < "$work/xm-err"))"
-truncate -s 300000 "$work/far2/got"
-cmp -s "$work/far/random.bin" "$work/far2/got" || { echo "FAIL: XMODEM-1K under Wine"; fail=1; }
+truncate -s 16000 "$work/far2/got"
+cmp -s "$work/far/small.bin" "$work/far2/got" || { echo "FAIL: XMODEM-1K under Wine"; fail=1; }
 
 [ $fail = 0 ] && echo "Windows console program against devices: ok"
 exit $fail
