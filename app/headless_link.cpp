@@ -129,12 +129,6 @@ class BridgedLinkWindow final : public links::LinkWindow {
     std::atomic<bool> lost{false};
 };
 
-std::string filled(int id, const std::string& name) {
-    std::string text = res::loadString(id);
-    if (const std::size_t at = text.find("{name}"); at != std::string::npos) text.replace(at, 6, name);
-    return text;
-}
-
 std::string deviceName(const links::Endpoint& endpoint) {
     if (const auto* tcp = std::get_if<links::TcpAddress>(&endpoint)) return platform::utf16ToUtf8(tcp->address);
     if (const auto* net = std::get_if<links::NetworkAddress>(&endpoint))  // as a window names it
@@ -222,14 +216,15 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
                 case T::Line:
                     if (hasLine) {
                         if (!lineOf()->configure(t.line))
-                            platform::printLine(filled(res::IDS_SHARE_LINE_REFUSED, platform::lineText(t.line)), true);
+                            platform::printLine(
+                                res::loadFilled(res::IDS_SHARE_LINE_REFUSED, platform::lineText(t.line)), true);
                         // A remote port answers later: the line asked stands for it meanwhile.
                         bridge->lineHeld(serial ? lineOf()->lineHeld().value_or(t.line) : t.line);
                     } else {
                         if (platform::isValid(t.line)) asked = t.line;
                         if (!adapterSaid)
-                            platform::printLine(filled(res::IDS_SHARE_LINE_ON_ADAPTER, platform::lineText(t.line)),
-                                                true);
+                            platform::printLine(
+                                res::loadFilled(res::IDS_SHARE_LINE_ON_ADAPTER, platform::lineText(t.line)), true);
                         adapterSaid = true;
                         bridge->lineHeld(asked);
                     }
@@ -245,7 +240,7 @@ int serveHeadless(const links::Endpoint& endpoint, const Serving& serving, const
                     link->cancelSending();
                     break;
                 case T::Note:
-                    platform::printLine(filled(t.note, t.detail), true);
+                    platform::printLine(res::loadFilled(t.note, t.detail), true);
                     break;
             }
         }

@@ -62,13 +62,7 @@ class Arrivals final : public links::LinkTap, public links::LinkWindow {
     std::string bytes_;
 };
 
-std::string filled(int id, const std::string& name) {
-    std::string text = res::loadString(id);
-    if (const std::size_t at = text.find("{name}"); at != std::string::npos) text.replace(at, 6, name);
-    return text;
-}
-
-void say(int id, const std::string& name = {}) { platform::printLine(filled(id, name), true); }
+void say(int id, const std::string& name = {}) { platform::printLine(res::loadFilled(id, name), true); }
 
 // What the folder says of names and files: saved files on standard output, the rest on
 // standard error.

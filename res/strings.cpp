@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <string>
 
 namespace res {
 namespace {
@@ -228,6 +229,13 @@ std::span<const StringEntry> stringTable() { return kTable; }
 const char* loadString(int id) {
     const char* text = find(kTable, id);
     return text ? text : find(kMoreTexts, id);
+}
+
+std::string loadFilled(int id, const std::string& name) {
+    const char* found = loadString(id);
+    std::string text = found ? found : "";
+    if (const std::size_t at = text.find("{name}"); at != std::string::npos) text.replace(at, 6, name);
+    return text;
 }
 
 }  // namespace res

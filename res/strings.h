@@ -2,6 +2,7 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 namespace res {
 
@@ -227,5 +228,7 @@ std::span<const StringEntry> stringTable();
 
 // The text of an identifier as UTF-8, or nullptr when the table has no such entry.
 const char* loadString(int id);
+// The text with its field "{name}" filled in with `name` (UTF-8).
+std::string loadFilled(int id, const std::string& name);
 
 }  // namespace res

@@ -5,15 +5,6 @@
 #include "res/strings.h"
 
 namespace transfer {
-namespace {
-
-std::string filled(int id, const std::string& name) {
-    std::string text = res::loadString(id);
-    if (const std::size_t at = text.find("{name}"); at != std::string::npos) text.replace(at, 6, name);
-    return text;
-}
-
-}  // namespace
 
 int endText(const Status& status, bool sending) {
     if (status.state == Status::Cancelled)
@@ -40,20 +31,22 @@ std::string noteText(const FolderSink::Note& note) {
     using N = FolderSink::Note;
     switch (note.kind) {
         case N::Saved:
-            return filled(res::IDS_TRANSFER_SAVED, note.used + " (" + std::to_string(note.size) + " B)");
+            return res::loadFilled(res::IDS_TRANSFER_SAVED, note.used + " (" + std::to_string(note.size) + " B)");
         case N::Renamed:
-            return filled(res::IDS_TRANSFER_RENAMED, note.given + " → " + note.used);
+            return res::loadFilled(res::IDS_TRANSFER_RENAMED, note.given + " → " + note.used);
         case N::Kept:
-            return filled(res::IDS_TRANSFER_KEPT, note.given + " → " + note.used);
+            return res::loadFilled(res::IDS_TRANSFER_KEPT, note.given + " → " + note.used);
         case N::Resumed:
-            return filled(res::IDS_TRANSFER_RESUMED, note.used);
+            return res::loadFilled(res::IDS_TRANSFER_RESUMED, note.used);
         case N::Refused:
-            return filled(res::IDS_TRANSFER_REFUSED, note.given);
+            return res::loadFilled(res::IDS_TRANSFER_REFUSED, note.given);
         case N::Complete:
-            return filled(res::IDS_TRANSFER_COMPLETE, note.used);
-        case N::NotWritten:
-            return filled(res::IDS_TRANSFER_NOT_WRITTEN, note.used) +
-                   (note.error ? "\n" + platform::utf16ToUtf8(reasonLine(note.error)) : std::string());
+            return res::loadFilled(res::IDS_TRANSFER_COMPLETE, note.used);
+        case N::NotWritten: {
+            std::string text = res::loadFilled(res::IDS_TRANSFER_NOT_WRITTEN, note.used);
+            if (note.error) text.append("\n").append(platform::utf16ToUtf8(reasonLine(note.error)));
+            return text;
+        }
     }
     return {};
 }
