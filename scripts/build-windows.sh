@@ -7,6 +7,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake \
-    -DCMAKE_BUILD_TYPE=Release -DVX_DEVSIM="$PWD/build/vxnl48-devsim" >/dev/null
+# The toolchain is given once, when the build folder is made: CMake keeps it, and says
+# so of every later mention.
+toolchain=()
+[ -f build-win/CMakeCache.txt ] || toolchain=(-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake)
+cmake -S . -B build-win -G Ninja "${toolchain[@]}" -DCMAKE_BUILD_TYPE=Release -DVX_DEVSIM="$PWD/build/vxnl48-devsim" \
+    >/dev/null
 cmake --build build-win ${1:+--target "$@"}
