@@ -7,6 +7,7 @@
 #include "platform/utf.h"
 #include "res/strings.h"
 #include "ui/terminal/terminal_ids.h"
+#include "ui/terminal/transfers.h"
 #include "ui/text.h"
 
 namespace ui {
@@ -66,6 +67,10 @@ void FileSender::startOrCancel() {
     }
     platform::trace("file", "a file send from " + platform::utf16ToUtf8(path) + ": started");
     send_ = std::move(send);
+    name_ = path.substr(path.find_last_of(u"/\\") == std::u16string::npos ? 0 : path.find_last_of(u"/\\") + 1);
+    started_ = std::chrono::steady_clock::now();
+    shown_ = {};
+    showTransferStrip(window_, true);
     window_.SetTimer(kFileTimer, kFileFeedMs);
     feed();
 }
@@ -74,9 +79,17 @@ void FileSender::feed() {
     if (!send_) return;
     if (!connection_.isOpen()) return stop(res::IDS_FILE_SEND_STOPPED, "the link is not open");
     switch (send_->feed(*connection_.link())) {
-        case FileSend::Step::More:
+        case FileSend::Step::More: {
             changed_();
+            const auto now = std::chrono::steady_clock::now();
+            if (now - shown_ < std::chrono::milliseconds(200)) break;
+            shown_ = now;
+            const double seconds = std::chrono::duration<double>(now - started_).count();
+            const std::u16string text =
+                transferStripText(send_->gone(), send_->size(), seconds, send_->gone(), 0, name_);
+            if (window_.GetItemText(res::IDC_TRANSFER_TEXT) != text) window_.SetItemText(res::IDC_TRANSFER_TEXT, text);
             break;
+        }
         case FileSend::Step::Done:
             stop(0, "done");
             break;
@@ -94,6 +107,7 @@ void FileSender::feed() {
 
 void FileSender::stop(int message, const char* how) {
     if (send_) platform::trace("file", std::string("a file send: ") + how);
+    if (send_) showTransferStrip(window_, false);
     send_.reset();
     window_.KillTimer(kFileTimer);
     changed_();

@@ -5,8 +5,8 @@
 // waits in the link and the system; so a file of any size costs a few pieces of memory,
 // and a cancel (which drops what waits in the link) takes effect within about one piece on
 // the line. The file is sent when all of it has left the PC; its progress shows in the
-// title. A lost device, a file that cannot be read on or that shrinks ends it with a
-// message.
+// title and in the strip under the receive view (transfers.h), whose 中止 cancels it. A lost device, a file that cannot
+// be read on or that shrinks ends it with a message.
 //
 // FileSend is the file and its pace, with no toolkit in it; FileSender runs it in the
 // window (the open dialog, the timer, the end). They never touch the receive pane or the
@@ -14,6 +14,7 @@
 #pragma once
 
 #include <cstddef>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -49,6 +50,8 @@ class FileSend {
     Step feed(links::Link& link);
     // How much of the file has left the PC, from 0 to 1 (as of the last feed).
     double progress() const;
+    std::uint64_t gone() const { return gone_; }
+    std::uint64_t size() const { return file_.size(); }
 
   private:
     platform::FileReader file_;
@@ -88,6 +91,8 @@ class FileSender {
     Connection& connection_;
     std::function<void()> changed_;
     std::unique_ptr<FileSend> send_;
+    std::u16string name_;  // of the file, for the strip
+    std::chrono::steady_clock::time_point started_, shown_;
 };
 
 }  // namespace ui

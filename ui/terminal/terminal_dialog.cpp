@@ -101,7 +101,10 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
         if (sharing_.running()) return;
         transfers_.offered();
     });
-    onCommand(res::IDC_TRANSFER_CANCEL, [this] { transfers_.cancel(); });
+    onCommand(res::IDC_TRANSFER_CANCEL, [this] {
+        if (transfers_.running()) return transfers_.cancel();
+        if (fileSender_.running()) fileSender_.startOrCancel();  // the raw send's 中止
+    });
 
     // The receive pane.
     onTimer(ui::kShowTimer, [this] {
@@ -177,7 +180,7 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     // asking first when the history is not kept.
     onKey(framework::Key::Escape, 0, [this] {
         if (findBar_.close() || HasFocus(res::IDC_SEND_BOX)) return true;
-        if (transfers_.running()) return transfers_.cancel(), true;  // the strip's 中止
+        if (transfers_.running() || fileSender_.running()) return command(res::IDC_TRANSFER_CANCEL), true;
         if (mayEndByKey()) OnCancel();
         return true;
     });

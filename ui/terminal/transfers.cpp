@@ -107,8 +107,7 @@ bool Transfers::start(std::unique_ptr<transfer::Side> side, bool sending, transf
         side_->received(seen_.substr(seen_.size() - 1), startedMs_, out_);
     seen_.clear();
     window_.SetTimer(kTransferTimer, kTickMs);
-    window_.ShowItem(res::IDC_TRANSFER_TEXT, true);
-    window_.ShowItem(res::IDC_TRANSFER_CANCEL, true);
+    showTransferStrip(window_, true);
     showStrip();
     changed_();
     pump();
@@ -202,25 +201,35 @@ void Transfers::pump() {
     if (now - shownMs_ >= 200) showStrip();
 }
 
+void showTransferStrip(framework::CDialog& window, bool shown) {
+    window.ShowItem(res::IDC_TRANSFER_TEXT, shown);
+    window.ShowItem(res::IDC_TRANSFER_CANCEL, shown);
+}
+
+std::u16string transferStripText(std::uint64_t done, std::uint64_t total, double seconds, std::uint64_t bytesMoved,
+                                 int retries, const std::u16string& name) {
+    const double rate = static_cast<double>(bytesMoved) / std::max(0.001, seconds);
+    std::u16string text = ui::text(res::IDS_TRANSFER_PROGRESS);
+    text = filledIn(text, u"{file}", name);
+    text = filledIn(text, u"{done}", number(done));
+    text = filledIn(text, u"{total}", total ? number(total) : u"?");
+    char r[32];
+    std::snprintf(r, sizeof r, "%.1f", rate / 1024.0);
+    text = filledIn(text, u"{rate}", platform::utf8ToUtf16(r));
+    const bool known = total > done && rate > 1;
+    text = filledIn(text, u"{left}",
+                    known ? number(static_cast<std::uint64_t>(static_cast<double>(total - done) / rate)) : u"?");
+    return filledIn(text, u"{retries}", number(static_cast<std::uint64_t>(retries)));
+}
+
 void Transfers::showStrip() {
     if (!side_) return;
     shownMs_ = nowMs();
     const transfer::Status& s = side_->status();
-    const double seconds = std::max<double>(0.001, static_cast<double>(shownMs_ - startedMs_) / 1000.0);
-    const double rate = static_cast<double>(s.bytes) / seconds;
-    std::u16string text = ui::text(res::IDS_TRANSFER_PROGRESS);
     std::u16string name = platform::utf8ToUtf16(s.name);
     if (name.empty()) name = kProtocolNames[static_cast<int>(protocol_)];
-    text = filledIn(text, u"{file}", name);
-    text = filledIn(text, u"{done}", number(s.done));
-    text = filledIn(text, u"{total}", s.total ? number(s.total) : u"?");
-    char r[32];
-    std::snprintf(r, sizeof r, "%.1f", rate / 1024.0);
-    text = filledIn(text, u"{rate}", platform::utf8ToUtf16(r));
-    const bool known = s.total > s.done && rate > 1;
-    text = filledIn(text, u"{left}",
-                    known ? number(static_cast<std::uint64_t>(static_cast<double>(s.total - s.done) / rate)) : u"?");
-    text = filledIn(text, u"{retries}", number(static_cast<std::uint64_t>(s.retries)));
+    const std::u16string text = transferStripText(s.done, s.total, static_cast<double>(shownMs_ - startedMs_) / 1000.0,
+                                                  s.bytes, s.retries, name);
     if (window_.GetItemText(res::IDC_TRANSFER_TEXT) != text) window_.SetItemText(res::IDC_TRANSFER_TEXT, text);
 }
 
@@ -245,8 +254,7 @@ void Transfers::finish(int messageId) {
     tap_.reset();
     if (sink_) sayNotes();
     sink_.reset();
-    window_.ShowItem(res::IDC_TRANSFER_TEXT, false);
-    window_.ShowItem(res::IDC_TRANSFER_CANCEL, false);
+    showTransferStrip(window_, false);
     // The row for the transfer: the protocol, the way, the file, its size and the end.
     std::u16string what = kProtocolNames[static_cast<int>(protocol_)];
     int end = messageId;

@@ -27,6 +27,12 @@
 
 namespace ui {
 
+// The strip under the receive view, shown or hidden, and what it says of a transfer (or of
+// a raw file send): bytes done of all, the rate, the time left, the retries, the file.
+void showTransferStrip(framework::CDialog& window, bool shown);
+std::u16string transferStripText(std::uint64_t done, std::uint64_t total, double seconds, std::uint64_t bytesMoved,
+                                 int retries, const std::u16string& name);
+
 class Transfers {
   public:
     static constexpr int kTickMs = 10;

@@ -55,7 +55,7 @@ TEST_F(TerminalFileSend, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
     };
     std::u16string titleWhileSending;
     std::size_t atCancel = 0, pendingAfterCancel = 1;
-    bool sendingAfterCancel = true;
+    bool sendingAfterCancel = true, stripWhileSending = false, stripAfterCancel = true;
     runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
         t.command(terminalDialog::ID_SEND_FILE);
         titleWhileSending = t.GetWindowText();
@@ -86,7 +86,9 @@ TEST_F(TerminalFileSend, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
                           t.command(terminalDialog::ID_SEND_FILE);
                           when([&] { return atDeviceNow().size() >= 8 * 1152; },
                                [&] {
-                                   t.command(terminalDialog::ID_SEND_FILE);  // cancels
+                                   stripWhileSending = t.IsItemVisible(res::IDC_TRANSFER_TEXT);
+                                   click(t, res::IDC_TRANSFER_CANCEL);  // the strip's 中止
+                                   stripAfterCancel = t.IsItemVisible(res::IDC_TRANSFER_TEXT);
                                    atCancel = atDeviceNow().size();
                                    sendingAfterCancel = terminal(t).sendingFile();
                                    pendingAfterCancel = terminal(t).sendPending();
@@ -111,6 +113,8 @@ TEST_F(TerminalFileSend, AFileGoesOutWholeOverTheSerialLineAndACancelStopsIt) {
     EXPECT_EQ(titleWhileSending.rfind(serialTitle() + ui::text(res::IDS_TITLE_SENDING_FILE), 0), 0u)
         << platform::utf16ToUtf8(titleWhileSending);
     EXPECT_FALSE(sendingAfterCancel);
+    EXPECT_TRUE(stripWhileSending);
+    EXPECT_FALSE(stripAfterCancel);
     EXPECT_LE(pendingAfterCancel, 1152u) << "at most the piece being written";
     const std::size_t beforeAfter = atDevice.find("\r\nafter");
     ASSERT_NE(beforeAfter, std::string::npos)
