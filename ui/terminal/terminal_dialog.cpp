@@ -77,8 +77,15 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     onCommand(ID_SEND_BREAK, [this] { modem_.sendBreak(); });
     onTimer(ui::kBreakTimer, [this] { modem_.breakTick(); });
     // The link served to other programs.
-    onCommand(ID_SHARE_AS_PORT, [this] { sharing_.shareAsPort(device_); });
-    onCommand(ID_SHARE_ON_NETWORK, [this] { sharing_.shareOnNetwork(); });
+    // (Not while a file transfer holds the link's bytes.)
+    onCommand(ID_SHARE_AS_PORT, [this] {
+        if (transfers_.running()) return framework::AfxMessageBox(res::IDS_TRANSFER_BUSY);
+        sharing_.shareAsPort(device_);
+    });
+    onCommand(ID_SHARE_ON_NETWORK, [this] {
+        if (transfers_.running()) return framework::AfxMessageBox(res::IDS_TRANSFER_BUSY);
+        sharing_.shareOnNetwork();
+    });
     onCommand(ID_SHARE_END, [this] { sharing_.end(); });
     onCommand(ID_SHARE_COPY_NAME, [this] { sharing_.copyName(); });
     onMessage(WM_TERM_SHARE, [this] { sharing_.tasks(); });
@@ -98,7 +105,7 @@ terminalDialog::terminalDialog(CDialog* parent, ui::LinkTarget target)
     onMessage(WM_TERM_TRANSFER, [this] { transfers_.pump(); });
     onTimer(ui::kTransferTimer, [this] { transfers_.pump(); });
     onMessage(WM_TERM_TRANSFER_OFFER, [this] {
-        if (sharing_.running()) return;
+        if (sharing_.running()) return transfers_.dropOffer();
         transfers_.offered();
     });
     onCommand(res::IDC_TRANSFER_CANCEL, [this] {

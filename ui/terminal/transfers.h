@@ -52,8 +52,10 @@ class Transfers {
     std::size_t beforeHistory(std::string_view chunk);
     // WM_TERM_TRANSFER and kTransferTimer: the bytes that came, the time-outs, more to send.
     void pump();
-    // WM_TERM_TRANSFER_OFFER: a ZMODEM sender was seen.
+    // WM_TERM_TRANSFER_OFFER: a ZMODEM sender was seen. dropOffer: one that cannot be
+    // taken now (the link is served to another program) is let go, and the history goes on.
     void offered();
+    void dropOffer() { offerPending_ = false; }
     // 中止 (and Escape while the strip shows).
     void cancel();
     // The device went away: the transfer ends with that said.

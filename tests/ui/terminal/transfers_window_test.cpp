@@ -227,5 +227,27 @@ TEST_F(TerminalTransfers, AFileSentByXmodem1kArrivesWholeAndZmodemIsCancelledBy�
     EXPECT_EQ(text.find_first_of("\x06\x15\x18"), std::string::npos) << text;
 }
 
+// While a transfer holds the link's bytes the link is not served to another program (the
+// two would take the same bytes); Escape is the strip's 中止, and the window goes on.
+TEST_F(TerminalTransfers, ATransferAndSharingTheLinkExcludeEachOther) {
+    bool runningAfterEscape = true;
+    runTerminal(res::IDC_CONNECT_SERIAL, [&](CDialog& t) {
+        t.command(terminalDialog::ID_RECEIVE_BY_FIRST + static_cast<int>(transfer::Protocol::Zmodem));
+        EXPECT_TRUE(terminal(t).transferring());
+        t.command(terminalDialog::ID_SHARE_ON_NETWORK);
+        EXPECT_FALSE(terminal(t).sharing().running());
+        pressKey(t, res::IDC_RECEIVE_BOX, Key::Escape);
+        runSteps({{[&] { return !terminal(t).transferring(); },
+                   [&] {
+                       runningAfterEscape = false;
+                       EXPECT_TRUE(t.IsWindowVisible()) << "Escape ended the transfer, not the window";
+                       click(t, res::IDC_DISCONNECT);
+                   }}});
+    });
+    EXPECT_FALSE(runningAfterEscape);
+    EXPECT_NE(std::find(messages.begin(), messages.end(), res::IDS_TRANSFER_BUSY), messages.end());
+    EXPECT_TRUE(folder.names().empty()) << "nothing received, nothing written";
+}
+
 }  // namespace
 }  // namespace terminal_tests
