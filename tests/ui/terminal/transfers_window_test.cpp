@@ -26,6 +26,12 @@ using namespace std::string_literals;
 
 class TerminalTransfers : public TerminalWindow {
   protected:
+    // What the window said to the device and no one read goes, so that the next test's
+    // device starts empty (under Wine every test shares one serial pair).
+    void TearDown() override {
+        device.readFor(300);
+        TerminalWindow::TearDown();
+    }
     TempDir folder{"vxnl48-transfers"};
     std::u16string chosen = folder.path.u16string();
     std::u16string toSend;
