@@ -7,7 +7,6 @@
 
 #include "link/link_messages.h"
 #include "platform/console.h"
-#include "platform/file_reader.h"
 #include "platform/utf.h"
 #include "res/strings.h"
 #include "transfer/folder_sink.h"
@@ -82,21 +81,13 @@ int runHeadlessTransfer(const links::Endpoint& endpoint, const TransferJob& job,
     // The files to send, read whole before the link opens.
     std::vector<transfer::FileToSend> files;
     for (const std::string& path : job.files) {
-        platform::FileReader reader;
-        if (!reader.open(platform::utf8ToUtf16(path))) {
+        std::optional<transfer::FileToSend> file = transfer::readFileToSend(platform::utf8ToUtf16(path));
+        if (!file) {
             platform::printLine(path + ": " + res::loadString(res::IDS_FILE_OPEN_FAILED), true);
             return 1;
         }
-        transfer::FileToSend file{path, {}, 0};
-        char buffer[65536];
-        for (long n; (n = reader.read(buffer, sizeof buffer)) != 0;) {
-            if (n < 0) {
-                platform::printLine(path + ": " + res::loadString(res::IDS_FILE_OPEN_FAILED), true);
-                return 1;
-            }
-            file.data.append(buffer, static_cast<std::size_t>(n));
-        }
-        files.push_back(std::move(file));
+        file->name = path;
+        files.push_back(std::move(*file));
     }
     const bool named = transfer::carriesNames(job.protocol);
     transfer::FolderSink sink(named ? platform::utf8ToUtf16(job.folder) : u"",

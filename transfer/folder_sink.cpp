@@ -31,6 +31,18 @@ bool reservedOnWindows(const std::string& name) {
 
 }  // namespace
 
+std::optional<FileToSend> readFileToSend(std::u16string_view path) {
+    platform::FileReader reader;
+    if (!reader.open(path)) return std::nullopt;
+    FileToSend file{platform::utf16ToUtf8(path), {}, 0};
+    char buffer[65536];
+    for (long n; (n = reader.read(buffer, sizeof buffer)) != 0;) {
+        if (n < 0) return std::nullopt;
+        file.data.append(buffer, static_cast<std::size_t>(n));
+    }
+    return file;
+}
+
 std::optional<std::string> safeName(const std::string& given, bool* changed) {
     const std::string last = lastComponent(given);
     std::string name;

@@ -17,6 +17,10 @@
 
 namespace transfer {
 
+// A file to send, read whole (its name as the path gives it): none when it is not a file
+// that can be read to its end.
+std::optional<FileToSend> readFileToSend(std::u16string_view path);
+
 // A name a sender gave, as one a file may have on either system, or nothing when none can
 // be made of it. `changed` says whether it is other than the name's last component.
 // Control characters and those Windows refuses (<>:"|?* and so a drive letter) become

@@ -13,6 +13,11 @@ constexpr const char* kNames[] = {"xmodem", "xmodem1k", "ymodem", "zmodem"};
 
 const char* protocolName(Protocol protocol) { return kNames[static_cast<int>(protocol)]; }
 
+const char* protocolTitle(Protocol protocol) {
+    static constexpr const char* kTitles[] = {"XMODEM", "XMODEM-1K", "YMODEM", "ZMODEM"};
+    return kTitles[static_cast<int>(protocol)];
+}
+
 std::optional<Protocol> protocolNamed(std::string_view name) {
     for (int i = 0; i < 4; ++i)
         if (name == kNames[i]) return static_cast<Protocol>(i);

@@ -19,6 +19,13 @@ enum class Protocol { Xmodem, Xmodem1k, Ymodem, Zmodem };
 // "xmodem", "xmodem1k", "ymodem", "zmodem".
 const char* protocolName(Protocol protocol);
 std::optional<Protocol> protocolNamed(std::string_view name);
+// "XMODEM", "XMODEM-1K", "YMODEM", "ZMODEM": as the user reads it.
+const char* protocolTitle(Protocol protocol);
+// Whether a byte a receiver says asks a sender of the protocol to begin (XMODEM's 'C' or
+// NAK, YMODEM's 'C'): a receiver that asked before the sender was started.
+inline bool asksToBegin(Protocol p, char byte) {
+    return p != Protocol::Zmodem && (byte == 'C' || (byte == '\x15' && p != Protocol::Ymodem));
+}
 // Whether the protocol carries names (the receiver fills a folder, not one file).
 inline bool carriesNames(Protocol p) { return p == Protocol::Ymodem || p == Protocol::Zmodem; }
 

@@ -32,8 +32,6 @@ bool deviceText(std::string_view junk) {
     return others >= 4;
 }
 
-std::string cancelBytes() { return std::string(10, '\x18') + std::string(10, '\b'); }
-
 // What each byte needs on the line: 0 itself, 1 an escape, 2 an escape after '@' (CR).
 struct EscapeTable {
     std::array<std::uint8_t, 256> need{};
@@ -99,6 +97,8 @@ Header Header::at(std::uint8_t type, std::uint32_t position) {
     for (int i = 0; i < 4; ++i) h.b[i] = static_cast<std::uint8_t>(position >> (8 * i));
     return h;
 }
+
+std::string cancelBytes() { return std::string(10, '\x18') + std::string(10, '\b'); }
 
 std::size_t findSenderStart(std::string_view bytes) { return bytes.find(kSenderStart); }
 

@@ -162,6 +162,10 @@ class Receiver final : public Side {
     std::string last_;  // the last header sent, for a repeat
 };
 
+// What either side says to end a transfer: ten CANs (five end it), and backspaces over
+// them for a console that shows them.
+std::string cancelBytes();
+
 // Where a ZMODEM sender's first header (ZRQINIT) begins in what a device sent, or npos.
 std::size_t findSenderStart(std::string_view bytes);
 // The bytes of it: "**" ZDLE "B00".

@@ -1,5 +1,6 @@
 #include "ui/terminal/terminal_menus.h"
 
+#include "transfer/transfer.h"
 #include "ui/text.h"
 
 #include <algorithm>
@@ -102,10 +103,12 @@ std::u16string withoutEllipsis(std::u16string text) {
 
 // ファイル送信 and ファイル受信: そのまま (a raw send, when `raw`), then the protocols.
 std::vector<Item> protocolItems(int raw, int first, bool enabled) {
-    static const char16_t* const kNames[] = {u"XMODEM…", u"XMODEM-1K…", u"YMODEM…", u"ZMODEM…"};
     std::vector<Item> items;
     if (raw) items.push_back(Item::command(raw, ui::text(res::IDS_SEND_RAW), false, enabled));
-    for (int i = 0; i < 4; ++i) items.push_back(Item::command(first + i, kNames[i], false, enabled));
+    for (int i = 0; i < 4; ++i) {
+        const char* title = transfer::protocolTitle(static_cast<transfer::Protocol>(i));
+        items.push_back(Item::command(first + i, platform::utf8ToUtf16(title) + u"…", false, enabled));
+    }
     return items;
 }
 

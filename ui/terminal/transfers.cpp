@@ -4,7 +4,6 @@
 
 #include "framework/message_box.h"
 #include "link/link.h"
-#include "platform/file_reader.h"
 #include "platform/utf.h"
 #include "res/dialog_templates.h"
 #include "res/strings.h"
@@ -21,8 +20,6 @@ std::int64_t nowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
 }
-
-const char16_t* const kProtocolNames[] = {u"XMODEM", u"XMODEM-1K", u"YMODEM", u"ZMODEM"};
 
 std::u16string number(std::uint64_t n) { return platform::utf8ToUtf16(std::to_string(n)); }
 
@@ -100,10 +97,9 @@ bool Transfers::start(std::unique_ptr<transfer::Side> side, bool sending, transf
     startedMs_ = nowMs();
     shownMs_ = 0;
     side_->start(startedMs_, out_);
-    // A receiver that asked before the send was chosen (XMODEM's 'C' or NAK, the last byte
-    // that arrived) has asked this sender.
-    if (sending && protocol != transfer::Protocol::Zmodem && !seen_.empty() &&
-        (seen_.back() == 'C' || seen_.back() == '\x15'))
+    // A receiver that asked before the send was chosen (the last byte that arrived) has
+    // asked this sender.
+    if (sending && !seen_.empty() && transfer::asksToBegin(protocol, seen_.back()))
         side_->received(seen_.substr(seen_.size() - 1), startedMs_, out_);
     seen_.clear();
     window_.SetTimer(kTransferTimer, kTickMs);
@@ -118,22 +114,13 @@ void Transfers::send(transfer::Protocol protocol) {
     if (running() || !connection_.isOpen()) return;
     const std::u16string path = chooseFileToSend(window_);
     if (path.empty()) return;
-    platform::FileReader reader;
-    transfer::FileToSend file{platform::utf16ToUtf8(path), {}, 0};
-    bool read = reader.open(path);
-    char buffer[65536];
-    for (long n; read && (n = reader.read(buffer, sizeof buffer)) != 0;) {
-        if (n < 0)
-            read = false;
-        else
-            file.data.append(buffer, static_cast<std::size_t>(n));
-    }
-    if (!read) {
+    std::optional<transfer::FileToSend> file = transfer::readFileToSend(path);
+    if (!file) {
         framework::AfxMessageBox(res::IDS_FILE_OPEN_FAILED);
         return;
     }
     std::vector<transfer::FileToSend> files;
-    files.push_back(std::move(file));
+    files.push_back(std::move(*file));
     start(transfer::makeSender(protocol, std::move(files)), true, protocol);
 }
 
@@ -175,7 +162,7 @@ void Transfers::offered() {
     offerPending_ = false;
     if (where.empty()) {
         // 無視: the device's sender is told, so that its console is its own again.
-        if (connection_.isOpen()) connection_.link()->send(std::string(10, '\x18') + std::string(10, '\b'));
+        if (connection_.isOpen()) connection_.link()->send(transfer::zmodem::cancelBytes());
         return;
     }
     sink_ = std::make_unique<transfer::FolderSink>(where);
@@ -227,7 +214,7 @@ void Transfers::showStrip() {
     shownMs_ = nowMs();
     const transfer::Status& s = side_->status();
     std::u16string name = platform::utf8ToUtf16(s.name);
-    if (name.empty()) name = kProtocolNames[static_cast<int>(protocol_)];
+    if (name.empty()) name = platform::utf8ToUtf16(transfer::protocolTitle(protocol_));
     const std::u16string text = transferStripText(s.done, s.total, static_cast<double>(shownMs_ - startedMs_) / 1000.0,
                                                   s.bytes, s.retries, name);
     if (window_.GetItemText(res::IDC_TRANSFER_TEXT) != text) window_.SetItemText(res::IDC_TRANSFER_TEXT, text);
@@ -256,16 +243,19 @@ void Transfers::finish(int messageId) {
     sink_.reset();
     showTransferStrip(window_, false);
     // The row for the transfer: the protocol, the way, the file, its size and the end.
-    std::u16string what = kProtocolNames[static_cast<int>(protocol_)];
+    std::u16string what = platform::utf8ToUtf16(transfer::protocolTitle(protocol_));
     int end = messageId;
     if (end == 0 && status.state != transfer::Status::Done) end = transfer::endText(status, sending_);
     if (sending_) {
-        what += u" " + filledIn(ui::text(res::IDS_TRANSFER_SENT), u"{name}", platform::utf8ToUtf16(status.name)) +
-                u" (" + number(status.bytes) + u" B)";
+        what.append(u" ")
+            .append(filledIn(ui::text(res::IDS_TRANSFER_SENT), u"{name}", platform::utf8ToUtf16(status.name)))
+            .append(u" (")
+            .append(number(status.bytes))
+            .append(u" B)");
     }
-    if (end != 0) what += u" — " + ui::text(end);
+    if (end != 0) what.append(u" — ").append(ui::text(end));
     if (status.skipped > 0)
-        what += u" — " + filledIn(ui::text(res::IDS_TRANSFER_SKIPPED), u"{name}", number(status.skipped));
+        what.append(u" — ").append(filledIn(ui::text(res::IDS_TRANSFER_SKIPPED), u"{name}", number(status.skipped)));
     if (sending_ || end != 0 || status.skipped > 0) pane_.note(what);
     changed_();
 }
